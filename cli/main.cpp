@@ -1,0 +1,18 @@
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "cp932.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Velmora: haplotype-based genetic risk estimation"};
+  app.require_subcommand(1);
+  int exit_status = exit_ok;
+  add_loci_command(app, exit_status);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? exit_ok : exit_usage;
+  }
+  return exit_status;
+}

@@ -1,0 +1,17 @@
+// Conventions of the computation library, written down once.
+//
+// - Names of the design are kept exactly (set_dat, calc_pre, gammq, estimate_set ...); new helpers
+//   are lower_case_with_underscores and named after what they do.
+// - Parameter order: inputs, then in/out records, then outputs. Records are passed by reference;
+//   a pointer parameter is optional (nullptr = not wanted).
+// - Texts inside the library are code page 932 bytes in std::string. Conversion to UTF-8 happens
+//   only at the edges (the window, the terminal), through cp932.h.
+// - Lines of generated texts end with "\n" where the file is written in text mode; to_crlf() in
+//   text_file.h turns them into CR LF on the way out. Window texts carry "\r\n" themselves.
+// - Every container owns its memory: no manual release anywhere. Fixed-size buffers of the
+//   original design are growing containers here; nothing is silently cut.
+// - Failures are typed exceptions (errors.h), never an exit or an abort. Readers throw
+//   input_error, the run throws estimation_error, numeric routines throw numeric_error through
+//   numeric_failure(), writers throw output_error. Only the window and the command line word them.
+// - Numbers are formatted in the "C" locale (c_format.h), whatever the process locale is.
+#pragma once

@@ -1,0 +1,37 @@
+// EM estimation of haplotype frequencies and penetrances, the likelihood of the data, and the
+// posterior probabilities of one pack's diplotypes. Likelihoods are base-10 logarithms.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "estimation_records.h"
+
+// Starting frequencies: init_type 1 draws random_number() for each entry and normalises; any
+// other type gives 1/H everywhere. Returns 0.
+int Init_frequency(estimate_set& table, std::span<double> f_init, int init_type);
+
+// Runs EM from the frequencies in `f2` (penetrances start at 0.1) until the log10 likelihood
+// changes by no more than log10(1.00001). On return `f2` holds the final estimate and `f1` the one
+// before (the vectors are exchanged, not copied); the penetrances stay in `table`. Returns the
+// log10 likelihood of the final estimate. All three vectors have H entries.
+double EM_iteration_with_penetrance(estimate_set& table, std::vector<double>& f1,
+                                    std::vector<double>& f2, std::vector<double>& f_subject);
+
+// One EM step from `f` into `f_new`; new penetrances into `table`. Returns the sum of `f_new`
+// before normalisation (the number of subjects in all packs).
+double Pop_frequency_with_penetrance(estimate_set& table, std::span<const double> f,
+                                     std::span<double> f_new, std::span<double> f_subject);
+
+// Sum over packs of count * log10(sum over the pack's diplotypes of f[i] f[j] q[class]).
+double Total_likelihood_with_penetrance(const estimate_set& table, std::span<const double> f);
+
+// The same total; also stores each pack's log10 likelihood in `l_subject` (tot_group entries).
+double Subject_likelihood_with_penetrance(const estimate_set& table, std::span<const double> f,
+                                          std::span<double> l_subject);
+
+// Posterior of each diplotype of one pack into `p_subj`; returns their sum before normalising.
+double diplotype_probability_with_penetrance(int number_of_combi, std::span<const diplotype> combi,
+                                             std::span<const diploclass> dclass, int phenotype,
+                                             const estimate_set& table, std::span<const double> f,
+                                             std::span<double> p_subj);

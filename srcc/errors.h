@@ -1,0 +1,87 @@
+// Typed failures of the computation library. They carry what went wrong and where; the window
+// (in Japanese) and the command line (in English) each turn them into words in one place.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// What is wrong with an input file (control table or genotype data file).
+enum class input_fault {
+  cannot_open,           // missing, unreadable, or a folder; detail: the system's reason
+  empty_file,            // no line at all
+  ends_early,            // detail: what line was expected
+  line_too_long,         // a data file line of more than 78 bytes; detail: its length
+  binary_data,           // a NUL byte in a text line
+  too_many_loci,         // detail: the locus count read
+  too_few_loci,          // fewer than 2 loci; detail: the locus count read
+  bad_subject_count,     // negative or unreadable subject count; detail: the count read
+  locus_fields,          // a locus line without an allele name
+  subject_fields,        // a subject line with fewer than L + 2 fields; detail: fields found
+  code_out_of_range,     // a genotype code outside 0..3; detail: "locus k: code c"
+  target_pattern_missing,
+  target_pattern_too_long,  // detail: the pattern
+  counts_changed,        // the header no longer matches the counts read at selection
+};
+
+class input_error : public std::runtime_error {
+ public:
+  input_error(input_fault fault, std::string file, int line, std::string detail = {});
+  input_fault fault() const { return fault_; }
+  const std::string& file() const { return file_; }  // as the caller named it (cp932)
+  int line() const { return line_; }                 // 1-based physical line; 0 = whole file
+  const std::string& detail() const { return detail_; }
+
+ private:
+  input_fault fault_;
+  std::string file_;
+  int line_;
+  std::string detail_;
+};
+
+// Why an estimation run cannot go ahead.
+enum class estimation_fault {
+  too_few_loci,         // fewer than 2 loci: no diplotypes, no haplotypes
+  too_many_loci,        // more than 16 loci
+  too_many_diplotypes,  // a genotype (or the whole run) would need more than the memory limit
+  unknown_mode,         // the data file names no known inheritance model
+  code_out_of_range,    // a genotype code outside 0..3 (the keyed-in genotype)
+};
+
+class estimation_error : public std::runtime_error {
+ public:
+  estimation_error(estimation_fault fault, std::string what_arg, int subject = -1,
+                   int unknown_loci = 0, int heterozygous_loci = 0);
+  estimation_fault fault() const { return fault_; }
+  int subject() const { return subject_; }  // 0 = the keyed-in genotype, -1 = none
+  int unknown_loci() const { return unknown_loci_; }
+  int heterozygous_loci() const { return heterozygous_loci_; }
+
+ private:
+  estimation_fault fault_;
+  int subject_, unknown_loci_, heterozygous_loci_;
+};
+
+// A numerical routine got an argument outside its domain or did not converge.
+class numeric_error : public std::runtime_error {
+ public:
+  numeric_error(std::string what_failed, double value);
+  double value() const { return value_; }
+
+ private:
+  double value_;
+};
+
+// The one raise point of numerical failures.
+[[noreturn]] void numeric_failure(const char* what_failed, double value);
+
+// An output file could not be written; an existing file of that name is left as it was.
+class output_error : public std::runtime_error {
+ public:
+  output_error(std::string file, std::string reason);
+  const std::string& file() const { return file_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string file_, reason_;
+};

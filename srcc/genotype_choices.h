@@ -1,0 +1,18 @@
+// The genotype choices per locus that the window lists when a phenotype is chosen, read from the
+// head and locus lines of the genotype data file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr char read_dat_trace_name[] = "ck_read_dat.txt";
+
+// Reads the header and locus lines of `datafl`. Sets `nzaiout` to the number of loci L (0 first,
+// so 0 when it throws) and `ndatout` to the number of subjects N. Returns L + 1 texts: [0] the
+// locus count field as written in the header, [k] the choice string of locus k ("0:A/A\n1:A/G\n
+// 2:G/G\n3:不明" in cp932, or "0:C/C" for a one-allele locus). Appends the "ck_read_dat.txt" trace
+// text (LF line ends) to `trace` when given, also when it throws. Throws input_error on a missing
+// file, more than 16 or fewer than 2 loci, a bad subject count, or a file ending early.
+std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
+                                  std::int32_t& ndatout, std::string* trace = nullptr);

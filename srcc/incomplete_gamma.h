@@ -1,0 +1,9 @@
+// Regularised incomplete gamma functions and ln Gamma. Invalid arguments and non-convergence go
+// through numeric_failure() (a numeric_error), never ending the process.
+#pragma once
+
+double gammp(double a, double x);  // P(a, x)
+double gammq(double a, double x);  // Q(a, x) = 1 - P(a, x)
+void gser(double& gamser, double a, double x, double& gln);  // series, x < a + 1
+void gcf(double& gammcf, double a, double x, double& gln);   // continued fraction, x >= a + 1
+double gammln(double xx);                                    // ln Gamma(xx), xx > 0
