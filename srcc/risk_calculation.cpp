@@ -1,0 +1,120 @@
+#include "risk_calculation.h"
+
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "c_format.h"
+#include "calc_risk.h"
+#include "genotype_choices.h"
+#include "genotype_file.h"
+#include "text_file.h"
+
+namespace {
+
+// A read takes at most 79 bytes of a line (80-byte buffer), so a longer line counts as several.
+constexpr std::size_t line_piece = 79;
+
+// The number of lines the readers could take from `path`, at most: each line of n bytes before
+// its line feed gives n / 79 + 1 reads. 0 when the file cannot be read (the reader reports that).
+std::size_t readable_lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 0;
+  std::size_t lines = 0, length = 0;
+  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+    if (*it == '\n') {
+      lines += length / line_piece + 1;
+      length = 0;
+    } else {
+      ++length;
+    }
+  }
+  if (length > 0) lines += length / line_piece + 1;
+  return lines;
+}
+
+// Refuses counts that the file cannot hold before anything is sized from them: a description,
+// a header, L locus lines, N subject lines and a target line.
+void check_counts(const std::string& path, std::int32_t loci, std::int32_t subjects) {
+  if (loci > max_loci) throw input_error(input_fault::too_many_loci, path, 0, c_format("%d", loci));
+  if (loci < 2) throw input_error(input_fault::too_few_loci, path, 0, c_format("%d", loci));
+  if (subjects < 0)
+    throw input_error(input_fault::bad_subject_count, path, 0, c_format("%d", subjects));
+  const std::size_t available = readable_lines(path);
+  const std::size_t needed =
+      static_cast<std::size_t>(subjects) + static_cast<std::size_t>(loci) + 3;
+  if (needed > available)
+    throw input_error(input_fault::bad_subject_count, path, 0,
+                      c_format("%d (the file has only %zu lines)", subjects, available));
+}
+
+void check_keyin_genotype(const std::vector<std::uint8_t>& codes, std::int32_t loci) {
+  if (codes.size() != static_cast<std::size_t>(loci))
+    throw estimation_error(estimation_fault::code_out_of_range,
+                           c_format("the keyed-in genotype has %zu codes for %d loci", codes.size(),
+                                    static_cast<int>(loci)),
+                           0);
+  for (std::size_t k = 0; k < codes.size(); ++k)
+    if (codes[k] > 3)
+      throw estimation_error(estimation_fault::code_out_of_range,
+                             c_format("keyed-in genotype, locus %zu: code %d is not 0, 1, 2 or 3",
+                                      k + 1, static_cast<int>(codes[k])),
+                             0);
+}
+
+std::string trace_path(const std::string& dir, const char* name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// Runs `read` with a trace text when tracing and writes that trace to `name` in the trace folder,
+// also when the reader throws (its failure then wins over one of the trace file).
+template <class Reader>
+void traced_read(const std::optional<std::string>& trace_dir, const char* name, Reader read) {
+  if (!trace_dir) {
+    read(nullptr);
+    return;
+  }
+  std::string trace;
+  try {
+    read(&trace);
+  } catch (...) {
+    try {
+      write_file_atomically(trace_path(*trace_dir, name), to_crlf(trace));
+    } catch (const output_error&) {
+    }
+    throw;
+  }
+  write_file_atomically(trace_path(*trace_dir, name), to_crlf(trace));
+}
+
+}  // namespace
+
+risk_outcome run_risk_calculation(const risk_request& request) {
+  std::int32_t loci = request.expected_loci;
+  std::int32_t subjects = request.expected_subjects;
+  if (loci < 0 || subjects < 0)
+    traced_read(request.trace_dir, read_dat_trace_name, [&](std::string* trace) {
+      read_dat(request.data_file, loci, subjects, trace);
+    });
+  check_counts(request.data_file, loci, subjects);
+  check_keyin_genotype(request.genotype, loci);
+
+  risk_outcome outcome;
+  outcome.population.allocate(loci, subjects + 1);
+  outcome.population.set_keyin_genotype(request.genotype);
+  traced_read(request.trace_dir, set_dat_trace_name, [&](std::string* trace) {
+    set_dat(request.data_file, outcome.population, outcome.record, trace);
+  });
+
+  try {
+    calc_risk(outcome.population, outcome.record, request.estimates_file,
+              outcome.population_text, outcome.risk_text);
+  } catch (const output_error& e) {
+    outcome.estimates_error = e;
+  }
+  // The record must not point into an outcome that is about to move.
+  outcome.record.result = nullptr;
+  return outcome;
+}
