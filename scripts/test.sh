@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (library, command line, window, tests, benchmarks)
+# and runs every test; then builds the tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them once more. Exits non-zero on any failure.
+#
+# Build folders: build/release and build/asan (the presets of CMakePresets.json).
+# VELMORA_SKIP_DEPS=1 skips the package check; VELMORA_SKIP_ASAN=1 skips the sanitizer pass.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+if [[ "${VELMORA_SKIP_DEPS:-0}" != 1 ]]; then
+  scripts/install-deps.sh
+fi
+
+export QT_QPA_PLATFORM=offscreen
+# Tests must not depend on the user's locale.
+export LC_ALL=C.UTF-8
+
+step() { printf '\n==== %s (%s)\n' "$1" "$(date +%H:%M:%S)"; }
+
+step "configure (release)"
+cmake --preset release
+step "build (release)"
+cmake --build --preset release
+step "test (release)"
+ctest --preset release
+
+if [[ "${VELMORA_SKIP_ASAN:-0}" != 1 ]]; then
+  # The window is built and tested here too: Qt works under the sanitizers on the offscreen
+  # platform. Benchmarks are left out to keep the pass short.
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  step "configure (asan)"
+  cmake --preset asan
+  step "build (asan)"
+  cmake --build --preset asan
+  step "test (asan)"
+  ctest --preset asan
+fi
+
+step "all tests passed"
