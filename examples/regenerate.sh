@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Writes the four example genotype data files again with the cohort generator. The same
+# generator and seeds give the same bytes, so a rerun changes nothing in git.
+#   examples/regenerate.sh [path/to/make_cohort]    (default: build/release/bench/make_cohort)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+make_cohort="${1:-$here/../build/release/bench/make_cohort}"
+cd "$here"
+
+# NAT2 slow acetylator haplotype *6A and a liver reaction: two copies needed (recessive).
+"$make_cohort" --seed 20240101 --subjects 400 --loci 7 --frequencies founders/nat2.txt \
+  --locus-names rs1801279,rs1041983,rs1801280,rs1799929,rs1799930,rs1208,rs1799931 \
+  --allele-names G/A,C/T,T/C,C/T,G/A,A/G,G/A \
+  --mode RECESSIVE --target 0100100 --penetrance 0.05,0.35 --unknown-rate 0.01 \
+  --comment "NAT2の7 SNPとイソニアジド肝障害（合成データ、実在の患者ではない）" \
+  --comment "表現型 1=肝障害あり 0=なし、遺伝子型 0/1/2、3=不明" \
+  --description "NAT2遺伝子型とイソニアジド副作用" \
+  --out nat2_adr.txt
+
+# MTHFR 677T and methotrexate toxicity: risk grows with each copy (genotype model).
+"$make_cohort" --seed 20240202 --subjects 300 --loci 2 --frequencies founders/mthfr.txt \
+  --locus-names rs1801133,rs1801131 --allele-names C/T,A/C \
+  --mode GENOTYPE --target 10 --penetrance 0.10,0.20,0.45 --unknown-rate 0.01 \
+  --comment "MTHFR C677T・A1298Cとメトトレキサート副作用（合成データ）" \
+  --description "MTHFR遺伝子型とメトトレキサート副作用" \
+  --out mthfr_adr.txt
+
+# MTHFR 677T and response to folate: one copy suffices, whatever lies at 1298 (masked).
+"$make_cohort" --seed 20240303 --subjects 250 --loci 2 --frequencies founders/mthfr.txt \
+  --locus-names rs1801133,rs1801131 --allele-names C/T,A/C \
+  --mode DOMINANT --target 1* --penetrance 0.40,0.65 --unknown-rate 0.02 \
+  --comment "MTHFR 677Tと葉酸補充の有効性（合成データ）、1298は問わない" \
+  --description "MTHFR遺伝子型と葉酸の有効性" \
+  --out mthfr_eff.txt
+
+# SAA1.3 and AA amyloidosis in rheumatoid arthritis; rs2229338 is monomorphic in this cohort.
+"$make_cohort" --seed 20240404 --subjects 350 --loci 4 --frequencies founders/saa1.txt \
+  --locus-names rs12218,rs1136743,rs1136747,rs2229338 --allele-names C/T,C/T,C/T,G \
+  --one-allele-locus 4 \
+  --mode GENOTYPE --target 1100 --penetrance 0.05,0.15,0.40 --unknown-rate 0.01 \
+  --comment "SAA1とAAアミロイドーシス発症（関節リウマチ患者の合成データ）" \
+  --comment "rs2229338はこの集団では単一アレル" \
+  --description "SAA1ハプロタイプとアミロイドーシス発症リスク" \
+  --out saa_amyloid.txt
