@@ -1,0 +1,54 @@
+// Reading a text file line by line as the system's text mode does: a line ends at a line feed,
+// a carriage return directly before the line feed is dropped (a lone one stays), and the last
+// line may lack its line feed. Shared by every reader of the input side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct text_line {
+  std::string text;         // the content, without its line feed and the CR before it
+  std::size_t length = 0;   // length of the content; more than text.size() when it was cut
+  bool had_lf = false;      // false only for a last line without a line feed
+  bool has_nul = false;     // the content holds a NUL byte
+  int number = 0;           // 1-based physical line number
+};
+
+// The line as a text-mode read gives it: with its line feed when it had one. Split this, not
+// `text`: a TAB before the line feed makes an empty last field only when the line feed is there.
+inline std::string as_read(const text_line& line) { return line.had_lf ? line.text + '\n' : line.text; }
+
+class text_line_reader {
+ public:
+  static constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
+
+  // Opens `path` for reading. A folder, a device, a missing or unreadable path gives
+  // input_error(cannot_open) with the system's reason in the detail. Lines longer than `keep`
+  // bytes keep only their first `keep` bytes in text (length still tells the whole length), so a
+  // caller with a line limit never holds more than that.
+  explicit text_line_reader(const std::string& path, std::size_t keep = unlimited);
+  ~text_line_reader();
+  text_line_reader(const text_line_reader&) = delete;
+  text_line_reader& operator=(const text_line_reader&) = delete;
+
+  // Reads the next line into `line`; false (line untouched) at the end of the file. Throws
+  // input_error(cannot_open) when reading fails.
+  bool read(text_line& line);
+
+  const std::string& path() const { return path_; }
+  std::uint64_t file_size() const { return file_size_; }  // as it was when opened
+  int lines_read() const { return lines_read_; }
+
+ private:
+  bool fill();
+
+  std::string path_;
+  std::size_t keep_;
+  int fd_ = -1;
+  std::uint64_t file_size_ = 0;
+  int lines_read_ = 0;
+  char buffer_[65536];
+  std::size_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+};
