@@ -6,6 +6,7 @@
 
 #include "c_format.h"
 #include "em_estimation.h"
+#include "em_kernel.h"
 #include "errors.h"
 #include "genotype_packs.h"
 #include "index_heap_sort.h"
@@ -43,7 +44,13 @@ void build_texts(genotype_data& g_Data, estimate_set& estimate_set, std::string&
   EM_iteration_with_penetrance(estimate_set, f_old, f_new, f_subject);
   estimate_set.frequency = std::move(f_new);
 
-  Confidence_interval_for_penetrance(estimate_set, Total_likelihood_with_penetrance);
+  // The interval search evaluates the likelihood up to 103 times; the flattened kernel gives
+  // Total_likelihood_with_penetrance bit for bit at a fraction of the cost.
+  const em_kernel kernel(estimate_set);
+  Confidence_interval_for_penetrance(
+      estimate_set, [&kernel](const struct estimate_set& table, std::span<const double> f) {
+        return kernel.likelihood(table, f);
+      });
   f_subject = {};
   f_old = {};
 
