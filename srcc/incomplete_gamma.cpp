@@ -116,8 +116,8 @@ void gcf(double& gammcf, double a, double x, double& gln) {
 }
 
 // Lanczos approximation of ln Gamma(x):
-//   ln Gamma(x) = (x + 0.5) ln(x + 5.5) - (x + 5.5) + ln(sqrt(2 pi) (c0 + sum_k c_k / (x + k)) / x),
-// k = 1..6; the first two terms are the negated tmp below.
+//   ln Gamma(x) = (x + 0.5) ln(x + 5.5) - (x + 5.5) + ln(sqrt(2 pi) ser / x),
+//   ser = c0 + sum_k c_k / (x + k), k = 1..6; the first two terms are the negated tmp below.
 double gammln(double xx) {
   if (!(xx > 0.0)) numeric_failure("gammln: xx <= 0", xx);
   const double x = xx;

@@ -70,7 +70,8 @@ struct profile {
 
 int Confidence_interval_for_penetrance(estimate_set& table,
                                        const likelihood_function_t& likelihood_function) {
-  const double chi = calc_statistic_by_chi_square(table.number_of_parameters, 1.0 - kConfidenceLevel);
+  const double chi =
+      calc_statistic_by_chi_square(table.number_of_parameters, 1.0 - kConfidenceLevel);
   const double l_max = likelihood_function(table, table.frequency);
   const double cut = l_max - chi / (2.0 * std::log(10.0));
   const int classes = table.mode == mode_genotype ? 3 : 2;
