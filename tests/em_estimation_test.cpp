@@ -1,0 +1,212 @@
+#include "em_estimation.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "em_kernel.h"
+#include "engine_test_population.h"
+#include "genotype_packs.h"
+#include "inheritance.h"
+
+namespace {
+
+estimate_set prepared(genotype_data& g, int mode, std::uint32_t target, std::uint32_t mask) {
+  estimate_set es;
+  es.mode = mode;
+  es.target_haplotype = target;
+  es.target_mask = mask;
+  calc_pre(g, es);
+  alloc_diplotype_class(es);
+  set_diplotype_class(es);
+  es.number_of_parameters = trait_inheritance_model(es, mode);
+  return es;
+}
+
+std::vector<double> uniform_start(estimate_set& es) {
+  std::vector<double> f(static_cast<std::size_t>(es.number_of_haplotypes));
+  Init_frequency(es, f, 0);
+  return f;
+}
+
+bool same_bits(std::span<const double> a, std::span<const double> b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The EM loop exactly as the algorithm states it, over the plain step and likelihood.
+struct em_result {
+  std::vector<double> f1, f2;
+  std::array<double, 3> penetrance, non_penetrance;
+  double likelihood;
+  int steps;
+};
+
+em_result plain_em(estimate_set table, std::vector<double> start) {
+  const std::size_t H = start.size();
+  std::vector<double> f1(H), f2 = std::move(start), f_subject(H);
+  table.penetrance = {0.1, 0.1, 0.1};
+  table.non_penetrance = {1 - 0.1, 1 - 0.1, 1 - 0.1};
+  double l_prev = Total_likelihood_with_penetrance(table, f2), l = 0.0, change = 100.0;
+  int steps = 0;
+  while (change > std::log10(1.00001)) {
+    Pop_frequency_with_penetrance(table, f2, f1, f_subject);
+    std::swap(f1, f2);
+    l = Total_likelihood_with_penetrance(table, f2);
+    change = std::fabs(l - l_prev);
+    l_prev = l;
+    ++steps;
+  }
+  return {f1, f2, table.penetrance, table.non_penetrance, l, steps};
+}
+
+}  // namespace
+
+TEST(EmEstimation, ToleranceIsLog10Of1_00001) { EXPECT_EQ(em_tolerance, std::log10(1.00001)); }
+
+// Keyed-in 00; an affected 10/00 (class 1: 10 is the target) and an unaffected 11/11 (class 0).
+// From 1/3 each: the first step gives f = (1/2, 1/6, 1/3) for 00, 10, 11 and penetrances
+// (0, 1, 0); that is a fixed point, so the second step changes nothing and the loop stops.
+TEST(EmEstimation, HandWorkedRun) {
+  genotype_data g = make_population({0, 0}, {{{1, 0}, 1}, {{2, 2}, 0}});
+  estimate_set es = prepared(g, mode_dominant, 0b10, 0);
+  ASSERT_EQ(es.haplotype, (std::vector<std::uint32_t>{0b00, 0b10, 0b11}));
+  std::vector<double> f1, f2 = uniform_start(es), f_subject;
+  int steps = 0;
+  const double l = EM_iteration_with_penetrance(es, f1, f2, f_subject, &steps);
+  EXPECT_EQ(steps, 2);
+  const std::array<double, 3> f_want{0.5, 1.0 / 6, 1.0 / 3};
+  for (std::size_t h = 0; h < 3; ++h) {
+    EXPECT_NEAR(f2[h], f_want[h], 1e-15) << "final, haplotype " << h;
+    EXPECT_NEAR(f1[h], f_want[h], 1e-15) << "previous, haplotype " << h;
+  }
+  EXPECT_EQ(es.penetrance, (std::array<double, 3>{0.0, 1.0, 0.0}));
+  EXPECT_EQ(es.non_penetrance, (std::array<double, 3>{1.0, 0.0, 1.0}));
+  EXPECT_NEAR(l, -std::log10(432.0), 1e-13);  // (1/4) (1/12) (1/9)
+
+  std::vector<double> l_subject(3);
+  EXPECT_EQ(Subject_likelihood_with_penetrance(es, f2, l_subject), l);
+  EXPECT_NEAR(l_subject[1], -std::log10(12.0), 1e-14);
+
+  // The posterior counts a heterozygous pair in full: 00/11 and 01/10 of a keyed-in 1,1.
+  genotype_data g2 = make_population({1, 1}, {});
+  estimate_set es2 = prepared(g2, mode_dominant, 0b10, 0);
+  ASSERT_EQ(es2.haplotype, (std::vector<std::uint32_t>{0b00, 0b11, 0b01, 0b10}));
+  const std::vector<double> f{0.1, 0.2, 0.3, 0.4};
+  std::vector<double> p(2);
+  const double s = diplotype_probability_with_penetrance(2, es2.combi_of(0), es2.geno_info[0].dclass,
+                                                         -1, es2, f, p);
+  EXPECT_NEAR(s, 0.14, 1e-15);
+  EXPECT_NEAR(p[0], 0.02 / 0.14, 1e-15);
+  EXPECT_NEAR(p[1], 0.12 / 0.14, 1e-15);
+}
+
+TEST(EmEstimation, StepSumAndUnreachedClasses) {
+  struct row {
+    int mode;
+    std::array<bool, 3> reached;
+  };
+  const std::vector<row> rows{{mode_no_association, {true, false, false}},
+                              {mode_dominant, {true, true, false}},
+                              {mode_genotype, {true, true, true}}};
+  for (const row& r : rows) {
+    genotype_data g = random_population(6, 300, 0.05, 4, 7);
+    estimate_set es = prepared(g, r.mode, 0b100000, 0b011111);
+    es.penetrance = {0.1, 0.1, 0.1};
+    es.non_penetrance = {0.9, 0.9, 0.9};
+    const std::vector<double> f = uniform_start(es);
+    std::vector<double> f_new(f.size()), f_subject(f.size());
+    const double sum = Pop_frequency_with_penetrance(es, f, f_new, f_subject);
+    EXPECT_NEAR(sum, g.Number_of_Subjects, 1e-9) << "mode " << r.mode;
+    for (std::size_t c = 0; c < 3; ++c)
+      if (!r.reached[c]) {
+        EXPECT_EQ(es.penetrance[c], 0.0) << "mode " << r.mode << " class " << c;
+        EXPECT_EQ(es.non_penetrance[c], 1.0) << "mode " << r.mode << " class " << c;
+      }
+  }
+}
+
+// One haplotype: the frequency stays 1, the penetrance is the affected share from the first step
+// on, and the second step's likelihood equals the first: two steps, change 0.
+TEST(EmEstimation, SingleHaplotypeStopsAfterTwoSteps) {
+  genotype_data g = make_population({0, 2}, {{{0, 2}, 1}, {{0, 2}, 0}, {{0, 2}, 0}, {{0, 2}, 1}, {{0, 2}, 0}});
+  estimate_set es = prepared(g, mode_dominant, 0b01, 0);
+  ASSERT_EQ(es.number_of_haplotypes, 1);
+  std::vector<double> f1, f2 = uniform_start(es), f_subject;
+  int steps = 0;
+  EM_iteration_with_penetrance(es, f1, f2, f_subject, &steps);
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(f2, std::vector<double>{1.0});
+  EXPECT_EQ(es.penetrance[1], 2.0 / 5.0);
+}
+
+// The kernel's step, likelihood and loop against the plain ones, bit for bit, on random
+// populations of every mode; the step counts must agree too, odd and even ones both occurring.
+TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
+  struct row {
+    int L, N, pool;
+    double unknown_rate;
+  };
+  const std::vector<row> rows{{2, 60, 3, 0.0},   {3, 120, 4, 0.05}, {4, 200, 6, 0.2},
+                              {6, 300, 8, 0.02}, {8, 250, 12, 0.05}, {10, 200, 16, 0.01},
+                              {10, 120, 40, 0.1}};
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int odd = 0, even = 0;
+  std::uint32_t seed = 100;
+  for (const row& r : rows)
+    for (int mode = 0; mode <= 3; ++mode) {
+      const std::string where = "L " + std::to_string(r.L) + " unknown " +
+                                std::to_string(r.unknown_rate) + " mode " + std::to_string(mode);
+      SCOPED_TRACE(where);
+      genotype_data g = random_population(r.L, r.N, r.unknown_rate, r.pool, seed++);
+      const std::uint32_t target = g.Subjects[1].Locus[0].allele_code == 2 ? 1u << (r.L - 1) : 0u;
+      const std::uint32_t mask = (1u << (r.L - 1)) - 1 - (r.L > 3 ? 1u : 0u);
+      estimate_set es = prepared(g, mode, target, mask);
+      const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
+      const em_kernel kernel(es);
+
+      // One step and the likelihood from random frequencies and penetrances.
+      std::vector<double> f(H);
+      double sum = 0.0;
+      for (double& x : f) sum += (x = unit(rng));
+      for (double& x : f) x /= sum;
+      for (std::size_t c = 0; c < 3; ++c) {
+        es.penetrance[c] = unit(rng);
+        es.non_penetrance[c] = 1.0 - es.penetrance[c];
+      }
+      std::vector<double> plain_new(H), fast_new(H), scratch(H), zero(H, 0.0);
+      std::array<double, 3> fast_penetrance{};
+      double fused_likelihood = 0.0;
+      const double plain_likelihood = Total_likelihood_with_penetrance(es, f);
+      const double fast_sum =
+          kernel.step(es, f, fast_new, scratch, fast_penetrance, &fused_likelihood);
+      EXPECT_TRUE(same_bits(scratch, zero));
+      const double kernel_likelihood = kernel.likelihood(es, f);
+      const double plain_sum = Pop_frequency_with_penetrance(es, f, plain_new, scratch);
+      EXPECT_TRUE(same_bits(fast_new, plain_new));
+      EXPECT_TRUE(same_bits(fast_penetrance, es.penetrance));
+      EXPECT_TRUE(same_bits(std::span(&fast_sum, 1), std::span(&plain_sum, 1)));
+      EXPECT_TRUE(same_bits(std::span(&fused_likelihood, 1), std::span(&plain_likelihood, 1)));
+      EXPECT_TRUE(same_bits(std::span(&kernel_likelihood, 1), std::span(&plain_likelihood, 1)));
+
+      // The whole loop (the plain step above has set the penetrances; the loop resets them).
+      const em_result want = plain_em(es, uniform_start(es));
+      std::vector<double> f1, f2 = uniform_start(es), f_subject;
+      int steps = 0;
+      const double l = EM_iteration_with_penetrance(es, f1, f2, f_subject, &steps);
+      EXPECT_EQ(steps, want.steps);
+      EXPECT_TRUE(same_bits(f2, want.f2));
+      EXPECT_TRUE(same_bits(f1, want.f1));
+      EXPECT_TRUE(same_bits(es.penetrance, want.penetrance));
+      EXPECT_TRUE(same_bits(es.non_penetrance, want.non_penetrance));
+      EXPECT_TRUE(same_bits(std::span(&l, 1), std::span(&want.likelihood, 1)));
+      (steps % 2 == 1 ? odd : even) += 1;
+    }
+  EXPECT_GT(odd, 0);
+  EXPECT_GT(even, 0);
+}
