@@ -74,7 +74,7 @@ void gser(double& gamser, double a, double x, double& gln) {
   double sum = term;
   for (int n = 1; n <= kMaxIterations; ++n) {
     ap += 1.0;
-    term = term * x / ap;
+    term *= x / ap;  // the ratio x / (a + n) first: the last bit decides bisection ties
     sum += term;
     if (std::fabs(term) < std::fabs(sum) * kEps) {
       gamser = sum * prefactor(a, x, gln);
