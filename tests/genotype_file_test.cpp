@@ -26,6 +26,15 @@ void prepare(genotype_data& g_Data, int loci, int subjects) {
   g_Data.set_keyin_genotype(std::vector<std::uint8_t>(static_cast<std::size_t>(loci), 3));
 }
 
+// prepare() and set_dat; the run record it set.
+estimate_set load(const std::string& path, genotype_data& g_Data, int loci, int subjects,
+                  std::string* trace = nullptr) {
+  prepare(g_Data, loci, subjects);
+  estimate_set run;
+  EXPECT_EQ(set_dat(path, g_Data, run, trace), 0);
+  return run;
+}
+
 TEST(SetDat, WorkedExample) {
   const std::string path = data_folder + "/worked_example/data.txt";
   genotype_data g_Data;
@@ -61,10 +70,8 @@ TEST(SetDat, WorkedExample) {
 
 TEST(SetDat, SixteenLoci) {
   genotype_data g_Data;
-  prepare(g_Data, 16, 4);
-  estimate_set run;
   std::string trace;
-  set_dat(data_folder + "/sixteen_loci/data.txt", g_Data, run, &trace);
+  const estimate_set run = load(data_folder + "/sixteen_loci/data.txt", g_Data, 16, 4, &trace);
   EXPECT_EQ(run.mode, mode_recessive);
   EXPECT_EQ(run.target_haplotype, 1u << 15);
   EXPECT_EQ(run.target_mask, 0u);
@@ -86,9 +93,7 @@ TEST(SetDat, CodeBlockLayout) {
       "d.txt", "d\n3\t5\nL1\tA\tG\nL2\tA\tG\nL3\tA\tG\nS1\t1\t0\t0\t0\nS2\t0\t1\t2\t3\n"
                "S3\t0\t0\t0\t0\nS4\t0\t0\t0\t0\nS5\t0\t0\t0\t0\nGENOTYPE\t1\n");
   genotype_data g_Data;
-  prepare(g_Data, 3, 5);
-  estimate_set run;
-  set_dat(path, g_Data, run);
+  load(path, g_Data, 3, 5);
   EXPECT_EQ(g_Data.Number_of_Subjects, 6);
   ASSERT_EQ(g_Data.code_block().size(), 18u);
   EXPECT_EQ(g_Data.Subjects[2].Locus.data(), g_Data.code_block().data() + 6);
@@ -121,12 +126,10 @@ TEST(SetDat, ModeWordsAndTargetPatterns) {
   for (const target_case& c : cases) {
     const std::string path = folder.write(
         "d.txt", std::string("d\n3\t1\nL1\tA\tG\nL2\tA\tG\nL3\tA\tG\nS1\t1\t0\t0\t0\n") + c.line +
-                     "\nlines after the target line are not read\t\0\n");
+                     std::string("\nlines after the target line are not read\t\0\n", 44));
     genotype_data g_Data;
-    prepare(g_Data, 3, 1);
-    estimate_set run;
     std::string trace;
-    set_dat(path, g_Data, run, &trace);
+    const estimate_set run = load(path, g_Data, 3, 1, &trace);
     EXPECT_EQ(run.mode, c.mode) << c.line;
     EXPECT_EQ(run.target_haplotype, c.target) << c.line;
     EXPECT_EQ(run.target_mask, c.mask) << c.line;
@@ -144,10 +147,8 @@ TEST(SetDat, NumbersCommentsAndOneAlleleLoci) {
       "# before a subject\nA-very-long-subject-name-kept-whole\t 1\t2x\t2\n"
       "S2\t-1\t 3\t7\nS3\t5\t\t0\n# directly before the target\tx\n");
   genotype_data g_Data;
-  prepare(g_Data, 2, 3);
-  estimate_set run;
   std::string trace;
-  set_dat(path, g_Data, run, &trace);
+  const estimate_set run = load(path, g_Data, 2, 3, &trace);
   EXPECT_EQ(g_Data.Locus_List[1].Allele_Name, (std::array<std::string, 2>{"T", "T"}));
   EXPECT_EQ(g_Data.Subjects[1].Name, "A-very-long-subject-name-kept-whole");
   EXPECT_EQ(g_Data.Subjects[1].phenotype, 1);
@@ -170,9 +171,7 @@ TEST(SetDat, LongestLineAndLongNames) {
   const std::string path = folder.write(
       "d.txt", "d\r\n2\t1\r\nL1\tINS\tDEL\r\nL2\tALU_LONG_NAME\r\n" + name78 + "\r\nDOMINANT\t1\r\n");
   genotype_data g_Data;
-  prepare(g_Data, 2, 1);
-  estimate_set run;
-  set_dat(path, g_Data, run);
+  load(path, g_Data, 2, 1);
   EXPECT_EQ(g_Data.Subjects[1].Name.size(), 72u);
   EXPECT_EQ(g_Data.Locus_List[0].Allele_Name[1], "DEL");
   EXPECT_EQ(g_Data.Locus_List[1].Allele_Name[0], "ALU_LONG_NAME");
