@@ -1,0 +1,51 @@
+// velmora-cli loci DATAFILE: the locus and subject counts of a genotype data file and the genotype
+// choices of each locus, as the window lists them when the phenotype is chosen.
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "c_format.h"
+#include "commands.h"
+#include "cp932.h"
+#include "errors.h"
+#include "field_splitter.h"
+#include "genotype_choices.h"
+#include "messages.h"
+
+namespace {
+
+int list_loci(const std::string& data_file) {
+  try {
+    check_cp932_available();
+  } catch (const std::runtime_error& e) {
+    std::cerr << "velmora-cli: " << e.what() << "\n";
+    return exit_environment;
+  }
+  std::int32_t loci = 0;
+  std::int32_t subjects = 0;
+  std::vector<std::string> choices;
+  try {
+    choices = read_dat(data_file, loci, subjects);
+  } catch (const input_error& e) {
+    std::cerr << "velmora-cli: " << describe(e) << "\n";
+    return exit_data_error;
+  }
+  std::string out = c_format("loci: %d\nsubjects: %d\n", loci, subjects);
+  for (std::size_t k = 1; k < choices.size(); ++k) {
+    append_format(out, "locus %2zu:", k);
+    for (const std::string& choice : splitm(choices[k])) out += "  " + cp932_to_utf8(choice);
+    out += "\n";
+  }
+  std::cout << out << std::flush;
+  return std::cout ? exit_ok : exit_data_error;
+}
+
+}  // namespace
+
+void add_loci_command(CLI::App& app, int& exit_status) {
+  CLI::App* loci = app.add_subcommand("loci", "Show the loci, the subject count and the genotype choices of a data file");
+  auto data_file = std::make_shared<std::string>();
+  loci->add_option("DATAFILE", *data_file, "Genotype data file")->required();
+  loci->callback([data_file, &exit_status] { exit_status = list_loci(*data_file); });
+}

@@ -1,0 +1,17 @@
+// English wording of the library's typed failures for the command line, in this one place.
+// Names and texts from the library (code page 932) are shown in UTF-8.
+#pragma once
+
+#include <string>
+
+#include "errors.h"
+
+// "FILE, line N: what is wrong" (no line for faults of the whole file).
+std::string describe(const input_error& e);
+std::string describe(const estimation_error& e);
+std::string describe(const numeric_error& e);
+std::string describe(const output_error& e);
+
+// A file name or text for the terminal: kept when it is UTF-8 already (names typed on the command
+// line), else read as code page 932 (names from the control table).
+std::string terminal_text(const std::string& text);
