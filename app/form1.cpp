@@ -1,0 +1,531 @@
+#include "form1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "c_format.h"
+#include "cp932.h"
+#include "errors.h"
+#include "field_splitter.h"
+#include "genotype_choices.h"
+#include "jp_texts.h"
+#include "link_label.h"
+#include "messages.h"
+#include "print_lines.h"
+#include "risk_calculation.h"
+#include "text_file.h"
+
+namespace WFA {
+
+namespace {
+
+QString from_cp932(std::string_view text) { return QString::fromStdString(cp932_to_utf8(text)); }
+std::string to_cp932(const QString& text) { return utf8_to_cp932(text.toStdString()); }
+
+// "ＭＳ ゴシック" and "MS UI Gothic" of the design, as Debian's Japanese fonts.
+QFont fixed_gothic(qreal points) {
+  QFont font(QStringLiteral("IPAGothic"));
+  font.setPointSizeF(points);
+  font.setFixedPitch(true);
+  font.setStyleHint(QFont::Monospace);
+  return font;
+}
+
+QFont ui_gothic(qreal points) {
+  QFont font(QStringLiteral("IPAPGothic"));
+  font.setPointSizeF(points);
+  return font;
+}
+
+constexpr qreal window_font_points = 9;
+constexpr qreal text_font_points = 9;      // "ＭＳ ゴシック" 9 of the text boxes
+constexpr qreal label_font_points = 9.75;  // "MS UI Gothic" 9.75 of labels and the exit button
+constexpr qreal report_font_points = 10;   // "ＭＳ ゴシック" 10 of the printed report
+
+const QColor pale_turquoise(175, 238, 238);
+const QColor locus_list_colour(255, 255, 192);
+constexpr int locus_list_item_height = 12;
+constexpr int locus_column_step = 54;
+constexpr int genotype_code_max = 3;
+
+// Report layout, in hundredths of an inch from the printable area's corner.
+constexpr int stamp_x = 600, stamp_y = 80;
+constexpr int line_x = 70, line_y = 110, line_step = 15;
+constexpr int page_number_x = 645, page_number_y = 1100;
+
+// Locus controls: first row loci 1-10, second row 11-16; tab indices of list box / text box.
+constexpr int locus_first_row_loci = 10;
+constexpr int locus_x = 80;
+constexpr int locus_row_list_y[2] = {92, 172};
+constexpr int locus_row_text_y[2] = {140, 220};
+constexpr std::array<std::pair<int, int>, locus_controls> locus_tab_indices{{
+    {86, 87}, {90, 88}, {92, 91}, {92, 91}, {94, 93}, {104, 103}, {98, 97}, {95, 96},
+    {102, 99}, {101, 100}, {105, 106}, {108, 107}, {111, 110}, {112, 109}, {114, 113}, {124, 123},
+}};
+
+class busy_cursor {
+ public:
+  busy_cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~busy_cursor() { QApplication::restoreOverrideCursor(); }
+  busy_cursor(const busy_cursor&) = delete;
+  busy_cursor& operator=(const busy_cursor&) = delete;
+};
+
+void show_control_colour(QLabel* label) {
+  label->setAutoFillBackground(true);
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+  label->setPalette(colours);
+}
+
+}  // namespace
+
+Form1::Form1(Desktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+  bufs.resize(lines);
+  InitializeComponent();
+}
+
+Form1::~Form1() = default;
+
+void Form1::InitializeComponent() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Velmora"));
+  setFont(ui_gothic(window_font_points));
+  resize(640, 693);
+
+  auto place = [this](QWidget* control, const char* name, int x, int y, int width, int height,
+                      int tab_index) {
+    control->setParent(this);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(x, y, width, height);
+    control->setProperty("TabIndex", tab_index);
+  };
+  auto make_label = [&](const char* name, const QString& text, int x, int y, int width, int height,
+                        int tab_index) {
+    auto* label = new QLabel(text);
+    place(label, name, x, y, width, height, tab_index);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+  };
+
+  label4 = make_label("label4", QStringLiteral("検体ID"), 9, 8, 63, 20, 134);
+  label4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  textBox_n = new QLineEdit;
+  place(textBox_n, "textBox_n", 80, 8, 544, 19, 135);
+  textBox_n->setFont(fixed_gothic(text_font_points));
+  QPalette turquoise = textBox_n->palette();
+  turquoise.setColor(QPalette::Base, pale_turquoise);
+  textBox_n->setPalette(turquoise);
+
+  label1 = make_label("label1", QStringLiteral("表現型"), 8, 36, 61, 20, 2);
+  label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  comboBox1 = new QComboBox;
+  place(comboBox1, "comboBox1", 80, 36, 250, 20, 38);
+  comboBox1->setEditable(true);
+  comboBox1->setInsertPolicy(QComboBox::NoInsert);
+  comboBox1->addItems({QStringLiteral("NAT2副作用"), QStringLiteral("MTHFR副作用"),
+                       QStringLiteral("MTHFR有効性"),
+                       QStringLiteral("SAA（アミロイドーシス発症リスク）")});
+  comboBox1->setEditText(QStringLiteral("NAT2副作用"));
+
+  button2 = new QPushButton(QStringLiteral("リスク算出"));
+  place(button2, "button2", 336, 36, 72, 24, 126);
+
+  button3 = new QPushButton(QStringLiteral("終了"));
+  place(button3, "button3", 416, 36, 72, 24, 129);
+  button3->setFont(ui_gothic(label_font_points));
+
+  linkLabel1 = new LinkLabel;
+  place(linkLabel1, "linkLabel1", 80, 68, 312, 14, 127);
+  linkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  labelR = make_label("labelR", QStringLiteral("遺伝子型"), 8, 92, 61, 16, 2);
+  label2 = make_label("label2", QStringLiteral("発症確率"), 8, 252, 96, 16, 131);
+
+  textBoxAA = new QPlainTextEdit;
+  place(textBoxAA, "textBoxAA", 116, 252, 508, 96, 130);
+
+  button4 = new QPushButton(QStringLiteral("印刷"));
+  place(button4, "button4", 43, 288, 56, 24, 133);
+
+  label5 = make_label("label5", QStringLiteral("case"), 44, 313, 32, 16, 137);
+  label_case = make_label("label_case", QStringLiteral("0"), 80, 314, 35, 16, 136);
+  label3 = make_label("label3", QStringLiteral("根拠となる推定値"), 8, 356, 104, 16, 132);
+
+  textBoxA = new QPlainTextEdit;
+  place(textBoxA, "textBoxA", 116, 356, 508, 304, 50);
+
+  linkLabel2 = new LinkLabel;
+  place(linkLabel2, "linkLabel2", 250, 668, 312, 14, 128);
+  linkLabel2->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+  for (QLabel* label : {labelR, label2, label5, label_case, label3}) {
+    label->setFont(ui_gothic(label_font_points));
+    show_control_colour(label);
+  }
+  for (QPlainTextEdit* text : {textBoxAA, textBoxA}) {
+    text->setFont(fixed_gothic(text_font_points));
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  }
+
+  for (int k = 1; k <= locus_controls; ++k) {
+    const int row = k <= locus_first_row_loci ? 0 : 1;
+    const int column = row == 0 ? k - 1 : k - 1 - locus_first_row_loci;
+    const int x = locus_x + locus_column_step * column;
+    const auto [list_tab, text_tab] = locus_tab_indices[k - 1];
+
+    auto* list = new QListWidget;
+    place(list, c_format("listBox%d", k).c_str(), x, locus_row_list_y[row], 46, 48, list_tab);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setUniformItemSizes(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette yellow = list->palette();
+    yellow.setColor(QPalette::Base, locus_list_colour);
+    list->setPalette(yellow);
+
+    auto* text = new QLineEdit;
+    place(text, c_format("textBox%d", k).c_str(), x, locus_row_text_y[row], 46, 19, text_tab);
+    QPalette white = text->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    text->setPalette(white);
+
+    locus_lists[k - 1] = list;
+    locus_texts[k - 1] = text;
+  }
+  std::tie(listBox1, listBox2, listBox3, listBox4, listBox5, listBox6, listBox7, listBox8,
+           listBox9, listBox10, listBox11, listBox12, listBox13, listBox14, listBox15, listBox16) =
+      std::tuple_cat(locus_lists);
+  std::tie(textBox1, textBox2, textBox3, textBox4, textBox5, textBox6, textBox7, textBox8,
+           textBox9, textBox10, textBox11, textBox12, textBox13, textBox14, textBox15, textBox16) =
+      std::tuple_cat(locus_texts);
+
+  set_tab_order();
+
+  connect(comboBox1, &QComboBox::currentIndexChanged, this, &Form1::comboBox1_SelectedIndexChanged);
+  connect(button2, &QPushButton::clicked, this, &Form1::button2_Click);
+  connect(button3, &QPushButton::clicked, this, &Form1::button3_Click);
+  connect(button4, &QPushButton::clicked, this, &Form1::button4_Click);
+  connect(linkLabel1, &LinkLabel::linkClicked, this, &Form1::linkLabel1_LinkClicked);
+  connect(linkLabel2, &LinkLabel::linkClicked, this, &Form1::linkLabel2_LinkClicked);
+  constexpr std::array<void (Form1::*)(), locus_controls> locus_handlers{
+      &Form1::listBox1_SelectedIndexChanged,  &Form1::listBox2_SelectedIndexChanged,
+      &Form1::listBox3_SelectedIndexChanged,  &Form1::listBox4_SelectedIndexChanged,
+      &Form1::listBox5_SelectedIndexChanged,  &Form1::listBox6_SelectedIndexChanged,
+      &Form1::listBox7_SelectedIndexChanged,  &Form1::listBox8_SelectedIndexChanged,
+      &Form1::listBox9_SelectedIndexChanged,  &Form1::listBox10_SelectedIndexChanged,
+      &Form1::listBox11_SelectedIndexChanged, &Form1::listBox12_SelectedIndexChanged,
+      &Form1::listBox13_SelectedIndexChanged, &Form1::listBox14_SelectedIndexChanged,
+      &Form1::listBox15_SelectedIndexChanged, &Form1::listBox16_SelectedIndexChanged,
+  };
+  for (int k = 0; k < locus_controls; ++k)
+    connect(locus_lists[k], &QListWidget::itemSelectionChanged, this, locus_handlers[k]);
+
+  printDocument1.start = [this] { ipage = 0; };
+  printDocument1.print_page = [this](page_surface& e) { return printDocument1_PrintPage(e); };
+}
+
+// Focus moves by tab index; among equal indices the order of creation holds.
+void Form1::set_tab_order() {
+  std::vector<QWidget*> order;
+  for (QObject* child : children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (control != nullptr && control->focusPolicy() & Qt::TabFocus) order.push_back(control);
+  }
+  std::stable_sort(order.begin(), order.end(), [](QWidget* a, QWidget* b) {
+    return a->property("TabIndex").toInt() < b->property("TabIndex").toInt();
+  });
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  if (!loaded_) {
+    loaded_ = true;
+    Form1_Load();
+  }
+  QWidget::showEvent(event);
+}
+
+void Form1::show_message(const QString& text, const QString& caption) {
+  desktop_.message_box(text, caption, message_buttons::ok);
+}
+
+void Form1::Form1_Load() {
+  for (int k = 0; k < locus_controls; ++k) {
+    locus_lists[k]->hide();
+    locus_texts[k]->hide();
+  }
+
+  std::string names;
+  bool table_read = true;
+  try {
+    names = read_control(in_file);
+  } catch (const input_error& error) {
+    table_read = false;
+    in_file = {};
+    show_message(messages::control_table_unreadable(error), from_cp932(jp::caption_error));
+  }
+
+  // The phenotype box offers the table's entries only: an empty name list splits into one empty
+  // field, which is no entry.
+  QStringList entries;
+  if (in_file.count > 0)
+    for (const auto& name : splitm(names)) entries.push_back(from_cp932(name));
+
+  {
+    const QSignalBlocker quiet(comboBox1);
+    comboBox1->clear();
+    comboBox1->addItems(entries);
+    comboBox1->setEditText(entries.isEmpty() ? QString() : from_cp932(in_file.phenotype_name[0]));
+  }
+  if (entries.isEmpty()) {
+    if (table_read) show_message(messages::control_table_without_entries(), from_cp932(jp::caption_error));
+    return;
+  }
+  // Showing the first name selects the first entry, so its loci are there at once.
+  comboBox1->setCurrentIndex(0);
+  comboBox1_SelectedIndexChanged();
+}
+
+void Form1::comboBox1_SelectedIndexChanged() { button1_Click(); }
+
+void Form1::button1_Click() {
+  const int i = comboBox1->currentIndex();
+  if (i < 0 || i >= in_file.count) return;  // no entry selected: nothing to load
+
+  std::vector<std::string> choices;
+  std::string trace;
+  std::optional<QString> refusal;
+  bool missing_loci = false;
+  try {
+    choices = read_dat(in_file.data_file[i], nzai, ndat, &trace);
+  } catch (const input_error& error) {
+    nzai = 0;
+    // A missing file and a locus count field reading 0 keep the original message.
+    missing_loci = error.fault() == input_fault::cannot_open ||
+                   (error.fault() == input_fault::too_few_loci && std::atoi(error.detail().c_str()) == 0);
+    if (!missing_loci) refusal = messages::phenotype_refused(error);
+  } catch (const std::bad_alloc&) {
+    nzai = 0;
+    refusal = messages::out_of_memory();
+  }
+  try {
+    write_file_atomically(read_dat_trace_name, to_crlf(trace));
+  } catch (const output_error&) {
+    // The trace is for diagnosis only; a working directory that takes no files does not stop
+    // the selection.
+  }
+
+  linkLabel1->setText(from_cp932(in_file.data_file[i]));
+  linkLabel2->setText(from_cp932(in_file.output_file[i]));
+
+  if (missing_loci) {
+    show_message(from_cp932(jp::msg_no_loci_data));
+    return;
+  }
+  if (refusal) {
+    show_message(*refusal, from_cp932(jp::caption_error));
+    return;
+  }
+
+  for (int k = 1; k <= locus_controls; ++k) {
+    QListWidget* list = locus_lists[k - 1];
+    QLineEdit* text = locus_texts[k - 1];
+    if (k <= nzai) {
+      listbox_modify(list, choices, k);
+      text->clear();
+      // Only a one-choice locus with a short allele name has a choice string this short.
+      constexpr std::size_t prefilled_below = 8;
+      if (choices[k].size() < prefilled_below) text->setText(from_cp932(choices[k]));
+      list->show();
+      text->show();
+    } else {
+      list->hide();
+      text->hide();
+    }
+  }
+}
+
+void Form1::listbox_modify(QListWidget* listBoxi, const std::vector<std::string>& getss, int ii) {
+  const QSignalBlocker quiet(listBoxi);
+  listBoxi->clear();
+  for (const auto& choice : splitm(getss[ii])) {
+    auto* item = new QListWidgetItem(from_cp932(choice), listBoxi);
+    item->setSizeHint(QSize(listBoxi->width(), locus_list_item_height));
+  }
+  listBoxi->setCurrentRow(-1);
+  listBoxi->clearSelection();
+}
+
+void Form1::locus_selection_changed(int k) {
+  const QList<QListWidgetItem*> selected = locus_lists[k - 1]->selectedItems();
+  locus_texts[k - 1]->setText(selected.isEmpty() ? QString() : selected.front()->text());
+}
+
+void Form1::listBox1_SelectedIndexChanged() { locus_selection_changed(1); }
+void Form1::listBox2_SelectedIndexChanged() { locus_selection_changed(2); }
+void Form1::listBox3_SelectedIndexChanged() { locus_selection_changed(3); }
+void Form1::listBox4_SelectedIndexChanged() { locus_selection_changed(4); }
+void Form1::listBox5_SelectedIndexChanged() { locus_selection_changed(5); }
+void Form1::listBox6_SelectedIndexChanged() { locus_selection_changed(6); }
+void Form1::listBox7_SelectedIndexChanged() { locus_selection_changed(7); }
+void Form1::listBox8_SelectedIndexChanged() { locus_selection_changed(8); }
+void Form1::listBox9_SelectedIndexChanged() { locus_selection_changed(9); }
+void Form1::listBox10_SelectedIndexChanged() { locus_selection_changed(10); }
+void Form1::listBox11_SelectedIndexChanged() { locus_selection_changed(11); }
+void Form1::listBox12_SelectedIndexChanged() { locus_selection_changed(12); }
+void Form1::listBox13_SelectedIndexChanged() { locus_selection_changed(13); }
+void Form1::listBox14_SelectedIndexChanged() { locus_selection_changed(14); }
+void Form1::listBox15_SelectedIndexChanged() { locus_selection_changed(15); }
+void Form1::listBox16_SelectedIndexChanged() { locus_selection_changed(16); }
+
+void Form1::button2_Click() {
+  const std::string sample_id = to_cp932(textBox_n->text());
+  if (sample_id != textBox_nBefor) {
+    if (lines > 2) {
+      const message_answer answer = desktop_.message_box(
+          from_cp932(jp::msg_sample_changed), from_cp932(jp::caption_choice), message_buttons::yes_no);
+      if (answer == message_answer::yes) {
+        show_message(from_cp932(jp::msg_cleared), from_cp932(jp::caption_result));
+        lines = 2;
+        bufs.resize(lines);
+        ncase = 0;
+      } else {
+        show_message(from_cp932(jp::msg_id_changed), from_cp932(jp::caption_result));
+      }
+    }
+    textBox_nBefor = sample_id;
+  }
+
+  if (nzai == 0) {
+    show_message(from_cp932(jp::msg_select_first), from_cp932(jp::caption_error));
+    return;
+  }
+
+  risk_request request;
+  request.data_file = to_cp932(linkLabel1->text());
+  request.estimates_file = to_cp932(linkLabel2->text());
+  request.trace_dir.emplace(1, '.');  // the working directory
+  request.expected_loci = nzai;
+  request.expected_subjects = ndat;
+  std::vector<std::string> genotype_texts;
+  for (int k = 1; k <= nzai; ++k) {
+    const QString text = locus_texts[k - 1]->text();
+    if (text.isEmpty()) {
+      show_message(from_cp932(jp::msg_genotype_missing), from_cp932(jp::caption_error));
+      return;
+    }
+    genotype_texts.push_back(to_cp932(text));
+    // The code is the digit that begins the text; any other first byte stands for code 0.
+    const unsigned char first = static_cast<unsigned char>(genotype_texts.back()[0]);
+    const int code = first >= '0' && first <= '9' ? first - '0' : 0;
+    if (code > genotype_code_max) {
+      show_message(messages::genotype_code_out_of_range(k, text), from_cp932(jp::caption_error));
+      return;
+    }
+    request.genotype.push_back(static_cast<std::uint8_t>(code));
+  }
+
+  std::optional<risk_outcome> outcome;
+  std::optional<QString> failure;
+  {
+    const busy_cursor busy;
+    try {
+      outcome.emplace(run_risk_calculation(request));
+    } catch (const input_error& error) {
+      failure = messages::describe(error);
+    } catch (const estimation_error& error) {
+      failure = messages::describe(error);
+    } catch (const numeric_error& error) {
+      failure = messages::describe(error);
+    } catch (const output_error& error) {
+      failure = messages::describe(error);
+    } catch (const std::bad_alloc&) {
+      failure = messages::out_of_memory();
+    } catch (const std::exception& error) {
+      failure = messages::unexpected_failure(error);
+    }
+  }
+  if (failure) {
+    show_message(messages::calculation_failed(*failure), from_cp932(jp::caption_error));
+    return;
+  }
+
+  textBoxA->setPlainText(from_cp932(outcome->population_text));
+  textBoxAA->setPlainText(from_cp932(outcome->risk_text));
+  g_Data.Number_of_Loci = outcome->population.Number_of_Loci;
+  g_Data.Number_of_Subjects = outcome->population.Number_of_Subjects;
+
+  append_print_lines(
+      calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome->risk_text));
+  ++ncase;
+  label_case->setText(QString::number(ncase));
+
+  if (outcome->estimates_error)
+    show_message(messages::estimates_not_written(*outcome->estimates_error),
+                 from_cp932(jp::caption_error));
+}
+
+void Form1::append_print_lines(const std::vector<std::string>& block) {
+  bufs.insert(bufs.end(), block.begin(), block.end());
+  lines = static_cast<std::int32_t>(bufs.size());
+}
+
+void Form1::button3_Click() { QCoreApplication::exit(0); }
+
+void Form1::button4_Click() {
+  const local_time now = desktop_.now();
+  ymdhm = c_format("%4d/%02d/%02d %02d:%02d", now.year, now.month, now.day, now.hour, now.minute);
+  bufs[0] = sample_id_line(to_cp932(textBox_n->text()));
+  bufs[1] = header_rule_line();
+
+  job_lines_.clear();
+  for (const auto& line : bufs) {
+    auto pieces = wrap_print_line(line);
+    job_lines_.insert(job_lines_.end(), std::make_move_iterator(pieces.begin()),
+                      std::make_move_iterator(pieces.end()));
+  }
+  ipage = 0;
+  npage = page_total(job_lines_.size());
+  desktop_.print(printDocument1);
+}
+
+bool Form1::printDocument1_PrintPage(page_surface& e) {
+  const QFont font = fixed_gothic(report_font_points);
+  ++ipage;
+  e.draw_text(QString::fromStdString(ymdhm), font, stamp_x, stamp_y);
+  const std::size_t first = static_cast<std::size_t>(ipage - 1) * print_lines_per_page;
+  for (int i = 0; i < print_lines_per_page; ++i) {
+    const std::size_t n = first + i;
+    if (n >= job_lines_.size()) break;
+    e.draw_text(from_cp932(job_lines_[n]), font, line_x, line_y + line_step * i);
+  }
+  e.draw_text(from_cp932(c_format(jp::print_page_number, ipage, npage)), font, page_number_x,
+              page_number_y);
+  return static_cast<std::size_t>(print_lines_per_page) * ipage < job_lines_.size();
+}
+
+void Form1::open_link(LinkLabel* link) {
+  link->setLinkVisited(true);
+  if (!desktop_.open_file(link->text()))
+    show_message(QStringLiteral("Unable to open link that was clicked."));
+}
+
+void Form1::linkLabel1_LinkClicked() { open_link(linkLabel1); }
+void Form1::linkLabel2_LinkClicked() { open_link(linkLabel2); }
+
+}  // namespace WFA

@@ -1,0 +1,28 @@
+// The window program: one Form1 on the Qt desktop, run in the working directory that holds
+// control.txt. Takes no arguments of its own.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <stdexcept>
+
+#include "cp932.h"
+#include "form1.h"
+#include "qt_desktop.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  try {
+    check_cp932_available();
+  } catch (const std::runtime_error& error) {
+    QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
+                          QStringLiteral("このシステムでは Shift-JIS (CP932) の文字コード変換が"
+                                         "使えません。\n%1")
+                              .arg(QString::fromLocal8Bit(error.what())));
+    return 1;
+  }
+  WFA::QtDesktop desktop;
+  WFA::Form1 window(desktop);
+  desktop.set_window(&window);
+  window.show();
+  return application.exec();
+}

@@ -1,0 +1,141 @@
+#include "messages.h"
+
+#include "cp932.h"
+
+namespace WFA::messages {
+
+namespace {
+
+QString from_cp932(const std::string& text) { return QString::fromStdString(cp932_to_utf8(text)); }
+
+// "ファイル「name」（n 行目）" — the line only when the error names one.
+QString where(const input_error& error) {
+  QString place = QStringLiteral("ファイル「%1」").arg(from_cp932(error.file()));
+  if (error.line() > 0) place += QStringLiteral("（%1 行目）").arg(error.line());
+  return place;
+}
+
+QString what_is_wrong(const input_error& error) {
+  const QString detail = from_cp932(error.detail());
+  switch (error.fault()) {
+    case input_fault::cannot_open:
+      return QStringLiteral("を開けません（%1）。").arg(detail);
+    case input_fault::empty_file:
+      return QStringLiteral("が空です。");
+    case input_fault::ends_early:
+      return QStringLiteral("が途中で終わっています（%1 がありません）。").arg(detail);
+    case input_fault::line_too_long:
+      return QStringLiteral("の行が長すぎます（%1 バイト。1 行は 78 バイトまでです）。").arg(detail);
+    case input_fault::binary_data:
+      return QStringLiteral("にテキストでないデータがあります。");
+    case input_fault::too_many_loci:
+      return QStringLiteral("の座位数 %1 は多すぎます（16 座位までです）。").arg(detail);
+    case input_fault::too_few_loci:
+      return QStringLiteral("の座位数 %1 では推定できません（2 座位以上が必要です）。").arg(detail);
+    case input_fault::bad_subject_count:
+      return QStringLiteral("の個体数「%1」が正しくありません。").arg(detail);
+    case input_fault::locus_fields:
+      return QStringLiteral("の座位の行にアレル名がありません。");
+    case input_fault::subject_fields:
+      return QStringLiteral("の個体の行に遺伝子型が足りません（項目数 %1）。").arg(detail);
+    case input_fault::code_out_of_range:
+      return QStringLiteral("に 0～3 以外の遺伝子型コードがあります（%1）。").arg(detail);
+    case input_fault::target_pattern_missing:
+      return QStringLiteral("の最終行に標的ハプロタイプがありません。");
+    case input_fault::target_pattern_too_long:
+      return QStringLiteral("の標的ハプロタイプ「%1」が座位数より長いです。").arg(detail);
+    case input_fault::counts_changed:
+      return QStringLiteral("は表現型を選択した後に変更されています。表現型を選び直してください。");
+  }
+  return QStringLiteral("を読めません（%1）。").arg(detail);
+}
+
+}  // namespace
+
+QString describe(const input_error& error) { return where(error) + what_is_wrong(error); }
+
+QString describe(const estimation_error& error) {
+  switch (error.fault()) {
+    case estimation_fault::too_few_loci:
+      return QStringLiteral("座位が 2 つ未満のため推定できません。");
+    case estimation_fault::too_many_loci:
+      return QStringLiteral("座位が 16 を超えるため推定できません。");
+    case estimation_fault::too_many_diplotypes: {
+      const QString who = error.subject() == 0
+                              ? QStringLiteral("入力された遺伝子型")
+                              : QStringLiteral("%1 番目の個体").arg(error.subject());
+      return QStringLiteral("%1のディプロタイプが多すぎるため推定できません"
+                            "（不明の座位 %2、ヘテロ接合の座位 %3）。")
+          .arg(who)
+          .arg(error.unknown_loci())
+          .arg(error.heterozygous_loci());
+    }
+    case estimation_fault::unknown_mode:
+      return QStringLiteral("データファイルの遺伝形式が DOMINANT、RECESSIVE、GENOTYPE の"
+                            "いずれでもないため推定できません。");
+    case estimation_fault::code_out_of_range:
+      return QStringLiteral("遺伝子型のコードが 0～3 の範囲外です。");
+  }
+  return QString::fromStdString(error.what());
+}
+
+QString describe(const numeric_error& error) {
+  return QStringLiteral("数値計算を続けられませんでした（%1）。").arg(QString::fromStdString(error.what()));
+}
+
+QString describe(const output_error& error) {
+  return QStringLiteral("ファイル「%1」を書き込めませんでした（%2）。")
+      .arg(from_cp932(error.file()), QString::fromStdString(error.reason()));
+}
+
+QString control_table_unreadable(const input_error& error) {
+  return QStringLiteral("表現型の一覧 control.txt を読めません。作業フォルダに control.txt を"
+                        "置いてから起動し直してください。\n") +
+         describe(error);
+}
+
+QString control_table_without_entries() {
+  return QStringLiteral("control.txt に表現型の行（表現型名、データファイル名、推定値ファイル名を"
+                        "タブで区切った行）がありません。");
+}
+
+QString phenotype_refused(const input_error& error) {
+  return QStringLiteral("この表現型は選択できません。\n") + describe(error);
+}
+
+QString calculation_failed(const QString& reason) {
+  return QStringLiteral("リスクを算出できませんでした。\n") + reason;
+}
+
+QString out_of_memory() { return QStringLiteral("メモリが足りないため計算できませんでした。"); }
+
+QString unexpected_failure(const std::exception& error) {
+  return QStringLiteral("予期しないエラーが発生しました（%1）。").arg(QString::fromLocal8Bit(error.what()));
+}
+
+QString genotype_code_out_of_range(int locus, const QString& text) {
+  return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。先頭の数字は 0～3 です。")
+      .arg(locus)
+      .arg(text);
+}
+
+QString estimates_not_written(const output_error& error) {
+  return QStringLiteral("推定値ファイルは書き込まれていません。結果は表示し、印刷用に記録しました。\n") +
+         describe(error);
+}
+
+QString no_printer() {
+  return QStringLiteral("プリンタが見つかりません。印刷プレビューを表示するか、PDF ファイルとして"
+                        "保存できます。");
+}
+
+QString preview_button() { return QStringLiteral("印刷プレビュー"); }
+QString save_pdf_button() { return QStringLiteral("PDF に保存"); }
+QString cancel_button() { return QStringLiteral("キャンセル"); }
+QString save_pdf_title() { return QStringLiteral("PDF として保存"); }
+
+QString pdf_not_written(const QString& path) {
+  return QStringLiteral("PDF ファイル「%1」を書き込めませんでした。").arg(path);
+}
+
+}  // namespace WFA::messages

@@ -1,0 +1,41 @@
+// The window's own wording of failures, in Japanese, written in this one place. The fixed texts of
+// the original message boxes come from jp_texts.h; these are the texts for everything that those
+// boxes did not cover (typed errors of the readers and the run, printing without a printer).
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+#include "errors.h"
+
+namespace WFA::messages {
+
+QString describe(const input_error& error);
+QString describe(const estimation_error& error);
+QString describe(const numeric_error& error);
+QString describe(const output_error& error);
+
+// Start-up.
+QString control_table_unreadable(const input_error& error);
+QString control_table_without_entries();
+
+// Selection: a data file the window cannot offer (besides the original missing-file message).
+QString phenotype_refused(const input_error& error);
+
+// The risk action.
+QString calculation_failed(const QString& reason);
+QString out_of_memory();
+QString unexpected_failure(const std::exception& error);
+QString genotype_code_out_of_range(int locus, const QString& text);
+QString estimates_not_written(const output_error& error);
+
+// Printing where the system has no printer.
+QString no_printer();
+QString preview_button();
+QString save_pdf_button();
+QString cancel_button();
+QString save_pdf_title();
+QString pdf_not_written(const QString& path);
+
+}  // namespace WFA::messages

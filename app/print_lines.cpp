@@ -1,0 +1,83 @@
+#include "print_lines.h"
+
+#include <algorithm>
+
+#include "field_splitter.h"
+#include "jp_texts.h"
+
+namespace WFA {
+
+namespace {
+
+constexpr std::string_view block_rule_line = "--------------------------------------------------\n";
+constexpr std::size_t header_rule_width = 70;
+
+// Lead bytes of the double-byte characters of code page 932; every other byte is one character.
+bool is_cp932_lead_byte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+}  // namespace
+
+std::vector<std::string> calculation_block(std::string_view phenotype,
+                                           const std::vector<std::string>& genotype_texts,
+                                           std::string_view risk_text) {
+  std::vector<std::string> block;
+
+  std::string phenotype_line = jp::print_phenotype_line;  // "表現型  ： %s\n"
+  phenotype_line.replace(phenotype_line.find("%s"), 2, phenotype);
+  block.push_back(std::move(phenotype_line));
+
+  const auto loci = genotype_texts.size();
+  std::string genotype_line = jp::print_genotype_label;
+  for (std::size_t k = 0; k < loci && k < genotype_line_loci; ++k) {
+    genotype_line += ' ';
+    genotype_line += genotype_texts[k];
+  }
+  block.push_back(std::move(genotype_line));
+  if (loci > genotype_line_loci) {
+    std::string continuation = jp::print_continuation;
+    for (std::size_t k = genotype_line_loci; k < loci; ++k) {
+      continuation += ' ';
+      continuation += genotype_texts[k];
+    }
+    block.push_back(std::move(continuation));
+  }
+
+  block.emplace_back("\n");
+  // The risk text ends its lines with CR LF; the splitter cuts at the LF, so each line keeps its CR.
+  for (auto& line : splitm(risk_text)) block.push_back(line + '\n');
+  block.emplace_back("\n");
+  block.emplace_back(block_rule_line);
+  block.emplace_back("\n");
+  return block;
+}
+
+std::string sample_id_line(std::string_view sample_id) {
+  return std::string(jp::print_sample_id) + std::string(sample_id);
+}
+
+std::string header_rule_line() { return std::string(header_rule_width, '-'); }
+
+std::vector<std::string> wrap_print_line(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  std::vector<std::string> pieces;
+  do {
+    std::size_t cut = 0;
+    while (cut < line.size()) {
+      const std::size_t width =
+          is_cp932_lead_byte(static_cast<unsigned char>(line[cut])) && cut + 1 < line.size() ? 2 : 1;
+      if (cut + width > print_line_bytes) break;
+      cut += width;
+    }
+    pieces.emplace_back(line.substr(0, cut));
+    line.remove_prefix(cut);
+  } while (!line.empty());
+  return pieces;
+}
+
+int page_total(std::size_t lines) {
+  return static_cast<int>((lines + print_lines_per_page - 1) / print_lines_per_page);
+}
+
+}  // namespace WFA

@@ -1,0 +1,36 @@
+// The lines of the printed report: the block one calculation appends to the print buffer, the two
+// header lines and the layout of print lines on pages. All texts are code page 932 bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace WFA {
+
+inline constexpr int print_lines_per_page = 65;
+// A print line shows at most this many bytes; a longer one continues on the next line.
+inline constexpr std::size_t print_line_bytes = 79;
+// Loci on the genotype line; the others go on one continuation line.
+inline constexpr int genotype_line_loci = 10;
+
+// The block of one completed calculation: phenotype line, genotype line (and its continuation line
+// beyond 10 loci), blank line, every line of the risk text (each keeping its CR, plus LF), blank
+// line, rule line, blank line. `genotype_texts` holds the text of every shown locus in order.
+std::vector<std::string> calculation_block(std::string_view phenotype,
+                                           const std::vector<std::string>& genotype_texts,
+                                           std::string_view risk_text);
+
+// Header line 0 ("検体ID  ：" and the sample ID) and line 1 (70 hyphens).
+std::string sample_id_line(std::string_view sample_id);
+std::string header_rule_line();
+
+// A buffer line as printed: its line end dropped (line ends draw nothing) and cut into pieces of
+// at most 79 bytes, never inside a double-byte character. An empty line stays one empty line.
+std::vector<std::string> wrap_print_line(std::string_view line);
+
+// Pages of a job of `lines` print lines: a partly filled page counts as a page.
+int page_total(std::size_t lines);
+
+}  // namespace WFA

@@ -1,0 +1,30 @@
+// The desktop as Qt gives it: QMessageBox, QDesktopServices, the local clock and QPrinter (with a
+// preview and a PDF file where the system has no printer).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "desktop.h"
+
+namespace WFA {
+
+class QtDesktop : public Desktop {
+ public:
+  // Dialogs are modal to `window` once it is set.
+  void set_window(QWidget* window) { window_ = window; }
+
+  message_answer message_box(const QString& text, const QString& caption,
+                             message_buttons buttons) override;
+  bool open_file(const QString& path) override;
+  local_time now() override;
+  void print(const print_job& job) override;
+
+ private:
+  void preview(const print_job& job);
+  void save_as_pdf(const print_job& job);
+
+  QPointer<QWidget> window_;
+};
+
+}  // namespace WFA

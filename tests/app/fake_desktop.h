@@ -1,0 +1,82 @@
+// A desktop for window tests: records every message box and every file it was asked to open,
+// answers Yes/No boxes as scripted, has a fixed clock and prints onto recorded pages.
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+#include "desktop.h"
+
+namespace WFA {
+
+class FakeDesktop : public Desktop {
+ public:
+  struct message {
+    QString text;
+    QString caption;
+    message_buttons buttons;
+  };
+  struct drawn_text {
+    int x, y;
+    QString text;
+    QString family;
+    qreal points;
+  };
+  using page = std::vector<drawn_text>;
+
+  std::vector<message> messages;
+  std::deque<message_answer> answers;  // for Yes/No boxes, in order; No when none is left
+  std::vector<QString> opened;         // every open request, also failed ones
+  local_time clock{2024, 3, 5, 9, 7};
+  std::vector<std::vector<page>> print_jobs;
+
+  message_answer message_box(const QString& text, const QString& caption,
+                             message_buttons buttons) override {
+    messages.push_back({text, caption, buttons});
+    if (buttons == message_buttons::ok) return message_answer::ok;
+    if (answers.empty()) return message_answer::no;
+    const message_answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
+  bool open_file(const QString& path) override {
+    opened.push_back(path);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+  }
+
+  local_time now() override { return clock; }
+
+  void print(const print_job& job) override {
+    class recording_surface : public page_surface {
+     public:
+      explicit recording_surface(page& target) : target_(target) {}
+      void draw_text(const QString& text, const QFont& font, int x, int y) override {
+        target_.push_back({x, y, text, font.family(), font.pointSizeF()});
+      }
+
+     private:
+      page& target_;
+    };
+    constexpr std::size_t page_limit = 10000;  // a routine that never ends fails the test
+    auto& pages = print_jobs.emplace_back();
+    job.start();
+    bool more = true;
+    while (more && pages.size() < page_limit) {
+      recording_surface surface(pages.emplace_back());
+      more = job.print_page(surface);
+    }
+  }
+
+  // The texts drawn on a page in drawing order.
+  static QStringList texts(const page& drawn) {
+    QStringList out;
+    for (const auto& d : drawn) out.push_back(d.text);
+    return out;
+  }
+};
+
+}  // namespace WFA

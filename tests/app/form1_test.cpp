@@ -1,0 +1,444 @@
+// The main window driven as a user would: start-up from control.txt, phenotype selection, genotype
+// entry, the risk action with its messages, and the block each calculation adds to the report.
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "cp932.h"
+#include "fake_desktop.h"
+#include "field_splitter.h"
+#include "form1.h"
+#include "jp_texts.h"
+#include "link_label.h"
+#include "window_fixture.h"
+
+using namespace WFA;
+using namespace WFA::fixture;
+
+namespace {
+
+QString jp_text(const char* cp932_text) { return QString::fromStdString(cp932_to_utf8(cp932_text)); }
+
+QStringList items_of(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text());
+  return out;
+}
+
+const QStringList two_allele_choices{"0:A/A", "1:A/G", "2:G/G", "3:不明"};
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  QString home_;
+  FakeDesktop desktop_;
+
+  std::unique_ptr<Form1> open_window() {
+    auto window = std::make_unique<Form1>(desktop_);
+    window->show();
+    return window;
+  }
+  QString path(const char* name) const { return folder_->filePath(QString::fromLatin1(name)); }
+  void write(const char* name, const std::string& bytes) { write_bytes(path(name), bytes); }
+
+  // Visible locus controls, as the numbers 1 ... 16 of the loci whose list box and text box both show.
+  static QList<int> shown_loci(const Form1& window) {
+    QList<int> shown;
+    for (int k = 1; k <= locus_controls; ++k) {
+      const bool list_shown = !window.locus_lists[k - 1]->isHidden();
+      const bool text_shown = !window.locus_texts[k - 1]->isHidden();
+      if (list_shown != text_shown) qWarning("locus %d: list and text box differ", k);
+      if (list_shown && text_shown) shown.push_back(k);
+    }
+    return shown;
+  }
+  static QList<int> loci_up_to(int n) {
+    QList<int> out;
+    for (int k = 1; k <= n; ++k) out.push_back(k);
+    return out;
+  }
+
+  // Fills every shown locus with its first choice and presses "リスク算出".
+  void calculate(Form1& window) {
+    for (int k = 1; k <= window.nzai; ++k)
+      window.locus_texts[k - 1]->setText(window.locus_lists[k - 1]->item(0)->text());
+    window.button2->click();
+  }
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    home_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder_->path()));
+    desktop_ = FakeDesktop{};
+  }
+  void cleanup() {
+    QDir::setCurrent(home_);
+    folder_.reset();
+  }
+
+  void windowLayout() {
+    const auto window = std::make_unique<Form1>(desktop_);
+    QCOMPARE(window->windowTitle(), QString("Velmora"));
+    QCOMPARE(window->size(), QSize(640, 693));
+    QCOMPARE(window->button2->text(), QString("リスク算出"));
+    QCOMPARE(window->button2->geometry(), QRect(336, 36, 72, 24));
+    QCOMPARE(window->textBoxA->geometry(), QRect(116, 356, 508, 304));
+    QCOMPARE(window->textBox_n->font().family(), QString("IPAGothic"));
+    QCOMPARE(window->button3->font().family(), QString("IPAPGothic"));
+    QCOMPARE(window->button3->font().pointSizeF(), 9.75);
+    QCOMPARE(window->label_case->text(), QString("0"));
+    QCOMPARE(window->comboBox1->currentText(), QString("NAT2副作用"));
+    // Second row: locus 11 under locus 1, locus 16 six columns on; column step 54.
+    QCOMPARE(window->listBox16->geometry(), QRect(350, 172, 46, 48));
+    QCOMPARE(window->textBox10->geometry(), QRect(566, 140, 46, 19));
+    QCOMPARE(window->locus_lists[4], window->listBox5);
+    QCOMPARE(window->locus_texts[15], window->textBox16);
+    QCOMPARE(window->findChild<QListWidget*>("listBox7"), window->listBox7);
+    // Tab order follows the tab indices: text box of locus 9 (99), then 10 (100), list of 10 (101).
+    QCOMPARE(window->textBox9->nextInFocusChain(), static_cast<QWidget*>(window->textBox10));
+    QCOMPARE(window->textBox10->nextInFocusChain(), static_cast<QWidget*>(window->listBox10));
+  }
+
+  void startUpFillsThePhenotypeBoxAndSelectsTheFirstEntry() {
+    write_control(folder_->path(), {{"NAT2副作用", "nat2.txt", "nat2_out.txt"},
+                                    {"MTHFR有効性", "mthfr.txt", "mthfr_out.txt"},
+                                    {"SAA（アミロイドーシス発症リスク）", "saa.txt", "saa_out.txt"}});
+    write("nat2.txt", data_file(3));
+    const auto window = open_window();
+
+    QCOMPARE(window->comboBox1->count(), 3);
+    QCOMPARE(window->comboBox1->itemText(0), QString("NAT2副作用"));
+    QCOMPARE(window->comboBox1->itemText(2), QString("SAA（アミロイドーシス発症リスク）"));
+    QCOMPARE(window->comboBox1->currentText(), QString("NAT2副作用"));
+    QCOMPARE(window->comboBox1->currentIndex(), 0);
+    QCOMPARE(window->in_file.count, 3);
+    QVERIFY(desktop_.messages.empty());
+
+    QCOMPARE(window->linkLabel1->text(), QString("nat2.txt"));
+    QCOMPARE(window->linkLabel2->text(), QString("nat2_out.txt"));
+    QCOMPARE(window->nzai, 3);
+    QCOMPARE(window->ndat, 20);
+    QCOMPARE(shown_loci(*window), loci_up_to(3));
+    QCOMPARE(items_of(window->listBox1), two_allele_choices);
+    QVERIFY(window->textBox1->text().isEmpty());
+
+    // The choice reader's trace lies in the working directory with CR LF line ends.
+    const std::string trace = read_bytes(path("ck_read_dat.txt"));
+    QVERIFY(trace.rfind("file=nat2.txt\r\n", 0) == 0);
+    QVERIFY(trace.find("nzai=3,ndat=20\r\n") != std::string::npos);
+  }
+
+  void withoutAControlTableTheWindowKeepsWorking() {
+    const auto window = open_window();
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QVERIFY(desktop_.messages[0].text.contains("control.txt"));
+    QCOMPARE(desktop_.messages[0].caption, jp_text(jp::caption_error));
+    QCOMPARE(window->comboBox1->count(), 0);
+    QVERIFY(shown_loci(*window).isEmpty());
+    QVERIFY(window->linkLabel1->text().isEmpty());
+
+    window->button2->click();
+    QCOMPARE(desktop_.messages.back().text, jp_text(jp::msg_select_first));
+    QCOMPARE(desktop_.messages.back().caption, jp_text(jp::caption_error));
+    QCOMPARE(window->lines, 2);
+  }
+
+  void aControlTableWithoutEntriesIsReported() {
+    write("control.txt", "heading only\nname\tfile\n");
+    const auto window = open_window();
+    QCOMPARE(window->comboBox1->count(), 0);
+    QCOMPARE(window->comboBox1->currentText(), QString());
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QVERIFY(desktop_.messages[0].text.contains("control.txt"));
+  }
+
+  void selectingEachEntry() {
+    std::vector<entry> entries{
+        {"三座位", "three.txt", "three_out.txt"},
+        {"十六座位", "sixteen.txt", "sixteen_out.txt"},
+        {"一アレル", "one_allele.txt", "one_allele_out.txt"},
+        {"欠落", "missing.txt", "missing_out.txt"},
+        {"座位数0", "zero.txt", "zero_out.txt"},
+        {"十七座位", "seventeen.txt", "seventeen_out.txt"},
+        {"一座位", "one.txt", "one_out.txt"},
+    };
+    write("three.txt", data_file(3));
+    write("sixteen.txt", data_file(16));
+    write("one_allele.txt", data_file({{"A", "G"}, {"C", ""}, {"T", "A"}, {"ABC", ""}}));
+    write("zero.txt", head_only_file(0));
+    write("seventeen.txt", head_only_file(17));
+    write("one.txt", head_only_file(1));
+    write_control(folder_->path(), entries);
+    const auto window = open_window();
+    QCOMPARE(shown_loci(*window), loci_up_to(3));
+
+    struct expected {
+      int index;
+      QList<int> shown;  // after the selection
+      QString message;   // empty: none
+      int nzai;
+    };
+    const QString missing = jp_text(jp::msg_no_loci_data);
+    const std::vector<expected> steps{
+        {1, loci_up_to(16), {}, 16},
+        {2, loci_up_to(4), {}, 4},
+        {3, loci_up_to(4), missing, 0},  // the controls keep what they showed
+        {0, loci_up_to(3), {}, 3},
+        {4, loci_up_to(3), missing, 0},
+        {5, loci_up_to(3), "十七", 0},
+        {6, loci_up_to(3), "1", 0},
+    };
+    for (const auto& step : steps) {
+      desktop_.messages.clear();
+      window->comboBox1->setCurrentIndex(step.index);
+      const QByteArray where = QByteArray("entry ") + QByteArray::number(step.index);
+      QVERIFY2(window->linkLabel1->text() == QString::fromLatin1(entries[step.index].data_file), where);
+      QVERIFY2(window->linkLabel2->text() == QString::fromLatin1(entries[step.index].output_file), where);
+      QVERIFY2(shown_loci(*window) == step.shown, where);
+      QVERIFY2(window->nzai == step.nzai, where);
+      if (step.message.isEmpty()) {
+        QVERIFY2(desktop_.messages.empty(), where);
+      } else {
+        QVERIFY2(desktop_.messages.size() == 1, where);
+        if (step.message == missing) {
+          QVERIFY2(desktop_.messages[0].text == missing && desktop_.messages[0].caption.isEmpty(), where);
+        } else {
+          // Refused loci counts get a message of their own, naming the file and the count.
+          QVERIFY2(desktop_.messages[0].text != missing, where);
+          QVERIFY2(desktop_.messages[0].text.contains(QString::fromLatin1(entries[step.index].data_file)), where);
+          QVERIFY2(desktop_.messages[0].text.contains(step.index == 5 ? "17" : "1"), where);
+        }
+      }
+    }
+  }
+
+  void oneAlleleLociArePrefilledAndChoicesCopied() {
+    write_control(folder_->path(), {{"一アレル", "one_allele.txt", "out.txt"}, {"五座位", "five.txt", "five_out.txt"}});
+    write("one_allele.txt", data_file({{"A", "G"}, {"C", ""}, {"T", "A"}, {"ABC", ""}}));
+    write("five.txt", data_file(5));
+    const auto window = open_window();
+
+    QCOMPARE(window->textBox2->text(), QString("0:C/C"));
+    QCOMPARE(items_of(window->listBox2), QStringList{"0:C/C"});
+    QVERIFY(window->textBox1->text().isEmpty());
+    QVERIFY(window->textBox3->text().isEmpty());
+    // A one-allele string of 8 bytes or more is not pre-filled.
+    QCOMPARE(items_of(window->listBox4), QStringList{"0:ABC/ABC"});
+    QVERIFY(window->textBox4->text().isEmpty());
+
+    window->comboBox1->setCurrentIndex(1);
+    window->textBox1->setText("typed");
+    window->listBox5->setCurrentRow(2);
+    QCOMPARE(window->textBox5->text(), QString("2:G/G"));
+    QCOMPARE(window->textBox1->text(), QString("typed"));
+    QVERIFY(window->textBox4->text().isEmpty());
+
+    // A new selection empties the text boxes of its loci, also those in the same place.
+    window->comboBox1->setCurrentIndex(0);
+    QVERIFY(window->textBox1->text().isEmpty());
+    QCOMPARE(window->textBox2->text(), QString("0:C/C"));
+    QCOMPARE(shown_loci(*window), loci_up_to(4));
+  }
+
+  void linksOpenTheirFiles() {
+    write_control(folder_->path(), {{"三座位", "three.txt", "absent_out.txt"}});
+    write("three.txt", data_file(3));
+    const auto window = open_window();
+
+    QTest::mouseClick(window->linkLabel1, Qt::LeftButton);
+    QCOMPARE(desktop_.opened, std::vector<QString>{"three.txt"});
+    QVERIFY(desktop_.messages.empty());
+    QVERIFY(window->linkLabel1->linkVisited());
+
+    QTest::mouseClick(window->linkLabel2, Qt::LeftButton);
+    QCOMPARE(desktop_.opened.back(), QString("absent_out.txt"));
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(desktop_.messages[0].text, QString("Unable to open link that was clicked."));
+    QVERIFY(desktop_.messages[0].caption.isEmpty());
+    QCOMPARE(desktop_.messages[0].buttons, message_buttons::ok);
+    QVERIFY(window->linkLabel2->linkVisited());
+  }
+
+  void anEmptyLocusStopsTheCalculation() {
+    write_control(folder_->path(), {{"四座位", "four.txt", "four_out.txt"}});
+    write("four.txt", data_file(4));
+    const auto window = open_window();
+    window->listBox1->setCurrentRow(0);
+    window->listBox2->setCurrentRow(1);
+    window->listBox4->setCurrentRow(0);
+    window->button2->click();
+
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(desktop_.messages[0].text, jp_text(jp::msg_genotype_missing));
+    QCOMPARE(desktop_.messages[0].caption, jp_text(jp::caption_error));
+    QVERIFY(!QFileInfo::exists(path("four_out.txt")));
+    QVERIFY(!QFileInfo::exists(path("ck_set_dat.txt")));
+    QCOMPARE(window->lines, 2);
+    QCOMPARE(window->label_case->text(), QString("0"));
+    QVERIFY(window->textBoxAA->toPlainText().isEmpty());
+  }
+
+  void aGenotypeCodeAboveThreeIsRefused() {
+    write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}});
+    write("two.txt", data_file(2));
+    const auto window = open_window();
+    window->textBox1->setText("0:A/A");
+    window->textBox2->setText("7");
+    window->button2->click();
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QVERIFY(desktop_.messages[0].text.contains("7"));
+    QCOMPARE(window->lines, 2);
+    QVERIFY(!QFileInfo::exists(path("two_out.txt")));
+  }
+
+  void aCalculationShowsTextsAndAddsOneBlock() {
+    write_control(folder_->path(), {{"四座位", "four.txt", "four_out.txt"}});
+    write("four.txt", data_file(4));
+    const auto window = open_window();
+    window->textBox_n->setText("ID-1");
+    window->listBox1->setCurrentRow(1);  // 1:A/G
+    window->listBox2->setCurrentRow(0);
+    window->listBox3->setCurrentRow(3);  // 3:不明
+    window->textBox4->setText("x");      // a letter reads as code 0
+    window->button2->click();
+
+    QVERIFY2(desktop_.messages.empty(),
+             desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
+    QVERIFY(QFileInfo::exists(path("four_out.txt")));
+    QVERIFY(QFileInfo::exists(path("ck_set_dat.txt")));
+    QVERIFY(!window->textBoxA->toPlainText().isEmpty());
+    QVERIFY(window->textBoxAA->toPlainText().contains("遺伝子型が指定された検体の発症確率"));
+    QCOMPARE(window->label_case->text(), QString("1"));
+    QCOMPARE(window->ncase, 1);
+    QCOMPARE(window->textBox_nBefor, std::string("ID-1"));
+    QCOMPARE(window->g_Data.Number_of_Loci, 4);
+    QCOMPARE(window->g_Data.Number_of_Subjects, 21);
+
+    // The block: phenotype, genotypes, blank, every risk text line, blank, rule, blank.
+    const std::string risk = utf8_to_cp932(window->textBoxAA->toPlainText().toStdString());
+    const auto risk_lines = splitm(risk);
+    QCOMPARE(window->lines, static_cast<int>(2 + 3 + risk_lines.size() + 3));
+    QCOMPARE(window->bufs.size(), static_cast<std::size_t>(window->lines));
+    QCOMPARE(window->bufs[2], cp932("表現型  ： 四座位\n"));
+    QCOMPARE(window->bufs[3], cp932("遺伝子型： 1:A/G 0:A/A 3:不明 x"));
+    QCOMPARE(window->bufs[4], std::string("\n"));
+    QVERIFY(window->bufs[5].ends_with("\r\n"));
+    QCOMPARE(window->bufs[static_cast<std::size_t>(window->lines) - 2],
+             std::string(50, '-') + "\n");
+
+    // Same genotype again: counted again.
+    window->button2->click();
+    QCOMPARE(window->label_case->text(), QString("2"));
+    QVERIFY(desktop_.messages.empty());
+  }
+
+  void twelveLociContinueOnASecondGenotypeLine() {
+    write_control(folder_->path(), {{"十二座位", "twelve.txt", "twelve_out.txt"}});
+    write("twelve.txt", data_file(12));
+    const auto window = open_window();
+    QCOMPARE(shown_loci(*window), loci_up_to(12));
+    calculate(*window);
+    QVERIFY2(desktop_.messages.empty(),
+             desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
+    std::string first = cp932("遺伝子型：");
+    for (int k = 0; k < 10; ++k) first += " 0:A/A";
+    QCOMPARE(window->bufs[3], first);
+    QCOMPARE(window->bufs[4], cp932("　　　　　") + " 0:A/A 0:A/A");
+    QCOMPARE(window->bufs[5], std::string("\n"));
+  }
+
+  void aChangedSampleIdOffersToClear() {
+    write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}});
+    write("two.txt", data_file(2));
+    const auto window = open_window();
+
+    // First press with an ID: no question, the ID is remembered.
+    window->textBox_n->setText("A-1");
+    calculate(*window);
+    calculate(*window);
+    QVERIFY(desktop_.messages.empty());
+    const int block = (window->lines - 2) / 2;
+    QCOMPARE(window->ncase, 2);
+
+    // No: the blocks stay and the counter counts on.
+    window->textBox_n->setText("B-2");
+    desktop_.answers = {message_answer::no};
+    calculate(*window);
+    QCOMPARE(desktop_.messages.size(), std::size_t{2});
+    QCOMPARE(desktop_.messages[0].text, jp_text(jp::msg_sample_changed));
+    QCOMPARE(desktop_.messages[0].caption, jp_text(jp::caption_choice));
+    QCOMPARE(desktop_.messages[0].buttons, message_buttons::yes_no);
+    QCOMPARE(desktop_.messages[1].text, jp_text(jp::msg_id_changed));
+    QCOMPARE(desktop_.messages[1].caption, jp_text(jp::caption_result));
+    QCOMPARE(window->lines, 2 + 3 * block);
+    QCOMPARE(window->label_case->text(), QString("3"));
+    QCOMPARE(window->textBox_nBefor, std::string("B-2"));
+
+    // Yes: cleared; the counter keeps its number until the next completed calculation shows 1.
+    desktop_.messages.clear();
+    window->textBox_n->setText("C-3");
+    desktop_.answers = {message_answer::yes};
+    window->textBox1->clear();
+    window->button2->click();  // stops at the empty locus after the clearing
+    QCOMPARE(desktop_.messages.size(), std::size_t{3});
+    QCOMPARE(desktop_.messages[1].text, jp_text(jp::msg_cleared));
+    QCOMPARE(desktop_.messages[1].caption, jp_text(jp::caption_result));
+    QCOMPARE(desktop_.messages[2].text, jp_text(jp::msg_genotype_missing));
+    QCOMPARE(window->lines, 2);
+    QCOMPARE(window->ncase, 0);
+    QCOMPARE(window->label_case->text(), QString("3"));
+    desktop_.messages.clear();
+    calculate(*window);
+    QVERIFY(desktop_.messages.empty());  // same ID as at the last press
+    QCOMPARE(window->lines, 2 + block);
+    QCOMPARE(window->label_case->text(), QString("1"));
+  }
+
+  void aDataFileChangedSinceSelectionIsRefused() {
+    write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}});
+    write("two.txt", data_file(2));
+    const auto window = open_window();
+    write("two.txt", data_file(3));
+    calculate(*window);
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QVERIFY(desktop_.messages[0].text.contains("two.txt"));
+    QCOMPARE(window->lines, 2);
+    QCOMPARE(window->label_case->text(), QString("0"));
+    QVERIFY(!QFileInfo::exists(path("two_out.txt")));
+
+    QVERIFY(QFile::remove(path("two.txt")));
+    desktop_.messages.clear();
+    calculate(*window);
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QVERIFY(desktop_.messages[0].text.contains("two.txt"));
+    QCOMPARE(window->lines, 2);
+  }
+
+  void anUnwritableEstimatesFileStillGivesResults() {
+    write_control(folder_->path(), {{"二座位", "two.txt", "no_such_folder/two_out.txt"}});
+    write("two.txt", data_file(2));
+    const auto window = open_window();
+    calculate(*window);
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QVERIFY(desktop_.messages[0].text.contains("no_such_folder/two_out.txt"));
+    QVERIFY(!window->textBoxAA->toPlainText().isEmpty());
+    QVERIFY(window->lines > 2);
+    QCOMPARE(window->label_case->text(), QString("1"));
+  }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
