@@ -3,8 +3,9 @@
 # and runs every test; then builds the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs them once more. Exits non-zero on any failure.
 #
-# Build folders: build/release and build/asan (the presets of CMakePresets.json).
-# VELMORA_SKIP_DEPS=1 skips the package check; VELMORA_SKIP_ASAN=1 skips the sanitizer pass.
+# Build folders: build/release and build/asan (the presets of CMakePresets.json); another parent
+# folder with VELMORA_BUILD_ROOT=DIR. VELMORA_SKIP_DEPS=1 skips the package check,
+# VELMORA_SKIP_ASAN=1 the sanitizer pass.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,29 +16,29 @@ if [[ "${VELMORA_SKIP_DEPS:-0}" != 1 ]]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-# Tests must not depend on the user's locale.
-export LC_ALL=C.UTF-8
 
 step() { printf '\n==== %s (%s)\n' "$1" "$(date +%H:%M:%S)"; }
+builds="${VELMORA_BUILD_ROOT:-$root/build}"
 
-step "configure (release)"
-cmake --preset release
-step "build (release)"
-cmake --build --preset release
-step "test (release)"
-ctest --preset release
+# configure, build with 2 jobs, run every test
+pass() {
+  local preset="$1" dir="$builds/$1"
+  step "configure ($preset)"
+  cmake --preset "$preset" -B "$dir"
+  step "build ($preset)"
+  cmake --build "$dir" -j2
+  step "test ($preset)"
+  ctest --test-dir "$dir" --output-on-failure -j2
+}
+
+pass release
 
 if [[ "${VELMORA_SKIP_ASAN:-0}" != 1 ]]; then
   # The window is built and tested here too: Qt works under the sanitizers on the offscreen
   # platform. Benchmarks are left out to keep the pass short.
   export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-  step "configure (asan)"
-  cmake --preset asan
-  step "build (asan)"
-  cmake --build --preset asan
-  step "test (asan)"
-  ctest --preset asan
+  pass asan
 fi
 
 step "all tests passed"
