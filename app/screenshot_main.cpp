@@ -1,0 +1,64 @@
+// velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW]]: opens the window in FOLDER
+// (the working directory with control.txt), selects the phenotype, picks row GENOTYPE_ROW (or the
+// last one, for one-choice loci) in every locus list, presses "リスク算出" and saves the window as
+// a PNG. Message boxes are written to standard error and answered No, so it never waits.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QLineEdit>
+
+#include <cstdio>
+
+#include "desktop.h"
+#include "form1.h"
+
+namespace {
+
+class unattended_desktop : public WFA::Desktop {
+ public:
+  WFA::message_answer message_box(const QString& text, const QString& caption,
+                                  WFA::message_buttons) override {
+    std::fprintf(stderr, "message [%s]: %s\n", qPrintable(caption), qPrintable(text));
+    return WFA::message_answer::no;
+  }
+  bool open_file(const QString&) override { return false; }
+  WFA::local_time now() override { return {}; }
+  void print(const WFA::print_job&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW]]\n");
+    return 2;
+  }
+  const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[2]));
+  if (!QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
+    std::fprintf(stderr, "cannot enter %s\n", argv[1]);
+    return 2;
+  }
+  const int phenotype = argc > 3 ? std::atoi(argv[3]) : 0;
+  const int row = argc > 4 ? std::atoi(argv[4]) : 1;
+
+  unattended_desktop desktop;
+  WFA::Form1 window(desktop);
+  window.show();
+  window.comboBox1->setCurrentIndex(phenotype);
+  window.textBox_n->setText(QStringLiteral("SAMPLE-001"));
+  for (int k = 1; k <= window.nzai && k <= WFA::locus_controls; ++k) {
+    QListWidget* list = window.locus_lists[k - 1];
+    list->setCurrentRow(std::min(row, list->count() - 1));
+  }
+  window.button2->click();
+  QApplication::processEvents();
+  if (!window.grab().save(output)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the window and saves a picture of it after one calculation on the examples to
+# docs/screenshot.png (offscreen platform, no display needed).
+# Usage: scripts/screenshot.sh [PHENOTYPE_INDEX [GENOTYPE_ROW]]   (defaults 0 and 1)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VELMORA_BUILD_DIR:-$root/build/screenshot}"
+
+cmake -S "$root" -B "$build" -G Ninja -DVELMORA_GUI=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target velmora-screenshot -j2
+
+# The calculation writes its estimates and trace files into the working directory: run on a copy.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$root/examples/." "$work/"
+
+mkdir -p "$root/docs"
+QT_QPA_PLATFORM=offscreen "$build/app/velmora-screenshot" "$work" "$root/docs/screenshot.png" "${1:-0}" "${2:-1}"
+echo "wrote docs/screenshot.png"
