@@ -149,7 +149,7 @@ TEST(Cohort, RefusesBadSettings) {
       {"target 1 at one-allele locus",
        [](cohort_settings& s) { s.loci = 2, s.target = "10", s.one_allele_loci = {1}; }},
       {"allele names too long together",
-       [](cohort_settings& s) { s.loci = 2, s.allele_names = {"CT/G", "A/G"}; }},
+       [](cohort_settings& s) { s.loci = 2, s.allele_names = {"CT/GA", "A/G"}; }},
       {"same allele twice", [](cohort_settings& s) { s.loci = 2, s.allele_names = {"C/C", "A/G"}; }},
       {"allele name count", [](cohort_settings& s) { s.loci = 2, s.allele_names = {"C/T"}; }},
       {"locus name with TAB",
