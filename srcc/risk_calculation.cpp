@@ -52,13 +52,13 @@ void check_counts(const std::string& path, std::int32_t loci, std::int32_t subje
 void check_keyin_genotype(const std::vector<std::uint8_t>& codes, std::int32_t loci) {
   if (codes.size() != static_cast<std::size_t>(loci))
     throw estimation_error(estimation_fault::code_out_of_range,
-                           c_format("the keyed-in genotype has %zu codes for %d loci", codes.size(),
+                           c_format("%zu codes were entered for %d loci", codes.size(),
                                     static_cast<int>(loci)),
                            0);
   for (std::size_t k = 0; k < codes.size(); ++k)
     if (codes[k] > 3)
       throw estimation_error(estimation_fault::code_out_of_range,
-                             c_format("keyed-in genotype, locus %zu: code %d is not 0, 1, 2 or 3",
+                             c_format("locus %zu: code %d",
                                       k + 1, static_cast<int>(codes[k])),
                              0);
 }

@@ -1,0 +1,174 @@
+// velmora-cli run: one risk calculation for a keyed-in genotype, as the window's button runs it.
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "control_request.h"
+#include "cp932.h"
+#include "errors.h"
+#include "messages.h"
+#include "risk_calculation.h"
+#include "text_file.h"
+
+namespace {
+
+struct run_options {
+  std::string data_file;
+  std::string control_file;
+  std::string phenotype;
+  std::string genotype;
+  std::string estimates_file;
+  std::string population_out;
+  std::string risk_out;
+  std::string trace_dir;
+};
+
+// "0,1,3": one decimal code per locus. Returns the codes, or an empty list with `problem` set.
+std::vector<std::uint8_t> parse_codes(const std::string& text, std::string& problem) {
+  std::vector<std::uint8_t> codes;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string code = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos) {
+      problem = "each genotype code must be a number (0, 1, 2 or 3), got \"" + code + "\"";
+      return {};
+    }
+    const int value = std::stoi(code);
+    if (value > 255) {
+      problem = "genotype code " + code + " is not 0, 1, 2 or 3";
+      return {};
+    }
+    codes.push_back(static_cast<std::uint8_t>(value));
+    if (comma == std::string::npos) return codes;
+    start = comma + 1;
+  }
+}
+
+// The text as the terminal shows it: UTF-8 with plain line feeds.
+std::string for_terminal(const std::string& cp932_text) {
+  std::string text = cp932_to_utf8(cp932_text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
+}
+
+int run(const run_options& o) {
+  std::string problem;
+  const std::vector<std::uint8_t> codes = parse_codes(o.genotype, problem);
+  if (codes.empty()) {
+    std::cerr << "velmora-cli: --genotype: " << problem << "\n";
+    return exit_usage;
+  }
+  try {
+    check_cp932_available();
+  } catch (const std::runtime_error& e) {
+    std::cerr << "velmora-cli: " << e.what() << "\n";
+    return exit_environment;
+  }
+  try {
+    risk_request request;
+    if (!o.control_file.empty()) {
+      std::optional<risk_request> from_table = request_from_control(o.control_file, o.phenotype);
+      if (!from_table) return exit_usage;
+      request = std::move(*from_table);
+    } else {
+      request.data_file = o.data_file;
+    }
+    if (!o.estimates_file.empty()) request.estimates_file = o.estimates_file;
+    request.genotype = codes;
+    if (!o.trace_dir.empty()) request.trace_dir = o.trace_dir;
+
+    const risk_outcome outcome = run_risk_calculation(request);
+
+    int status = exit_ok;
+    const auto deliver = [&](const std::string& path, const std::string& text) {
+      if (path.empty()) {
+        std::cout << for_terminal(text);
+        return;
+      }
+      try {
+        write_file_atomically(path, text);
+      } catch (const output_error& e) {
+        std::cerr << "velmora-cli: " << describe(e) << "\n";
+        status = exit_data_error;
+      }
+    };
+    deliver(o.population_out, outcome.population_text);
+    if (o.population_out.empty() && o.risk_out.empty()) std::cout << "\n";
+    deliver(o.risk_out, outcome.risk_text);
+    std::cout.flush();
+    if (outcome.estimates_error) {
+      std::cerr << "velmora-cli: " << describe(*outcome.estimates_error) << "\n";
+      status = exit_data_error;
+    }
+    return status;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "velmora-cli: out of memory\n";
+  } catch (const input_error& e) {
+    std::cerr << "velmora-cli: " << describe(e) << "\n";
+  } catch (const estimation_error& e) {
+    std::cerr << "velmora-cli: " << describe(e) << "\n";
+  } catch (const numeric_error& e) {
+    std::cerr << "velmora-cli: " << describe(e) << "\n";
+  } catch (const output_error& e) {
+    std::cerr << "velmora-cli: " << describe(e) << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-cli: " << terminal_text(e.what()) << "\n";
+  }
+  return exit_data_error;
+}
+
+}  // namespace
+
+void add_run_command(CLI::App& app, int& exit_status) {
+  auto options = std::make_shared<run_options>();
+  CLI::App* cmd = app.add_subcommand(
+      "run", "Estimate the population's haplotype frequencies and penetrances and the risk of one "
+             "keyed-in genotype");
+  CLI::Option* data =
+      cmd->add_option("--data", options->data_file, "Genotype data file of the population");
+  CLI::Option* control = cmd->add_option(
+      "--control", options->control_file,
+      "Control table; the phenotype's data file and estimates file are taken from it, relative "
+      "to the table's folder");
+  CLI::Option* phenotype = cmd->add_option(
+      "--phenotype", options->phenotype, "Phenotype name of the control table (UTF-8)");
+  cmd->add_option("--genotype", options->genotype,
+                  "Keyed-in genotype: one code per locus, comma-separated, in locus order "
+                  "(0 homozygous first allele, 1 heterozygous, 2 homozygous second allele, "
+                  "3 unknown)")
+      ->required();
+  cmd->add_option("--estimates", options->estimates_file,
+                  "Estimates output file to write (overrides the control table's)");
+  cmd->add_option("--population-out", options->population_out,
+                  "Write the population text here (code page 932, CR LF) instead of stdout");
+  cmd->add_option("--risk-out", options->risk_out,
+                  "Write the risk text here (code page 932, CR LF) instead of stdout");
+  cmd->add_option("--trace-dir", options->trace_dir,
+                  "Write the readers' trace files ck_read_dat.txt and ck_set_dat.txt here");
+  data->excludes(control)->excludes(phenotype);
+  control->needs(phenotype);
+  phenotype->needs(control);
+  cmd->footer(
+      "Forms:\n"
+      "  velmora-cli run --data DATAFILE --genotype CODES [options]\n"
+      "  velmora-cli run --control control.txt --phenotype NAME --genotype CODES [options]\n"
+      "CODES: one code per locus of the data file, in locus order, e.g. 0,1,3.\n"
+      "Without --population-out / --risk-out the two texts are printed to stdout in UTF-8.\n"
+      "With --data no estimates file is written unless --estimates is given.\n"
+      "Exit status: 0 success, 1 no code page 932 converter, 2 usage error, 3 data, estimation\n"
+      "or output error (also when only the estimates file could not be written; the texts are\n"
+      "produced all the same).");
+  cmd->callback([options, &exit_status] {
+    if (options->data_file.empty() && options->control_file.empty())
+      throw CLI::RequiredError("--data or --control with --phenotype");
+    exit_status = run(*options);
+  });
+}
