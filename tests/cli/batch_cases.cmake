@@ -1,0 +1,45 @@
+# velmora-cli batch (included from CMakeLists.txt, which defines velmora_cli_case).
+# The sheet holds duplicate genotypes, choice texts, a bad row (code 7), a Japanese sample ID and
+# one that names a path; the risk texts must equal those of `run` (risk_homozygous/risk.txt).
+set(batch ${VELMORA_CLI_DATA}/cli_batch)
+set(batch_inputs ${VELMORA_CLI_DATA}/cli_run_control/control.txt>control.txt
+                 ${VELMORA_CLI_DATA}/risk_homozygous/data.txt>data.txt)
+foreach(sheet utf8 cp932)
+  foreach(jobs 1 2)
+    velmora_cli_case(batch_${sheet}_jobs${jobs} EXIT 3
+      COPY ${batch_inputs} ${batch}/sheet_${sheet}.tsv>sheet.tsv
+      ARGS batch --control control.txt --phenotype 例：劣性モデル --samples sheet.tsv
+           --jobs ${jobs} --out results.tsv --texts-dir texts
+      COMPARE results.tsv>${batch}/expected.tsv
+              texts/P1.txt>${VELMORA_CLI_DATA}/risk_homozygous/risk.txt
+              texts/P3.txt>${VELMORA_CLI_DATA}/risk_homozygous/risk.txt
+      STDERR "6 samples, 4 distinct genotypes estimated, 1 bad rows, 0 failed"
+      EXISTS texts/P2.txt texts/患者5.txt texts/_._P6.txt
+      MISSING estimates.txt texts/P4.txt P6.txt)
+  endforeach()
+endforeach()
+velmora_cli_case(batch_all_good_stdout EXIT 0
+  COPY ${batch_inputs} ${batch}/good.tsv>good.tsv
+  ARGS batch --control control.txt --phenotype 例：劣性モデル --samples good.tsv
+  STDOUT "sample_id\tSNP1\tSNP2\trisk\t" "\nP1\t0\t0\t0.1818\t0.18181818181818182\t0.0328\t"
+  MISSING estimates.txt)
+velmora_cli_case(batch_missing_locus_column EXIT 3
+  COPY ${batch_inputs}
+  ARGS batch --control control.txt --phenotype 例：劣性モデル --samples ${batch}/missing_column.tsv
+       --out results.tsv
+  STDERR "no column for the locus \"SNP1\"" MISSING results.tsv)
+velmora_cli_case(batch_missing_sheet EXIT 3
+  COPY ${batch_inputs}
+  ARGS batch --control control.txt --phenotype 例：劣性モデル --samples nothing.tsv
+  STDERR "nothing.tsv" "cannot open")
+velmora_cli_case(batch_usage_no_samples EXIT 2
+  COPY ${batch_inputs} ARGS batch --control control.txt --phenotype 例：劣性モデル)
+velmora_cli_case(batch_usage_zero_jobs EXIT 2
+  COPY ${batch_inputs}
+  ARGS batch --control control.txt --phenotype 例：劣性モデル --samples ${batch}/good.tsv --jobs 0)
+velmora_cli_case(batch_usage_unknown_phenotype EXIT 2
+  COPY ${batch_inputs}
+  ARGS batch --control control.txt --phenotype 無い表現型 --samples ${batch}/good.tsv
+  STDERR "is not in")
+velmora_cli_case(batch_help EXIT 0 ARGS batch --help
+  STDOUT --control --phenotype --samples --out --jobs --texts-dir "~2" "Exit status")
