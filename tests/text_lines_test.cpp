@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "errors.h"
@@ -88,7 +89,9 @@ TEST(TextLines, NulBytesAreFlaggedPerLine) {
 
 TEST(TextLines, OnlyRegularFilesOpen) {
   scratch_folder folder;
-  for (const std::string& path : {folder.path("missing"), folder.path(""), std::string("/dev/null")}) {
+  // A FIFO would block a plain open until a writer comes: it must be refused at once.
+  ASSERT_EQ(::mkfifo(folder.path("fifo").c_str(), 0600), 0);
+  for (const std::string& path : {folder.path("missing"), folder.path(""), folder.path("fifo")}) {
     try {
       text_line_reader reader(path);
       ADD_FAILURE() << path << ": opened";
