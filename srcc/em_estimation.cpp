@@ -124,7 +124,7 @@ double EM_iteration_with_penetrance(estimate_set& table, std::vector<double>& f1
   const auto H = static_cast<std::size_t>(table.number_of_haplotypes);
   if (f2.size() != H)
     throw std::invalid_argument("EM_iteration_with_penetrance: starting frequencies not of size H");
-  const em_kernel kernel(table);
+  em_kernel kernel(table);
   f1.resize(H);
   f_subject.assign(H, 0.0);
   std::vector<double> next(H);

@@ -36,10 +36,11 @@ class em_kernel {
   // penetrances into `penetrance_new` (the record is not changed); returns the sum of `f_new`
   // before normalisation. Equal bit for bit to Pop_frequency_with_penetrance. When
   // `likelihood_of_f` is given it also receives likelihood(table, f), from the same products.
-  // `f_subject` (H entries) must be all zero on entry and is all zero again on return.
+  // `f_subject` (H entries) must be all zero on entry and is all zero again on return. Uses a
+  // second scratch array of the kernel's own: one step at a time per kernel.
   double step(const estimate_set& table, std::span<const double> f, std::span<double> f_new,
               std::span<double> f_subject, std::array<double, 3>& penetrance_new,
-              double* likelihood_of_f) const;
+              double* likelihood_of_f);
 
   std::size_t number_of_haplotypes() const { return number_of_haplotypes_; }
   // Diplotypes of all packs (a list shared by two packs counts twice).
@@ -60,4 +61,5 @@ class em_kernel {
   std::vector<pack_entry> packs_;
   std::vector<pair_entry> pairs_;
   std::vector<std::uint32_t> haplotypes_;  // per pack, its distinct indices ascending
+  std::vector<double> second_scratch_;     // H zeros between steps
 };

@@ -168,7 +168,7 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
       const std::uint32_t mask = (1u << (r.L - 1)) - 1 - (r.L > 3 ? 1u : 0u);
       estimate_set es = prepared(g, mode, target, mask);
       const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
-      const em_kernel kernel(es);
+      em_kernel kernel(es);
 
       // One step and the likelihood from random frequencies and penetrances.
       std::vector<double> f(H);

@@ -1,0 +1,280 @@
+// The estimation engine on synthetic cohorts: calc_pre, the EM loop (steps, time per step,
+// ns per diplotype per step), the fused kernel step beside a plain streaming pass over the same
+// diplotype arrays (sum of f[i] f[j] q[c]: the floor a step can approach), the interval search
+// with the plain and the kernel likelihood, and the whole calculation. Counters carry the shape
+// of each cohort (packs, diplotypes, haplotypes) and the peak memory of the process.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cohort.h"
+#include "em_estimation.h"
+#include "em_kernel.h"
+#include "genotype_packs.h"
+#include "inheritance.h"
+#include "penetrance_interval.h"
+
+namespace {
+
+// A cohort shape. Founders are mutated copies of a few ancestral haplotypes, so subjects are
+// heterozygous at a realistic number of loci; their weights fall geometrically with rank.
+struct cohort_shape {
+  int loci, subjects;
+  double unknown_rate;
+  int ancestors, founders;
+  double mutation_rate, weight_ratio;
+  std::uint64_t seed;
+};
+
+std::vector<cohort_founder> founder_table(const cohort_shape& shape) {
+  std::mt19937_64 rng(shape.seed * 7919 + 17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::uint32_t all = (std::uint32_t{1} << shape.loci) - 1;
+  std::vector<std::uint32_t> ancestors;
+  for (int a = 0; a < shape.ancestors; ++a) ancestors.push_back(static_cast<std::uint32_t>(rng()) & all);
+  std::map<std::uint32_t, double> weight_of;
+  double weight = 1.0;
+  for (int i = 0; i < shape.founders; ++i, weight *= shape.weight_ratio) {
+    std::uint32_t h = ancestors[static_cast<std::size_t>(i % shape.ancestors)];
+    for (int k = 0; k < shape.loci; ++k)
+      if (unit(rng) < shape.mutation_rate) h ^= std::uint32_t{1} << k;
+    weight_of[h] += weight * (0.5 + unit(rng));
+  }
+  std::vector<cohort_founder> table;
+  for (const auto& [h, w] : weight_of) {
+    std::string pattern;
+    for (int k = shape.loci - 1; k >= 0; --k) pattern += (h >> k) & 1 ? '1' : '0';
+    table.push_back({pattern, w});
+  }
+  return table;
+}
+
+std::uint32_t bits_of(const std::string& pattern, char c) {
+  std::uint32_t bits = 0;
+  for (const char x : pattern) bits = (bits << 1) | (x == c ? 1u : 0u);
+  return bits;
+}
+
+// The population with the first subject's genotype keyed in, and the run record up to the
+// inheritance model.
+struct prepared_cohort {
+  genotype_data g;
+  estimate_set es;
+  std::unique_ptr<em_kernel> kernel;
+};
+
+prepared_cohort& prepared(const cohort_shape& shape) {
+  static std::map<std::string, std::unique_ptr<prepared_cohort>> cache;
+  const std::string key = std::to_string(shape.loci) + "x" + std::to_string(shape.subjects) +
+                          "/" + std::to_string(shape.seed);
+  std::unique_ptr<prepared_cohort>& slot = cache[key];
+  if (slot) return *slot;
+  cohort_settings settings;
+  settings.loci = shape.loci;
+  settings.subjects = shape.subjects;
+  settings.founders = founder_table(shape);
+  settings.unknown_rate = shape.unknown_rate;
+  settings.seed = shape.seed;
+  settings.mode = "DOMINANT";
+  const cohort c = generate_cohort(settings);
+  slot = std::make_unique<prepared_cohort>();
+  genotype_data& g = slot->g;
+  g.allocate(shape.loci, shape.subjects + 1);
+  std::vector<std::uint8_t> keyin;
+  for (const int code : c.subjects[0].codes) keyin.push_back(static_cast<std::uint8_t>(code));
+  g.set_keyin_genotype(keyin);
+  for (std::size_t s = 0; s < c.subjects.size(); ++s) {
+    g.Subjects[s + 1].phenotype = c.subjects[s].phenotype;
+    for (std::size_t k = 0; k < keyin.size(); ++k)
+      g.Subjects[s + 1].Locus[k].allele_code = static_cast<std::uint8_t>(c.subjects[s].codes[k]);
+  }
+  estimate_set& es = slot->es;
+  es.mode = mode_dominant;
+  es.target_haplotype = bits_of(c.target, '1');
+  es.target_mask = bits_of(c.target, '*');
+  calc_pre(g, es);
+  alloc_diplotype_class(es);
+  set_diplotype_class(es);
+  es.number_of_parameters = trait_inheritance_model(es, es.mode);
+  slot->kernel = std::make_unique<em_kernel>(es);
+  return *slot;
+}
+
+void shape_counters(benchmark::State& state, const prepared_cohort& p) {
+  state.counters["packs"] = p.es.tot_group;
+  state.counters["diplotypes"] = static_cast<double>(p.kernel->pairs().size());
+  state.counters["listed"] = p.es.tot_combi;
+  state.counters["haplotypes"] = p.es.number_of_haplotypes;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["maxrss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// CPU seconds of this process (the machine is shared; wall time says little).
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Starts the record where the run starts the EM: uniform frequencies, the estimate in `frequency`.
+std::vector<double> run_em(estimate_set& es, int& steps) {
+  const auto H = static_cast<std::size_t>(es.number_of_haplotypes);
+  std::vector<double> f_old, f_new(H), f_subject;
+  Init_frequency(es, f_new, 0);
+  EM_iteration_with_penetrance(es, f_old, f_new, f_subject, &steps);
+  return f_new;
+}
+
+void BM_calc_pre(benchmark::State& state, cohort_shape shape) {
+  prepared_cohort& p = prepared(shape);
+  for (auto _ : state) {
+    estimate_set es;
+    es.mode = p.es.mode;
+    calc_pre(p.g, es);
+    benchmark::DoNotOptimize(es.haplotype.data());
+  }
+  shape_counters(state, p);
+}
+
+void BM_em_loop(benchmark::State& state, cohort_shape shape) {
+  prepared_cohort& p = prepared(shape);
+  int steps = 0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const double start = cpu_seconds();
+    std::vector<double> f = run_em(p.es, steps);
+    seconds += cpu_seconds() - start;
+    benchmark::DoNotOptimize(f.data());
+  }
+  shape_counters(state, p);
+  const double per_step = seconds / static_cast<double>(state.iterations()) / steps;
+  state.counters["steps"] = steps;
+  state.counters["step_us"] = per_step * 1e6;
+  state.counters["ns_per_diplotype_step"] =
+      per_step * 1e9 / static_cast<double>(p.kernel->pairs().size());
+}
+
+// One fused pass: the likelihood of f and the next estimate.
+void BM_kernel_step(benchmark::State& state, cohort_shape shape) {
+  prepared_cohort& p = prepared(shape);
+  const auto H = static_cast<std::size_t>(p.es.number_of_haplotypes);
+  std::vector<double> f(H), f_new(H), f_subject(H, 0.0);
+  Init_frequency(p.es, f, 0);
+  p.es.penetrance = {0.1, 0.1, 0.1};
+  p.es.non_penetrance = {0.9, 0.9, 0.9};
+  std::array<double, 3> penetrance_new{};
+  double likelihood = 0.0;
+  for (auto _ : state) {
+    p.kernel->step(p.es, f, f_new, f_subject, penetrance_new, &likelihood);
+    benchmark::DoNotOptimize(f_new.data());
+  }
+  shape_counters(state, p);
+  state.counters["s_per_diplotype"] = benchmark::Counter(
+      static_cast<double>(p.kernel->pairs().size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The floor: one streaming pass over the same arrays, sum of f[i] f[j] q[c].
+void BM_streaming_floor(benchmark::State& state, cohort_shape shape) {
+  prepared_cohort& p = prepared(shape);
+  const auto H = static_cast<std::size_t>(p.es.number_of_haplotypes);
+  std::vector<double> f(H);
+  Init_frequency(p.es, f, 0);
+  const std::array<const double*, 3> q_of = em_kernel::penetrance_vectors(p.es);
+  const std::span<const em_kernel::pair_entry> pairs = p.kernel->pairs();
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (const em_kernel::pack_entry& pack : p.kernel->packs()) {
+      const double* q = q_of[pack.q_kind];
+      for (std::uint32_t d = pack.pairs_begin; d < pack.pairs_end; ++d)
+        sum += f[pairs[d].first] * f[pairs[d].second()] * q[pairs[d].penetrance_class()];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  shape_counters(state, p);
+  state.counters["s_per_diplotype"] = benchmark::Counter(
+      static_cast<double>(pairs.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The plain step that the kernel replaces: three passes over H per pack.
+void BM_plain_step(benchmark::State& state, cohort_shape shape) {
+  prepared_cohort& p = prepared(shape);
+  const auto H = static_cast<std::size_t>(p.es.number_of_haplotypes);
+  std::vector<double> f(H), f_new(H), f_subject(H);
+  Init_frequency(p.es, f, 0);
+  for (auto _ : state) {
+    p.es.penetrance = {0.1, 0.1, 0.1};
+    p.es.non_penetrance = {0.9, 0.9, 0.9};
+    Pop_frequency_with_penetrance(p.es, f, f_new, f_subject);
+    benchmark::DoNotOptimize(f_new.data());
+  }
+  shape_counters(state, p);
+}
+
+// The interval search after the EM, with the plain likelihood or the kernel's.
+void BM_interval(benchmark::State& state, cohort_shape shape, bool with_kernel) {
+  prepared_cohort& p = prepared(shape);
+  int steps = 0;
+  p.es.frequency = run_em(p.es, steps);
+  const em_kernel& kernel = *p.kernel;
+  const likelihood_function_t plain = Total_likelihood_with_penetrance;
+  const likelihood_function_t fast = [&kernel](const estimate_set& t, std::span<const double> f) {
+    return kernel.likelihood(t, f);
+  };
+  for (auto _ : state) Confidence_interval_for_penetrance(p.es, with_kernel ? fast : plain);
+  shape_counters(state, p);
+}
+
+// calc_pre, the inheritance model, the EM and the interval search with the kernel likelihood.
+void BM_whole_calculation(benchmark::State& state, cohort_shape shape) {
+  prepared_cohort& p = prepared(shape);
+  int steps = 0;
+  for (auto _ : state) {
+    estimate_set es;
+    es.mode = p.es.mode;
+    es.target_haplotype = p.es.target_haplotype;
+    es.target_mask = p.es.target_mask;
+    calc_pre(p.g, es);
+    alloc_diplotype_class(es);
+    set_diplotype_class(es);
+    es.number_of_parameters = trait_inheritance_model(es, es.mode);
+    es.frequency = run_em(es, steps);
+    const em_kernel kernel(es);
+    Confidence_interval_for_penetrance(es, [&kernel](const estimate_set& t, std::span<const double> f) {
+      return kernel.likelihood(t, f);
+    });
+    benchmark::DoNotOptimize(es.penetrance_ci.data());
+  }
+  shape_counters(state, p);
+  state.counters["steps"] = steps;
+}
+
+// 16 loci x 5000 subjects with 1 % unknown codes, and 10 loci x 20000 subjects.
+// (about 250,000 diplotypes, 23,000 haplotypes and 400 EM steps, 170,000 / 1,024 / 80).
+const cohort_shape loci16{16, 5000, 0.01, 3, 400, 0.04, 0.99, 3};
+const cohort_shape loci10{10, 20000, 0.01, 4, 120, 0.15, 0.97, 5};
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_calc_pre, 16x5000, loci16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_calc_pre, 10x20000, loci10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_em_loop, 16x5000, loci16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_em_loop, 10x20000, loci10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_kernel_step, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_kernel_step, 10x20000, loci10)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_streaming_floor, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_streaming_floor, 10x20000, loci10)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_plain_step, 16x5000, loci16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_interval, 16x5000_plain, loci16, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_interval, 16x5000_kernel, loci16, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000, loci16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000, loci10)->Unit(benchmark::kMillisecond);
