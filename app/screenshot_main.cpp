@@ -1,9 +1,11 @@
-// velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW]]: opens the window in FOLDER
-// (the working directory with control.txt), selects the phenotype, picks row GENOTYPE_ROW (or the
-// last one, for one-choice loci) in every locus list, presses "リスク算出" and saves the window as
-// a PNG. Message boxes are written to standard error and answered No, so it never waits.
+// velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW [REPORT.pdf]]]: opens the
+// window in FOLDER (the working directory with control.txt), selects the phenotype, picks row
+// GENOTYPE_ROW (or the last one, for one-choice loci) in every locus list, presses "リスク算出" and
+// saves the window as a PNG; with REPORT.pdf it also presses "印刷" and saves the report there.
+// Message boxes are written to standard error and answered No, so it never waits.
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
@@ -14,6 +16,7 @@
 
 #include "desktop.h"
 #include "form1.h"
+#include "report_painter.h"
 
 namespace {
 
@@ -25,8 +28,16 @@ class unattended_desktop : public WFA::Desktop {
     return WFA::message_answer::no;
   }
   bool open_file(const QString&) override { return false; }
-  WFA::local_time now() override { return {}; }
-  void print(const WFA::print_job&) override {}
+  WFA::local_time now() override {
+    const QDateTime clock = QDateTime::currentDateTime();
+    return {clock.date().year(), clock.date().month(), clock.date().day(), clock.time().hour(),
+            clock.time().minute()};
+  }
+  void print(const WFA::print_job& job) override {
+    if (!report.isEmpty() && !WFA::write_report_pdf(report, job))
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(report));
+  }
+  QString report;
 };
 
 }  // namespace
@@ -34,10 +45,14 @@ class unattended_desktop : public WFA::Desktop {
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW]]\n");
+    std::fprintf(stderr,
+                 "usage: velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW "
+                 "[REPORT.pdf]]]\n");
     return 2;
   }
   const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[2]));
+  unattended_desktop desktop;
+  if (argc > 5) desktop.report = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[5]));
   if (!QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
     std::fprintf(stderr, "cannot enter %s\n", argv[1]);
     return 2;
@@ -45,7 +60,6 @@ int main(int argc, char* argv[]) {
   const int phenotype = argc > 3 ? std::atoi(argv[3]) : 0;
   const int row = argc > 4 ? std::atoi(argv[4]) : 1;
 
-  unattended_desktop desktop;
   WFA::Form1 window(desktop);
   window.show();
   window.comboBox1->setCurrentIndex(phenotype);
@@ -55,6 +69,7 @@ int main(int argc, char* argv[]) {
     list->setCurrentRow(std::min(row, list->count() - 1));
   }
   window.button2->click();
+  if (!desktop.report.isEmpty()) window.button4->click();
   QApplication::processEvents();
   if (!window.grab().save(output)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(output));

@@ -1,5 +1,6 @@
 // The main window driven as a user would: start-up from control.txt, phenotype selection, genotype
 // entry, the risk action with its messages, and the block each calculation adds to the report.
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -407,24 +408,48 @@ class Form1Test : public QObject {
     QCOMPARE(window->label_case->text(), QString("1"));
   }
 
-  void aDataFileChangedSinceSelectionIsRefused() {
+  void failedRunsLeaveTheReportAlone() {
     write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}});
     write("two.txt", data_file(2));
     const auto window = open_window();
-    write("two.txt", data_file(3));
     calculate(*window);
-    QCOMPARE(desktop_.messages.size(), std::size_t{1});
-    QVERIFY(desktop_.messages[0].text.contains("two.txt"));
-    QCOMPARE(window->lines, 2);
-    QCOMPARE(window->label_case->text(), QString("0"));
-    QVERIFY(!QFileInfo::exists(path("two_out.txt")));
+    QVERIFY(desktop_.messages.empty());
+    const int held = window->lines;
+    const std::string estimates = read_bytes(path("two_out.txt"));
 
-    QVERIFY(QFile::remove(path("two.txt")));
+    struct failure {
+      const char* what;
+      std::string data;  // empty: the file is removed
+      const char* in_message;
+    };
+    const std::vector<failure> failures{
+        {"file changed since selection", data_file(3), "two.txt"},
+        {"no known inheritance model", data_file({{"A", "G"}, {"A", "G"}}, "dominant"), "遺伝形式"},
+        {"file removed since selection", {}, "two.txt"},
+    };
+    for (const auto& f : failures) {
+      if (f.data.empty())
+        QVERIFY(QFile::remove(path("two.txt")));
+      else
+        write("two.txt", f.data);
+      desktop_.messages.clear();
+      calculate(*window);
+      QVERIFY2(desktop_.messages.size() == 1, f.what);
+      QVERIFY2(desktop_.messages[0].text.contains(QString::fromUtf8(f.in_message)),
+               qPrintable(desktop_.messages[0].text));
+      QVERIFY2(desktop_.messages[0].caption == jp_text(jp::caption_error), f.what);
+      QVERIFY2(window->lines == held, f.what);
+      QVERIFY2(window->label_case->text() == "1", f.what);
+      QVERIFY2(read_bytes(path("two_out.txt")) == estimates, f.what);
+      QVERIFY2(QApplication::overrideCursor() == nullptr, f.what);
+    }
+
+    // The window keeps working once the file is sound again.
+    write("two.txt", data_file(2));
     desktop_.messages.clear();
     calculate(*window);
-    QCOMPARE(desktop_.messages.size(), std::size_t{1});
-    QVERIFY(desktop_.messages[0].text.contains("two.txt"));
-    QCOMPARE(window->lines, 2);
+    QVERIFY(desktop_.messages.empty());
+    QCOMPARE(window->label_case->text(), QString("2"));
   }
 
   void anUnwritableEstimatesFileStillGivesResults() {

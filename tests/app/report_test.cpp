@@ -114,6 +114,7 @@ class ReportTest : public QObject {
     QTest::newRow("65") << 65 << 1 << 65;
     QTest::newRow("66") << 66 << 2 << 1;
     QTest::newRow("130") << 130 << 2 << 65;
+    QTest::newRow("past 102,400 lines") << 102401 << 1576 << 26;
   }
   void pagesAndTheirNumbers() {
     QFETCH(int, lines);
