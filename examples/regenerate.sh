@@ -9,7 +9,7 @@ make_cohort="${1:-$here/../build/release/bench/make_cohort}"
 cd "$here"
 
 # NAT2 slow acetylator haplotype *6A and a liver reaction: two copies needed (recessive).
-"$make_cohort" --seed 20240101 --subjects 400 --loci 7 --frequencies founders/nat2.txt \
+"$make_cohort" --seed 20240101 --subjects 600 --loci 7 --frequencies founders/nat2.txt \
   --locus-names rs1801279,rs1041983,rs1801280,rs1799929,rs1799930,rs1208,rs1799931 \
   --allele-names G/A,C/T,T/C,C/T,G/A,A/G,G/A \
   --mode RECESSIVE --target 0100100 --penetrance 0.05,0.35 --unknown-rate 0.01 \
