@@ -13,6 +13,9 @@ inline constexpr char read_dat_trace_name[] = "ck_read_dat.txt";
 // locus count field as written in the header, [k] the choice string of locus k ("0:A/A\n1:A/G\n
 // 2:G/G\n3:不明" in cp932, or "0:C/C" for a one-allele locus). Appends the "ck_read_dat.txt" trace
 // text (LF line ends) to `trace` when given, also when it throws. Throws input_error on a missing
-// file, more than 16 or fewer than 2 loci, a bad subject count, or a file ending early.
+// file, more than 16 or fewer than 2 loci, a bad subject count, a locus line without an allele, a
+// line over 78 bytes, a NUL byte, or a file ending early. N is never more than the file could hold
+// (each subject line takes at least L + 3 bytes), so sizing the genotype records from it costs
+// memory in proportion to the file, not to whatever its header claims.
 std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
                                   std::int32_t& ndatout, std::string* trace = nullptr);

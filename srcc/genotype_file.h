@@ -15,8 +15,11 @@ inline constexpr int max_loci = 16;  // haplotypes are 16-bit patterns in a 32-b
 // `estimate_set`. `g_Data` must already be allocated for the counts read at selection (read_dat):
 // a header that differs gives input_error(counts_changed). Slot 0 is never written. Returns 0.
 // Appends the "ck_set_dat.txt" trace text (LF line ends) to `trace` when given, also when it
-// throws. Throws input_error naming the file, the line and the fault on any input it cannot use;
-// nothing of `estimate_set` is written then.
+// throws. Throws input_error naming the file, the physical line and the fault on any input it
+// cannot use (a line over 78 bytes, a NUL byte, the file ending early, a short line, a code
+// outside 0..3 at a two-allele locus, a target line without pattern or with a pattern longer than
+// the loci); nothing of `estimate_set` is written then, and the subject rows read so far stay in
+// `g_Data`, which the caller discards.
 int set_dat(const std::string& inp_filename, genotype_data& g_Data, estimate_set& estimate_set,
             std::string* trace = nullptr);
 
