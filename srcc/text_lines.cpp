@@ -10,7 +10,7 @@
 #include "errors.h"
 
 text_line_reader::text_line_reader(const std::string& path, std::size_t keep)
-    : path_(path), keep_(keep) {
+    : path_(path), keep_(keep), buffer_(std::make_unique<char[]>(buffer_size)) {
   // O_NONBLOCK so that a FIFO cannot hang the open; only regular files are read.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) throw input_error(input_fault::cannot_open, path, 0, std::strerror(errno));
@@ -36,7 +36,7 @@ text_line_reader::~text_line_reader() {
 bool text_line_reader::fill() {
   if (eof_) return false;
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+    const ssize_t n = ::read(fd_, buffer_.get(), buffer_size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw input_error(input_fault::cannot_open, path_, lines_read_ + 1, std::strerror(errno));
     pos_ = 0;
@@ -68,7 +68,7 @@ bool text_line_reader::read(text_line& line) {
     line.length += n;
   };
   for (;;) {
-    const char* start = buffer_ + pos_;
+    const char* start = buffer_.get() + pos_;
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
     if (lf != nullptr) {
       take(start, static_cast<std::size_t>(lf - start));

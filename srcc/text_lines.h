@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct text_line {
@@ -48,7 +49,8 @@ class text_line_reader {
   int fd_ = -1;
   std::uint64_t file_size_ = 0;
   int lines_read_ = 0;
-  char buffer_[65536];
+  static constexpr std::size_t buffer_size = 65536;
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
 };
