@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <fstream>
+#include <ios>
 #include <iterator>
+#include <optional>
+#include <optional>
 #include <utility>
 
 #include "c_format.h"
@@ -17,18 +20,23 @@ namespace {
 constexpr std::size_t line_piece = 79;
 
 // The number of lines the readers could take from `path`, at most: each line of n bytes before
-// its line feed gives n / 79 + 1 reads. 0 when the file cannot be read (the reader reports that).
-std::size_t readable_lines(const std::string& path) {
+// its line feed gives n / 79 + 1 reads. Nothing when the file cannot be read (missing, a folder,
+// a read error): set_dat then reports why, with its trace.
+std::optional<std::size_t> readable_lines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
+  if (!in) return std::nullopt;
   std::size_t lines = 0, length = 0;
-  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-    if (*it == '\n') {
-      lines += length / line_piece + 1;
-      length = 0;
-    } else {
-      ++length;
+  try {
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+      if (*it == '\n') {
+        lines += length / line_piece + 1;
+        length = 0;
+      } else {
+        ++length;
+      }
     }
+  } catch (const std::ios_base::failure&) {  // the stream buffer throws on a failed read
+    return std::nullopt;
   }
   if (length > 0) lines += length / line_piece + 1;
   return lines;
@@ -41,12 +49,23 @@ void check_counts(const std::string& path, std::int32_t loci, std::int32_t subje
   if (loci < 2) throw input_error(input_fault::too_few_loci, path, 0, c_format("%d", loci));
   if (subjects < 0)
     throw input_error(input_fault::bad_subject_count, path, 0, c_format("%d", subjects));
-  const std::size_t available = readable_lines(path);
+  const std::optional<std::size_t> available = readable_lines(path);
   const std::size_t needed =
       static_cast<std::size_t>(subjects) + static_cast<std::size_t>(loci) + 3;
-  if (needed > available)
+  if (available && needed > *available)
     throw input_error(input_fault::bad_subject_count, path, 0,
-                      c_format("%d (the file has only %zu lines)", subjects, available));
+                      c_format("%d (the file has only %zu lines)", subjects, *available));
+}
+
+// Counts from the selection that the file can no longer hold: when its header has changed since,
+// that is what the user is told (or what now makes the head unreadable), not a bad count.
+void refuse_changed_file(const std::string& path, std::int32_t loci, std::int32_t subjects) {
+  std::int32_t now_loci = 0, now_subjects = 0;
+  read_dat(path, now_loci, now_subjects);
+  if (now_loci != loci || now_subjects != subjects)
+    throw input_error(input_fault::counts_changed, path, 0,
+                      c_format("%d loci and %d subjects, %d and %d when it was chosen", now_loci,
+                               now_subjects, loci, subjects));
 }
 
 void check_keyin_genotype(const std::vector<std::uint8_t>& codes, std::int32_t loci) {
@@ -98,7 +117,14 @@ risk_outcome run_risk_calculation(const risk_request& request) {
     traced_read(request.trace_dir, read_dat_trace_name, [&](std::string* trace) {
       read_dat(request.data_file, loci, subjects, trace);
     });
-  check_counts(request.data_file, loci, subjects);
+  try {
+    check_counts(request.data_file, loci, subjects);
+  } catch (const input_error& e) {
+    if (e.fault() == input_fault::bad_subject_count && request.expected_loci >= 0 &&
+        request.expected_subjects >= 0)
+      refuse_changed_file(request.data_file, loci, subjects);
+    throw;
+  }
   check_keyin_genotype(request.genotype, loci);
 
   risk_outcome outcome;

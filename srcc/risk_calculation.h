@@ -31,5 +31,8 @@ struct risk_outcome {
 };
 
 // Throws input_error, estimation_error or numeric_error when no result can be computed; nothing
-// is written then.
+// but the trace files is written then. A subject count that the file's lines cannot hold is
+// refused (input_error bad_subject_count) before anything is sized from it; keyed-in codes must be
+// one per locus, each 0..3 (estimation_error code_out_of_range). A trace file that cannot be
+// written throws output_error. A failed estimates file is not thrown: see estimates_error.
 risk_outcome run_risk_calculation(const risk_request& request);

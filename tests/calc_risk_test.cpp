@@ -245,6 +245,18 @@ TEST_F(RiskRun, SubjectCountBeyondTheFileIsRefusedBeforeSizing) {
     request.expected_subjects = std::stoi(header.substr(2));
     EXPECT_THROW(run_risk_calculation(request), input_error);
   }
+  // A file gone since its counts were read is reported as such.
+  risk_request request;
+  request.data_file = dir_ / "gone.txt";
+  request.genotype = {0, 0};
+  request.expected_loci = 2;
+  request.expected_subjects = 6;
+  try {
+    run_risk_calculation(request);
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const input_error& e) {
+    EXPECT_EQ(e.fault(), input_fault::cannot_open);
+  }
 }
 
 TEST_F(RiskRun, TraceFilesOnlyWhenAsked) {
