@@ -1,9 +1,9 @@
 // The main window: phenotype box, sixteen locus list boxes with their genotype text boxes, the
 // risk action with its two result texts, the case counter and the printed report.
 //
-// The state that lived in process-wide globals (the population record, the control table, the
-// loci and subjects of the selection, the sample ID memory, the print buffer and the print job's
-// counters) is held by the window itself, one window per process; texts in it are code page 932.
+// The window's state (the population record, the control table, the loci and subjects of the
+// selection, the sample ID memory, the print buffer and the print job's counters) is held by the
+// window itself, so every window has its own; texts in it are code page 932.
 #pragma once
 
 #include <QWidget>
@@ -108,9 +108,6 @@ class Form1 : public QWidget {
   void linkLabel1_LinkClicked();
   void linkLabel2_LinkClicked();
 
-  // The print lines of the current job: the buffer with long lines wrapped (set by button4_Click).
-  const std::vector<std::string>& print_job_lines() const { return job_lines_; }
-
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -124,7 +121,7 @@ class Form1 : public QWidget {
 
   Desktop& desktop_;
   bool loaded_ = false;
-  std::vector<std::string> job_lines_;
+  std::vector<std::string> job_lines_;  // the print lines of the current job, long lines wrapped
 };
 
 }  // namespace WFA
