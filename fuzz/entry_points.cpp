@@ -1,0 +1,143 @@
+#include "entry_points.h"
+
+#include <string>
+#include <vector>
+
+#include "control_table.h"
+#include "errors.h"
+#include "estimation_records.h"
+#include "field_splitter.h"
+#include "fuzz_input.h"
+#include "genotype_choices.h"
+#include "genotype_file.h"
+#include "genotype_records.h"
+#include "risk_calculation.h"
+
+namespace {
+
+void require(bool property, const char* what) {
+  if (!property) throw fuzz_property_broken(what);
+}
+
+// set_dat: more subjects than a fuzz input can hold lines for; the reader runs out of lines then.
+constexpr std::int32_t set_dat_subject_bound = 100000;
+
+// calculation: small enough that no single input takes long.
+constexpr std::size_t genotype_bytes = 8;
+constexpr std::int32_t calculation_loci_bound = 6;
+constexpr std::int32_t calculation_subject_bound = 64;
+
+// Loads the file into records sized for `loci` and `subjects`; `expect_refusal`: they are not the
+// file's counts, so set_dat must refuse.
+void load(const std::string& path, std::int32_t loci, std::int32_t subjects, bool expect_refusal) {
+  genotype_data population;
+  population.allocate(loci, subjects + 1);
+  std::vector<std::uint8_t> keyin(static_cast<std::size_t>(loci));
+  for (std::size_t k = 0; k < keyin.size(); ++k) keyin[k] = static_cast<std::uint8_t>(k % 4);
+  population.set_keyin_genotype(keyin);
+  estimate_set record;
+  std::string trace;
+  try {
+    set_dat(path, population, record, &trace);
+  } catch (const input_error&) {
+    return;
+  }
+  require(!expect_refusal, "set_dat took a file whose counts differ from the records");
+  for (std::size_t k = 0; k < keyin.size(); ++k)
+    require(population.Subjects[0].Locus[k].allele_code == keyin[k], "set_dat wrote slot 0");
+  for (std::int32_t s = 1; s <= subjects; ++s)
+    for (std::int32_t j = 0; j < loci; ++j) {
+      const std::uint8_t c = population.Subjects[s].Locus[j].allele_code;
+      require(c <= 3, "a stored code outside 0..3");
+      require(population.Locus_List[j].number_of_allele == 2 || c == 0,
+              "a one-allele locus with a code other than 0");
+    }
+  require(loci >= 32 || (record.target_haplotype >> loci) == 0, "a target bit beyond the loci");
+  require(record.mode >= 0 && record.mode <= 3, "a mode outside 0..3");
+}
+
+// Half bytes 0..3 are the codes themselves, 15 a code out of range; the rest fold onto 0..3.
+std::uint8_t code_of(unsigned nibble) {
+  if (nibble == 15) return 7;
+  return static_cast<std::uint8_t>(nibble & 3u);
+}
+
+}  // namespace
+
+int fuzz_read_control(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = fuzz_input_file(data, size);
+  in_file table;
+  try {
+    const std::string names = read_control(table, path);
+    // The window splits the name list into its phenotype box: one entry per table row.
+    require(table.count == static_cast<std::int32_t>(table.phenotype_name.size()),
+            "count differs from the entries");
+    if (table.count > 0)
+      require(splitm(names).size() == static_cast<std::size_t>(table.count),
+              "the name list splits into another number of entries");
+  } catch (const input_error&) {
+  }
+  return 0;
+}
+
+int fuzz_read_dat(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = fuzz_input_file(data, size);
+  std::int32_t loci = -1, subjects = -1;
+  std::string trace;
+  try {
+    const std::vector<std::string> choices = read_dat(path, loci, subjects, &trace);
+    require(loci >= 2 && loci <= 16 && subjects >= 0, "counts outside their range");
+    require(choices.size() == static_cast<std::size_t>(loci) + 1, "not one choice string a locus");
+  } catch (const input_error&) {
+    require(loci == 0, "a failed read reports loci");
+  }
+  return 0;
+}
+
+int fuzz_set_dat(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = fuzz_input_file(data, size);
+  std::int32_t loci = 0, subjects = 0;
+  try {
+    read_dat(path, loci, subjects);
+  } catch (const input_error&) {
+    return 0;
+  }
+  if (subjects > set_dat_subject_bound) return -1;
+  load(path, loci, subjects, false);
+  // The file changed between selection and calculation, as far as the records know.
+  load(path, loci, subjects + 1, true);
+  if (loci > 2) load(path, loci - 1, subjects, true);
+  return 0;
+}
+
+int fuzz_calculation(const std::uint8_t* data, std::size_t size) {
+  if (size < genotype_bytes) return -1;
+  const std::string& path = fuzz_input_file(data + genotype_bytes, size - genotype_bytes);
+  std::int32_t loci = 0, subjects = 0;
+  try {
+    read_dat(path, loci, subjects);
+  } catch (const input_error&) {
+    return 0;
+  }
+  if (loci > calculation_loci_bound || subjects > calculation_subject_bound) return -1;
+
+  risk_request request;
+  request.data_file = path;
+  request.estimates_file = fuzz_output_dir() + "/estimates.txt";
+  request.trace_dir = fuzz_output_dir();
+  request.expected_loci = loci;
+  request.expected_subjects = subjects;
+  for (std::int32_t k = 0; k < loci; ++k) {
+    const std::uint8_t byte = data[k / 2];
+    request.genotype.push_back(code_of(k % 2 == 0 ? byte & 0x0fu : byte >> 4));
+  }
+  try {
+    const risk_outcome outcome = run_risk_calculation(request);
+    require(!outcome.population_text.empty() && !outcome.risk_text.empty(), "an empty text");
+    require(!outcome.estimates_error, "the estimates file was not written");  // our own folder
+  } catch (const input_error&) {
+  } catch (const estimation_error&) {
+  } catch (const numeric_error&) {
+  }
+  return 0;
+}

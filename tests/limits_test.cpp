@@ -1,0 +1,79 @@
+// The largest inputs: 16 loci where the keyed-in genotype and every subject have many unknown
+// codes. Listing their diplotypes would need gigabytes, so the run refuses before anything large is
+// allocated, naming the first genotype that passes the limit. (Time and memory of the refusal are
+// measured by scripts/limits_bound.sh, not here.)
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "risk_calculation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int loci = 16;
+
+// `subjects` subjects whose first `unknown` loci are unknown (code 3); the other loci differ from
+// subject to subject so that every subject is its own pack.
+std::string data_file(int subjects, int unknown) {
+  std::string out = "many unknown codes\n16\t" + std::to_string(subjects) + "\n";
+  for (int j = 1; j <= loci; ++j) out += "rs" + std::to_string(j) + "\tA\tG\n";
+  for (int s = 1; s <= subjects; ++s) {
+    out += "S" + std::to_string(s) + "\t" + std::to_string(s % 2);
+    for (int j = 0; j < loci; ++j)
+      out += "\t" + std::to_string(j < unknown ? 3 : ((s >> (j - unknown)) & 1) * 2);
+    out += "\n";
+  }
+  return out + "DOMINANT\t1\n";
+}
+
+struct limit_case {
+  const char* name;
+  int subjects;
+  int subject_unknown;
+  int keyin_unknown;
+  int refused_subject;  // 0: the keyed-in genotype
+  int refused_unknown;
+};
+
+TEST(Limits, ManyUnknownCodesOnSixteenLociAreRefusedNamingTheGenotype) {
+  // The limit is 2^30 bytes at 32 bytes a pack diplotype: 33,554,432 diplotypes in all. A genotype
+  // with u unknown and no heterozygous loci has (4^u + 2^u) / 2 of them: u = 13 alone passes it,
+  // u = 12 (8,390,656) passes it at the fourth pack.
+  const std::vector<limit_case> cases{
+      {"all unknown", 200, 16, 16, 0, 16},
+      {"keyed-in 13 unknown", 200, 12, 13, 0, 13},
+      {"12 unknown everywhere", 200, 12, 12, 3, 12},
+      {"subjects 14 unknown, keyed-in known", 50, 14, 0, 1, 14},
+  };
+  const fs::path file = fs::temp_directory_path() / ("velmora-limits-" + std::to_string(::getpid()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << data_file(c.subjects, c.subject_unknown);
+    risk_request request;
+    request.data_file = file.string();
+    request.genotype.assign(loci, 0);
+    for (int j = 0; j < c.keyin_unknown; ++j) request.genotype[j] = 3;
+    try {
+      run_risk_calculation(request);
+      ADD_FAILURE() << "no refusal";
+    } catch (const estimation_error& e) {
+      EXPECT_EQ(e.fault(), estimation_fault::too_many_diplotypes) << e.what();
+      EXPECT_EQ(e.subject(), c.refused_subject) << e.what();
+      EXPECT_EQ(e.unknown_loci(), c.refused_unknown);
+      EXPECT_EQ(e.heterozygous_loci(), 0);
+    }
+  }
+  fs::remove(file);
+}
+
+}  // namespace
