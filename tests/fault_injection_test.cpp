@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -213,12 +214,17 @@ struct changed_data_case {
   input_fault expected;
 };
 
-std::string with_header(const std::string& data, const std::string& header,
-                        const std::string& extra_lines) {
+// The fixture (2 loci, subjects S01 ... S15) with `kept` of its subjects and `extra_lines` added
+// after them, the header saying so.
+std::string with_subjects(const std::string& data, int kept, const std::string& extra_lines) {
   std::string out = data;
-  out.replace(out.find("2\t15"), 4, header);
+  const int total = kept + static_cast<int>(std::count(extra_lines.begin(), extra_lines.end(), '\n'));
+  out.replace(out.find("2\t15"), 4, "2\t" + std::to_string(total));
   const std::size_t target = out.find("DOMINANT");
-  out.insert(target, extra_lines);
+  const std::size_t cut = kept < 15 ? out.find(kept < 9 ? "S0" + std::to_string(kept + 1) + "\t"
+                                                        : "S" + std::to_string(kept + 1) + "\t")
+                                    : target;
+  out.replace(cut, target - cut, extra_lines);
   return out;
 }
 
@@ -233,21 +239,11 @@ TEST(DataFileFault, ChangedAfterSelectionIsRefusedBeforeAnythingIsWritten) {
        },
        input_fault::cannot_open},
       {"one subject more",
-       [&](const fs::path& p) { write_bytes(p, with_header(original, "2\t16", "S16\t0\t0\t0\n")); },
+       [&](const fs::path& p) { write_bytes(p, with_subjects(original, 15, "S16\t0\t0\t0\n")); },
        input_fault::counts_changed},
-      {"one subject fewer",
-       [&](const fs::path& p) {
-         std::string shorter = with_header(original, "2\t14", "");
-         shorter.erase(shorter.find("S15\t"), shorter.find("DOMINANT") - shorter.find("S15\t"));
-         write_bytes(p, shorter);
-       },
+      {"one subject fewer", [&](const fs::path& p) { write_bytes(p, with_subjects(original, 14, "")); },
        input_fault::counts_changed},
-      {"ten subjects fewer",
-       [&](const fs::path& p) {
-         std::string shorter = with_header(original, "2\t5", "");
-         shorter.erase(shorter.find("S06\t"), shorter.find("DOMINANT") - shorter.find("S06\t"));
-         write_bytes(p, shorter);
-       },
+      {"ten subjects fewer", [&](const fs::path& p) { write_bytes(p, with_subjects(original, 5, "")); },
        input_fault::counts_changed},
       {"emptied", [](const fs::path& p) { write_bytes(p, ""); }, input_fault::empty_file},
   };
