@@ -5,7 +5,7 @@
 #
 # Build folders: build/release and build/asan (the presets of CMakePresets.json); another parent
 # folder with VELMORA_BUILD_ROOT=DIR. VELMORA_SKIP_DEPS=1 skips the package check,
-# VELMORA_SKIP_ASAN=1 the sanitizer pass.
+# VELMORA_SKIP_ASAN=1 the sanitizer pass, VELMORA_SKIP_FUZZ=1 the fuzz smoke run (scripts/fuzz.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -39,6 +39,12 @@ if [[ "${VELMORA_SKIP_ASAN:-0}" != 1 ]]; then
   export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   pass asan
+fi
+
+if [[ "${VELMORA_SKIP_FUZZ:-0}" != 1 ]]; then
+  # A short fuzz run of every target (clang build in build/fuzz); a crash fails the run.
+  step "fuzz smoke run"
+  VELMORA_FUZZ_BUILD="$builds/fuzz" scripts/fuzz.sh all 5
 fi
 
 step "all tests passed"
