@@ -49,6 +49,9 @@ std::string describe_sheet(const sheet_error& e) {
       return "the sample sheet has the column \"" + e.detail() + "\" twice";
     case sheet_fault::missing_column:
       return "the sample sheet has no column for the locus \"" + e.detail() + "\"";
+    case sheet_fault::duplicate_locus:
+      return "the data file has two loci named \"" + e.detail() +
+             "\", so a sheet cannot tell them apart";
   }
   return "unusable sample sheet";
 }

@@ -238,7 +238,8 @@ batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::str
     if (k + 1 < choices.size())
       for (const std::string& choice : splitm(choices[k + 1]))
         loci[k].choices.push_back(cp932_to_utf8(choice));
-    locus_of_name.emplace(loci[k].name, k);
+    if (!locus_of_name.emplace(loci[k].name, k).second)
+      throw sheet_error(sheet_fault::duplicate_locus, loci[k].name);
   }
 
   const std::vector<std::string_view> header = tab_fields(lines[0].second);

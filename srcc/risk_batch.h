@@ -25,6 +25,7 @@ enum class sheet_fault {
   unknown_column,    // detail: the column name
   duplicate_column,  // detail: the column name
   missing_column,    // detail: the locus name
+  duplicate_locus,   // the data file has two loci of this name; detail: the name
 };
 
 class sheet_error : public std::runtime_error {

@@ -98,6 +98,7 @@ TEST(BatchSheet, HeaderFaultsStopTheSheet) {
       {"sample_id\t" + loci + "\trs1799931\trs9\n", sheet_fault::unknown_column, "rs9"},
       {"sample_id\t" + loci + "\trs1208\trs1799931\n", sheet_fault::duplicate_column, "rs1208"},
       {"sample_id\t" + loci + "\n", sheet_fault::missing_column, "rs1799931"},
+      {"sample_id\t" + loci + "\trs1799931\t\n", sheet_fault::unknown_column, ""},
   };
   for (const header_case& c : cases) {
     try {
@@ -109,6 +110,19 @@ TEST(BatchSheet, HeaderFaultsStopTheSheet) {
         EXPECT_EQ(e.detail(), c.detail) << c.sheet;
       }
     }
+  }
+}
+
+TEST(BatchSheet, LociOfTheSameNameCannotBeTold) {
+  const data_file d = load(nat2);
+  std::vector<std::string> names = d.names;
+  names[6] = names[0];
+  try {
+    parse_batch_sheet(nat2_header, names, d.choices);
+    ADD_FAILURE() << "no error";
+  } catch (const sheet_error& e) {
+    EXPECT_EQ(e.fault(), sheet_fault::duplicate_locus);
+    EXPECT_EQ(e.detail(), "rs1801279");
   }
 }
 
