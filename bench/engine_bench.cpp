@@ -70,6 +70,37 @@ struct prepared_cohort {
   std::unique_ptr<em_kernel> kernel;
 };
 
+// The diplotypes of all packs as plain records with haplotype indices, and each pack's range and
+// penetrance vector: what the streaming floor reads.
+struct flat_pair {
+  std::uint32_t first, second_class;  // the class in the top two bits
+  std::uint32_t second() const { return second_class & 0x3fffffff; }
+  std::uint32_t penetrance_class() const { return second_class >> 30; }
+};
+struct flat_pack {
+  std::uint32_t begin, end, q_kind;
+};
+struct flat_lists {
+  std::vector<flat_pair> pairs;
+  std::vector<flat_pack> packs;
+};
+
+flat_lists flatten(const estimate_set& es) {
+  flat_lists flat;
+  for (std::size_t p = 0; p < es.geno_info.size(); ++p) {
+    const genotype_pack& pack = es.geno_info[p];
+    const std::span<const diplotype> combi = es.combi_of(p);
+    const auto begin = static_cast<std::uint32_t>(flat.pairs.size());
+    for (std::size_t d = 0; d < combi.size(); ++d)
+      flat.pairs.push_back({static_cast<std::uint32_t>(combi[d].first),
+                            static_cast<std::uint32_t>(combi[d].second) |
+                                (std::uint32_t{pack.dclass[d].penetrance_class} << 30)});
+    const std::uint32_t q_kind = pack.phenotype == 1 ? 1 : pack.phenotype == 0 ? 0 : 2;
+    flat.packs.push_back({begin, static_cast<std::uint32_t>(flat.pairs.size()), q_kind});
+  }
+  return flat;
+}
+
 prepared_cohort& prepared(const cohort_shape& shape) {
   static std::map<std::string, std::unique_ptr<prepared_cohort>> cache;
   const std::string key = std::to_string(shape.loci) + "x" + std::to_string(shape.subjects) +
@@ -109,7 +140,7 @@ prepared_cohort& prepared(const cohort_shape& shape) {
 
 void shape_counters(benchmark::State& state, const prepared_cohort& p) {
   state.counters["packs"] = p.es.tot_group;
-  state.counters["diplotypes"] = static_cast<double>(p.kernel->pairs().size());
+  state.counters["diplotypes"] = static_cast<double>(p.kernel->number_of_pairs());
   state.counters["listed"] = p.es.tot_combi;
   state.counters["haplotypes"] = p.es.number_of_haplotypes;
   rusage usage{};
@@ -159,7 +190,7 @@ void BM_em_loop(benchmark::State& state, cohort_shape shape) {
   state.counters["steps"] = steps;
   state.counters["step_us"] = per_step * 1e6;
   state.counters["ns_per_diplotype_step"] =
-      per_step * 1e9 / static_cast<double>(p.kernel->pairs().size());
+      per_step * 1e9 / static_cast<double>(p.kernel->number_of_pairs());
 }
 
 // One fused pass: the likelihood of f and the next estimate.
@@ -178,7 +209,7 @@ void BM_kernel_step(benchmark::State& state, cohort_shape shape) {
   }
   shape_counters(state, p);
   state.counters["s_per_diplotype"] = benchmark::Counter(
-      static_cast<double>(p.kernel->pairs().size()),
+      static_cast<double>(p.kernel->number_of_pairs()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -189,12 +220,13 @@ void BM_streaming_floor(benchmark::State& state, cohort_shape shape) {
   std::vector<double> f(H);
   Init_frequency(p.es, f, 0);
   const std::array<const double*, 3> q_of = em_kernel::penetrance_vectors(p.es);
-  const std::span<const em_kernel::pair_entry> pairs = p.kernel->pairs();
+  const flat_lists flat = flatten(p.es);
+  const std::vector<flat_pair>& pairs = flat.pairs;
   for (auto _ : state) {
     double sum = 0.0;
-    for (const em_kernel::pack_entry& pack : p.kernel->packs()) {
+    for (const flat_pack& pack : flat.packs) {
       const double* q = q_of[pack.q_kind];
-      for (std::uint32_t d = pack.pairs_begin; d < pack.pairs_end; ++d)
+      for (std::uint32_t d = pack.begin; d < pack.end; ++d)
         sum += f[pairs[d].first] * f[pairs[d].second()] * q[pairs[d].penetrance_class()];
     }
     benchmark::DoNotOptimize(sum);

@@ -15,11 +15,66 @@ namespace {
 constexpr std::uint8_t q_non_penetrance = 0;
 constexpr std::uint8_t q_penetrance = 1;
 constexpr std::uint8_t q_dummy = 2;
+constexpr std::uint32_t position_bits = 16;
+constexpr std::uint32_t position_mask = (std::uint32_t{1} << position_bits) - 1;
 
 std::uint8_t q_kind_of(std::int32_t phenotype) {
   if (phenotype == 1) return q_penetrance;
   if (phenotype == 0) return q_non_penetrance;
   return q_dummy;
+}
+
+// Packs go through a step in groups of up to four consecutive ones, each with its own stretch of
+// the scratch arrays (of the group's largest haplotype count, zero beyond the pack's own), so that
+// their four serial sums T run side by side; the zeros past a pack's end add +0.0 to its T, which
+// changes no bit.
+constexpr std::size_t group_size = 4;
+constexpr std::size_t group_scratch = 4096;
+
+// A newly dropped share of this size of the haplotypes still in the lists pays for a rebuild.
+constexpr std::size_t rebuild_divisor = 32;
+
+// What one pass over f finds: its +0.0 entries, whether all are finite, and whether an entry of
+// the dropped set is no longer +0.0.
+struct frequency_scan {
+  std::size_t zeros = 0;
+  bool finite = true;
+  bool dropped_revived = false;
+};
+
+frequency_scan scan_frequencies(std::span<const double> f, const std::uint64_t* dropped) {
+  frequency_scan scan;
+  std::size_t h = 0;
+  const std::size_t n = f.size();
+#if defined(__SSE2__)
+  __m128i zeros = _mm_setzero_si128(), revived = _mm_setzero_si128();
+  __m128d unordered = _mm_setzero_pd();
+  const __m128d zero = _mm_setzero_pd();
+  for (; h + 2 <= n; h += 2) {
+    const __m128d x = _mm_loadu_pd(f.data() + h);
+    const __m128i is_zero = _mm_castpd_si128(_mm_cmpeq_pd(x, zero));
+    zeros = _mm_sub_epi64(zeros, is_zero);
+    const __m128d d = _mm_sub_pd(x, x);  // NaN exactly where x is infinite or NaN
+    unordered = _mm_or_pd(unordered, _mm_cmpunord_pd(d, d));
+    if (dropped != nullptr)
+      revived = _mm_or_si128(
+          revived, _mm_andnot_si128(is_zero, _mm_loadu_si128(
+                                                 reinterpret_cast<const __m128i*>(dropped + h))));
+  }
+  alignas(16) std::uint64_t lanes[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), zeros);
+  scan.zeros = static_cast<std::size_t>(lanes[0] + lanes[1]);
+  scan.finite = _mm_movemask_pd(unordered) == 0;
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), revived);
+  scan.dropped_revived = (lanes[0] | lanes[1]) != 0;
+#endif
+  for (; h < n; ++h) {
+    const double x = f[h];
+    scan.zeros += x == 0.0;
+    scan.finite = scan.finite && std::isfinite(x);
+    scan.dropped_revived = scan.dropped_revived || (dropped != nullptr && dropped[h] != 0 && x != 0.0);
+  }
+  return scan;
 }
 
 }  // namespace
@@ -29,58 +84,148 @@ std::array<const double*, 3> em_kernel::penetrance_vectors(const estimate_set& t
 }
 
 em_kernel::em_kernel(const estimate_set& table)
-    : number_of_haplotypes_(static_cast<std::size_t>(table.number_of_haplotypes)),
-      second_scratch_(number_of_haplotypes_, 0.0) {
+    : number_of_haplotypes_(static_cast<std::size_t>(table.number_of_haplotypes)) {
   const std::size_t H = number_of_haplotypes_;
-  if (H > index_mask) throw std::invalid_argument("em_kernel: too many haplotypes");
+  if (H > std::size_t{1} << position_bits)
+    throw std::invalid_argument("em_kernel: too many haplotypes");
   std::size_t total = 0;
   for (const genotype_pack& pack : table.geno_info)
     total += static_cast<std::size_t>(pack.number_of_combi);
-  packs_.reserve(table.geno_info.size());
-  pairs_.reserve(total);
-  haplotypes_.reserve(total);
-  // Which pack last listed each haplotype (packs are numbered from 1 here, 0 = none yet).
-  std::vector<std::uint32_t> listed_by(H, 0);
+  full_.packs.reserve(table.geno_info.size());
+  full_.pairs.reserve(total);
+  full_.classes.reserve(total);
+  full_.haplotypes.reserve(total);
+  // Which pack last listed each haplotype (packs are numbered from 1 here, 0 = none yet), and
+  // its position in that pack's list.
+  std::vector<std::uint32_t> listed_by(H, 0), position(H, 0);
+  std::size_t most = 0;
   for (std::size_t p = 0; p < table.geno_info.size(); ++p) {
     const genotype_pack& pack = table.geno_info[p];
     const std::span<const diplotype> combi = table.combi_of(p);
     if (pack.dclass.size() != combi.size())
       throw std::invalid_argument("em_kernel: a pack without its class array");
     pack_entry entry{pack.count,
-                     static_cast<std::uint32_t>(pairs_.size()),
+                     static_cast<std::uint32_t>(full_.pairs.size()),
                      0,
-                     static_cast<std::uint32_t>(haplotypes_.size()),
+                     static_cast<std::uint32_t>(full_.haplotypes.size()),
                      0,
                      q_kind_of(pack.phenotype)};
     const auto mark = static_cast<std::uint32_t>(p + 1);
-    for (std::size_t d = 0; d < combi.size(); ++d) {
-      const auto i = static_cast<std::uint32_t>(combi[d].first);
-      const auto j = static_cast<std::uint32_t>(combi[d].second);
+    for (const diplotype& d : combi) {
+      const auto i = static_cast<std::uint32_t>(d.first);
+      const auto j = static_cast<std::uint32_t>(d.second);
       if (i >= H || j >= H) throw std::invalid_argument("em_kernel: haplotype index out of range");
-      pairs_.push_back({i, j | (std::uint32_t{pack.dclass[d].penetrance_class} << class_shift)});
       for (const std::uint32_t h : {i, j})
         if (listed_by[h] != mark) {
           listed_by[h] = mark;
-          haplotypes_.push_back(h);
+          full_.haplotypes.push_back(h);
         }
     }
-    entry.pairs_end = static_cast<std::uint32_t>(pairs_.size());
-    entry.haplotypes_end = static_cast<std::uint32_t>(haplotypes_.size());
-    std::sort(haplotypes_.begin() + entry.haplotypes_begin, haplotypes_.end());
-    packs_.push_back(entry);
+    const auto first = full_.haplotypes.begin() + entry.haplotypes_begin;
+    std::sort(first, full_.haplotypes.end());
+    for (auto it = first; it != full_.haplotypes.end(); ++it)
+      position[*it] = static_cast<std::uint32_t>(it - first);
+    for (std::size_t d = 0; d < combi.size(); ++d) {
+      full_.pairs.push_back(position[static_cast<std::size_t>(combi[d].first)] |
+                            (position[static_cast<std::size_t>(combi[d].second)] << position_bits));
+      full_.classes.push_back(pack.dclass[d].penetrance_class);
+    }
+    entry.pairs_end = static_cast<std::uint32_t>(full_.pairs.size());
+    entry.haplotypes_end = static_cast<std::uint32_t>(full_.haplotypes.size());
+    most = std::max<std::size_t>(most, entry.haplotypes_end - entry.haplotypes_begin);
+    full_.packs.push_back(entry);
   }
+  const std::size_t scratch = std::max(most, group_scratch);
+  local_f_.assign(scratch, 0.0);
+  local_s_.assign(scratch, 0.0);
+  remap_.assign(most, 0);
+}
+
+// The dropped lists are kept while every haplotype they dropped still has frequency +0.0; they
+// are rebuilt, from themselves, when enough further haplotypes have reached +0.0, and from the
+// full lists when a dropped one has come back. With a frequency or penetrance that is not finite,
+// 0 times it is not 0: the full lists are used.
+const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
+                                                  std::span<const double> f) const {
+  const std::size_t H = number_of_haplotypes_;
+  bool finite = true;
+  for (const double* q : penetrance_vectors(table))
+    for (std::size_t c = 0; c < 3; ++c) finite = finite && std::isfinite(q[c]);
+  const frequency_scan scan =
+      scan_frequencies(f.first(H), dropped_count_ > 0 ? dropped_.data() : nullptr);
+  if (!finite || !scan.finite) return full_;
+  if (scan.dropped_revived) dropped_count_ = 0;
+  if (scan.zeros > dropped_count_ &&
+      (scan.zeros - dropped_count_) * rebuild_divisor >= H - dropped_count_) {
+    const pack_lists& source = dropped_count_ > 0 ? live_ : full_;
+    pack_lists next;
+    next.packs.reserve(source.packs.size());
+    next.pairs.reserve(source.pairs.size());
+    next.classes.reserve(source.classes.size());
+    next.haplotypes.reserve(source.haplotypes.size());
+    for (std::size_t p = 0; p < source.packs.size(); ++p) {
+      const pack_entry& from = source.packs[p];
+      const std::uint32_t* haplotypes = source.haplotypes.data() + from.haplotypes_begin;
+      const std::size_t m = from.haplotypes_end - from.haplotypes_begin;
+      constexpr std::uint32_t unused = ~std::uint32_t{0};
+      std::fill(remap_.begin(), remap_.begin() + static_cast<std::ptrdiff_t>(m), unused);
+      pack_entry to = from;
+      to.pairs_begin = static_cast<std::uint32_t>(next.pairs.size());
+      to.haplotypes_begin = static_cast<std::uint32_t>(next.haplotypes.size());
+      // Kept diplotypes in list order; first their positions in the source list.
+      for (std::uint32_t d = from.pairs_begin; d < from.pairs_end; ++d) {
+        const std::uint32_t pair = source.pairs[d];
+        const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
+        if (f[haplotypes[a]] == 0.0 || f[haplotypes[b]] == 0.0) continue;
+        remap_[a] = remap_[b] = 0;
+        next.pairs.push_back(pair);
+        next.classes.push_back(source.classes[d]);
+      }
+      if (next.pairs.size() == to.pairs_begin) {
+        // No diplotype left: the pack keeps its full lists, whose sums are the plain ones.
+        const pack_entry& all = full_.packs[p];
+        next.pairs.insert(next.pairs.end(), full_.pairs.begin() + all.pairs_begin,
+                          full_.pairs.begin() + all.pairs_end);
+        next.classes.insert(next.classes.end(), full_.classes.begin() + all.pairs_begin,
+                            full_.classes.begin() + all.pairs_end);
+        next.haplotypes.insert(next.haplotypes.end(), full_.haplotypes.begin() + all.haplotypes_begin,
+                               full_.haplotypes.begin() + all.haplotypes_end);
+      } else {
+        for (std::size_t k = 0; k < m; ++k)
+          if (remap_[k] != unused) {
+            remap_[k] = static_cast<std::uint32_t>(next.haplotypes.size() - to.haplotypes_begin);
+            next.haplotypes.push_back(haplotypes[k]);
+          }
+        for (std::size_t d = to.pairs_begin; d < next.pairs.size(); ++d) {
+          const std::uint32_t pair = next.pairs[d];
+          next.pairs[d] = remap_[pair & position_mask] | (remap_[pair >> position_bits] << position_bits);
+        }
+      }
+      to.pairs_end = static_cast<std::uint32_t>(next.pairs.size());
+      to.haplotypes_end = static_cast<std::uint32_t>(next.haplotypes.size());
+      next.packs.push_back(to);
+    }
+    live_ = std::move(next);
+    dropped_.resize(H);
+    for (std::size_t h = 0; h < H; ++h) dropped_[h] = f[h] == 0.0 ? ~std::uint64_t{0} : 0;
+    dropped_count_ = scan.zeros;
+  }
+  return dropped_count_ > 0 ? live_ : full_;
 }
 
 double em_kernel::likelihood(const estimate_set& table, std::span<const double> f) const {
+  const pack_lists& lists = lists_for(table, f);
+  used_pairs_ = lists.classes.size();
   const std::array<const double*, 3> q_of = penetrance_vectors(table);
-  const double* fr = f.data();
   double total = 0.0;
-  for (const pack_entry& pack : packs_) {
+  for (const pack_entry& pack : lists.packs) {
     const double* q = q_of[pack.q_kind];
+    const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
     double s = 0.0;
     for (std::uint32_t d = pack.pairs_begin; d < pack.pairs_end; ++d) {
-      const pair_entry pr = pairs_[d];
-      s += fr[pr.first] * fr[pr.second()] * q[pr.penetrance_class()];
+      const std::uint32_t pair = lists.pairs[d];
+      s += f[haplotypes[pair & position_mask]] * f[haplotypes[pair >> position_bits]] *
+           q[lists.classes[d]];
     }
     total += pack.count * std::log10(s);
   }
@@ -91,21 +236,22 @@ namespace {
 
 // What the expectation of one pack adds up besides its haplotype shares.
 struct pack_sums {
-  double likelihood;          // S(p) = sum of f[i] f[j] q[c]
+  double likelihood;             // S(p) = sum of f[i] f[j] q[c]
   std::array<double, 3> weight;  // W[c]
 };
 
-// Shares of one pack's diplotypes into `fs` (entries of the pack's haplotypes, zero on entry).
-// The class sums stay in registers: each receives w or +0.0, and adding +0.0 to a sum of
-// non-negative terms changes no bit.
-inline pack_sums expectation(const em_kernel::pair_entry* pr, const em_kernel::pair_entry* end,
-                             const double* fr, const double* q, double* fs) {
+// Shares of one pack's diplotypes into `fs` (by list position, zero on entry), from the pack's
+// frequencies `fl` by list position. The class sums stay in registers: each receives w or +0.0,
+// and adding +0.0 to a sum of non-negative terms changes no bit.
+inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end,
+                             const std::uint8_t* cls, const double* fl, const double* q,
+                             double* fs) {
   double s = 0.0, weight0 = 0.0, weight1 = 0.0, weight2 = 0.0;
-  for (; pr != end; ++pr) {
-    const std::uint32_t i = pr->first, j = pr->second(), c = pr->penetrance_class();
+  for (; pair != end; ++pair, ++cls) {
+    const std::uint32_t i = *pair & position_mask, j = *pair >> position_bits, c = *cls;
     // Likelihood term f[i] f[j] q[c]; the expectation halves it for a heterozygous pair, whose
     // share goes half to each of its two haplotypes (times 1.0 is exact).
-    const double product = fr[i] * fr[j] * q[c];
+    const double product = fl[i] * fl[j] * q[c];
     s += product;
     const double w = product * (i != j ? 0.5 : 1.0);
     fs[i] += w;
@@ -117,48 +263,48 @@ inline pack_sums expectation(const em_kernel::pair_entry* pr, const em_kernel::p
   return {s, {weight0, weight1, weight2}};
 }
 
-struct haplotype_range {
-  const std::uint32_t* begin;
-  const std::uint32_t* end;
-  std::size_t size() const { return static_cast<std::size_t>(end - begin); }
-};
-
-// T of two packs, each summed in ascending haplotype order; two chains side by side.
-inline void totals(haplotype_range a, const double* fs_a, haplotype_range b, const double* fs_b,
-                   double& t_a, double& t_b) {
-  double ta = 0.0, tb = 0.0;
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t k = 0; k < common; ++k) {
-    ta += fs_a[a.begin[k]];
-    tb += fs_b[b.begin[k]];
-  }
-  for (std::size_t k = common; k < a.size(); ++k) ta += fs_a[a.begin[k]];
-  for (std::size_t k = common; k < b.size(); ++k) tb += fs_b[b.begin[k]];
-  t_a = ta;
-  t_b = tb;
-}
-
-// f_new[h] += (fs[h] / T) * count over the pack's haplotypes, clearing fs behind. The
-// haplotypes of a pack are distinct, so two of them go through one packed division (each lane is
-// the same IEEE operation as the scalar one).
-inline void fold(haplotype_range r, double* fs, double t, double count, double* fn) {
-  const std::uint32_t* h = r.begin;
+// f_new[h] += (fs / T) * count over the pack's haplotypes, clearing fs behind. Two positions go
+// through one packed division (each lane is the same IEEE operation as the scalar one).
+inline void fold(const std::uint32_t* haplotypes, std::size_t m, double* fs, double t,
+                 double count, double* fn) {
+  std::size_t k = 0;
 #if defined(__SSE2__)
   const __m128d vt = _mm_set1_pd(t), vc = _mm_set1_pd(count);
-  for (; r.end - h >= 2; h += 2) {
-    const std::uint32_t a = h[0], b = h[1];
-    const __m128d share = _mm_mul_pd(_mm_div_pd(_mm_set_pd(fs[b], fs[a]), vt), vc);
+  for (; k + 2 <= m; k += 2) {
+    const __m128d share = _mm_mul_pd(_mm_div_pd(_mm_loadu_pd(fs + k), vt), vc);
+    _mm_storeu_pd(fs + k, _mm_setzero_pd());
+    const std::uint32_t a = haplotypes[k], b = haplotypes[k + 1];
     const __m128d sum = _mm_add_pd(_mm_set_pd(fn[b], fn[a]), share);
     _mm_storel_pd(fn + a, sum);
     _mm_storeh_pd(fn + b, sum);
-    fs[a] = 0.0;
-    fs[b] = 0.0;
   }
 #endif
-  for (; h != r.end; ++h) {
-    fn[*h] += (fs[*h] / t) * count;
-    fs[*h] = 0.0;
+  for (; k < m; ++k) {
+    fn[haplotypes[k]] += (fs[k] / t) * count;
+    fs[k] = 0.0;
   }
+}
+
+// T of each pack of a group, each summed in ascending position order.
+inline void totals(const double* fs, std::size_t stride, std::size_t packs, std::size_t length,
+                   double* t) {
+  if (packs == 1) {
+    double t0 = 0.0;
+    for (std::size_t k = 0; k < length; ++k) t0 += fs[k];
+    t[0] = t0;
+    return;
+  }
+  double t0 = 0.0, t1 = 0.0, t2 = 0.0, t3 = 0.0;
+  for (std::size_t k = 0; k < length; ++k) {
+    t0 += fs[k];
+    t1 += fs[stride + k];
+    t2 += fs[2 * stride + k];
+    t3 += fs[3 * stride + k];
+  }
+  t[0] = t0;
+  t[1] = t1;
+  t[2] = t2;
+  t[3] = t3;
 }
 
 }  // namespace
@@ -166,53 +312,60 @@ inline void fold(haplotype_range r, double* fs, double t, double count, double* 
 // The step of Pop_frequency_with_penetrance. The dense version clears, sums and folds all H
 // entries of f_subject per pack; entries outside the pack's haplotypes are +0.0 there, and adding
 // +0.0 to the running sums or (0/T)*count to f_new changes no bit, so visiting only the pack's
-// own haplotypes, in ascending index order, gives the same numbers. Packs go two at a time, with
-// a scratch array each, so that the two serial sums T overlap; everything that accumulates across
-// packs (f_new, A, U, the likelihood) still receives pack p before pack p + 1.
+// own haplotypes, in ascending index order, gives the same numbers. Everything that accumulates
+// across packs (f_new, A, U, the likelihood) receives pack p before pack p + 1.
 double em_kernel::step(const estimate_set& table, std::span<const double> f, std::span<double> f_new,
-                       std::span<double> f_subject, std::array<double, 3>& penetrance_new,
+                       std::span<double>, std::array<double, 3>& penetrance_new,
                        double* likelihood_of_f) {
+  const pack_lists& lists = lists_for(table, f);
+  used_pairs_ = lists.classes.size();
   const std::array<const double*, 3> q_of = penetrance_vectors(table);
   const double* fr = f.data();
   double* fn = f_new.data();
-  std::array<double*, 2> fs{f_subject.data(), second_scratch_.data()};
+  double* fs = local_s_.data();
+  double* fl = local_f_.data();
   std::fill(f_new.begin(), f_new.end(), 0.0);
   std::array<double, 3> affected{0.0, 0.0, 0.0}, unaffected{0.0, 0.0, 0.0};
   double total_likelihood = 0.0;
-  const auto range_of = [this](const pack_entry& pack) {
-    return haplotype_range{haplotypes_.data() + pack.haplotypes_begin,
-                           haplotypes_.data() + pack.haplotypes_end};
-  };
-  const auto finish = [&](const pack_entry& pack, const pack_sums& sums, double t, double* scratch) {
-    if (likelihood_of_f != nullptr) total_likelihood += pack.count * std::log10(sums.likelihood);
-    fold(range_of(pack), scratch, t, pack.count, fn);
-    if (pack.q_kind == q_penetrance || pack.q_kind == q_non_penetrance) {
-      std::array<double, 3>& class_sums = pack.q_kind == q_penetrance ? affected : unaffected;
-      const std::array<double, 3>& w = sums.weight;
-      for (std::size_t c = 0; c < 3; ++c) class_sums[c] += (w[c] / (w[0] + w[1] + w[2])) * pack.count;
+  const std::size_t number_of_packs = lists.packs.size();
+  for (std::size_t p = 0; p < number_of_packs;) {
+    // The group: p .. p + n - 1, each with a stretch of `stride` entries.
+    std::size_t n = 1, stride = lists.packs[p].haplotypes_end - lists.packs[p].haplotypes_begin;
+    while (n < group_size && p + n < number_of_packs) {
+      const pack_entry& next = lists.packs[p + n];
+      const std::size_t wider = std::max<std::size_t>(stride, next.haplotypes_end - next.haplotypes_begin);
+      if (group_size * wider > group_scratch) break;
+      stride = wider;
+      ++n;
     }
-  };
-  const pair_entry* pairs = pairs_.data();
-  std::size_t p = 0;
-  for (; p + 1 < packs_.size(); p += 2) {
-    const pack_entry& a = packs_[p];
-    const pack_entry& b = packs_[p + 1];
-    const pack_sums sums_a =
-        expectation(pairs + a.pairs_begin, pairs + a.pairs_end, fr, q_of[a.q_kind], fs[0]);
-    const pack_sums sums_b =
-        expectation(pairs + b.pairs_begin, pairs + b.pairs_end, fr, q_of[b.q_kind], fs[1]);
-    double t_a = 0.0, t_b = 0.0;
-    totals(range_of(a), fs[0], range_of(b), fs[1], t_a, t_b);
-    finish(a, sums_a, t_a, fs[0]);
-    finish(b, sums_b, t_b, fs[1]);
-  }
-  if (p < packs_.size()) {
-    const pack_entry& a = packs_[p];
-    const pack_sums sums_a =
-        expectation(pairs + a.pairs_begin, pairs + a.pairs_end, fr, q_of[a.q_kind], fs[0]);
-    double t_a = 0.0, t_none = 0.0;
-    totals(range_of(a), fs[0], haplotype_range{nullptr, nullptr}, fs[1], t_a, t_none);
-    finish(a, sums_a, t_a, fs[0]);
+    std::array<pack_sums, group_size> sums{};
+    for (std::size_t g = 0; g < n; ++g) {
+      const pack_entry& pack = lists.packs[p + g];
+      const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
+      const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
+      double* local = fl + g * stride;
+      for (std::size_t k = 0; k < m; ++k) local[k] = fr[haplotypes[k]];
+      sums[g] = expectation(lists.pairs.data() + pack.pairs_begin,
+                            lists.pairs.data() + pack.pairs_end,
+                            lists.classes.data() + pack.pairs_begin, local, q_of[pack.q_kind],
+                            fs + g * stride);
+    }
+    std::array<double, group_size> t{};
+    totals(fs, stride, n, stride, t.data());
+    for (std::size_t g = 0; g < n; ++g) {
+      const pack_entry& pack = lists.packs[p + g];
+      const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
+      if (likelihood_of_f != nullptr)
+        total_likelihood += pack.count * std::log10(sums[g].likelihood);
+      fold(lists.haplotypes.data() + pack.haplotypes_begin, m, fs + g * stride, t[g], pack.count, fn);
+      if (pack.q_kind == q_penetrance || pack.q_kind == q_non_penetrance) {
+        std::array<double, 3>& class_sums = pack.q_kind == q_penetrance ? affected : unaffected;
+        const std::array<double, 3>& w = sums[g].weight;
+        for (std::size_t c = 0; c < 3; ++c)
+          class_sums[c] += (w[c] / (w[0] + w[1] + w[2])) * pack.count;
+      }
+    }
+    p += n;
   }
   for (std::size_t c = 0; c < 3; ++c) {
     const double n = unaffected[c] + affected[c];

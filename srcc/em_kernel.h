@@ -1,8 +1,14 @@
 // The packs of one run flattened for the EM loop and for repeated likelihood evaluations: per pack
-// its count, its penetrance vector kind, its diplotypes as (first, second, class) and its distinct
-// haplotypes in ascending index order. A step then costs a pass over the diplotypes and over each
-// pack's own haplotypes, instead of three passes over all H haplotypes per pack, and gives results
-// bit for bit equal to Pop_frequency_with_penetrance and Total_likelihood_with_penetrance.
+// its count, its penetrance vector kind, its distinct haplotypes in ascending index order, and its
+// diplotypes as two 16-bit positions in that list plus a class. A step then costs a pass over the
+// diplotypes and over each pack's own haplotypes, instead of three passes over all H haplotypes
+// per pack, and gives results bit for bit equal to Pop_frequency_with_penetrance and
+// Total_likelihood_with_penetrance.
+//
+// Late in a run most haplotypes reach a frequency of exactly +0.0. A diplotype holding one of them
+// then adds exactly +0.0 to every sum it enters (while all frequencies and penetrances are
+// finite), so the kernel keeps a second set of lists without such diplotypes and uses it whenever
+// the frequencies it is given are zero at every haplotype those lists dropped.
 #pragma once
 
 #include <array>
@@ -15,51 +21,62 @@
 
 class em_kernel {
  public:
-  // One diplotype of a pack: haplotype indices, the class in the top two bits of `second_class`.
-  struct pair_entry {
-    std::uint32_t first;
-    std::uint32_t second_class;
-    std::uint32_t second() const { return second_class & index_mask; }
-    std::uint32_t penetrance_class() const { return second_class >> class_shift; }
-  };
-  static constexpr int class_shift = 30;
-  static constexpr std::uint32_t index_mask = (std::uint32_t{1} << class_shift) - 1;
-
   // Reads the packs, lists and class arrays of `table` (after the inheritance model); the
   // penetrances are read at each call, so one kernel serves a whole run.
   explicit em_kernel(const estimate_set& table);
 
-  // Equal to Total_likelihood_with_penetrance(table, f) bit for bit.
+  // Equal to Total_likelihood_with_penetrance(table, f) bit for bit. Updates the kernel's cache of
+  // lists: one call at a time per kernel.
   double likelihood(const estimate_set& table, std::span<const double> f) const;
 
   // One EM step from `f` with the penetrances of `table`: the new frequencies into `f_new`, the new
   // penetrances into `penetrance_new` (the record is not changed); returns the sum of `f_new`
   // before normalisation. Equal bit for bit to Pop_frequency_with_penetrance. When
   // `likelihood_of_f` is given it also receives likelihood(table, f), from the same products.
-  // `f_subject` (H entries) must be all zero on entry and is all zero again on return. Uses a
-  // second scratch array of the kernel's own: one step at a time per kernel.
+  // `f_subject` is not used (the shares go to a scratch array of the kernel's own, by position in
+  // a pack's list): one call at a time per kernel.
   double step(const estimate_set& table, std::span<const double> f, std::span<double> f_new,
               std::span<double> f_subject, std::array<double, 3>& penetrance_new,
               double* likelihood_of_f);
 
   std::size_t number_of_haplotypes() const { return number_of_haplotypes_; }
   // Diplotypes of all packs (a list shared by two packs counts twice).
-  std::span<const pair_entry> pairs() const { return pairs_; }
-  // The penetrance vector kind of each pair's pack, for a plain pass over pairs(): see q_kind.
+  std::size_t number_of_pairs() const { return full_.classes.size(); }
+  // Diplotypes in the lists the last call used.
+  std::size_t number_of_pairs_used() const { return used_pairs_; }
+
+  // The three penetrance vectors indexed by the q kind of a pack (0 non_penetrance,
+  // 1 penetrance, 2 dummy_penetrance), as the record holds them now.
+  static std::array<const double*, 3> penetrance_vectors(const estimate_set& table);
+
   struct pack_entry {
     double count;
     std::uint32_t pairs_begin, pairs_end;
     std::uint32_t haplotypes_begin, haplotypes_end;
-    std::uint8_t q_kind;  // 0 non_penetrance, 1 penetrance, 2 dummy_penetrance
+    std::uint8_t q_kind;
   };
-  std::span<const pack_entry> packs() const { return packs_; }
-  // The three penetrance vectors indexed by q_kind, as the record holds them now.
-  static std::array<const double*, 3> penetrance_vectors(const estimate_set& table);
+  // Diplotype d of a pack: positions pairs[d] & 0xffff and pairs[d] >> 16 in the pack's
+  // haplotype list, class classes[d].
+  struct pack_lists {
+    std::vector<pack_entry> packs;
+    std::vector<std::uint32_t> pairs;
+    std::vector<std::uint8_t> classes;
+    std::vector<std::uint32_t> haplotypes;  // per pack, its distinct indices ascending
+  };
 
  private:
+  // The lists to use for `f` with the penetrances of `table`.
+  const pack_lists& lists_for(const estimate_set& table, std::span<const double> f) const;
+
   std::size_t number_of_haplotypes_ = 0;
-  std::vector<pack_entry> packs_;
-  std::vector<pair_entry> pairs_;
-  std::vector<std::uint32_t> haplotypes_;  // per pack, its distinct indices ascending
-  std::vector<double> second_scratch_;     // H zeros between steps
+  pack_lists full_;
+  // Lists without the diplotypes that hold a haplotype of `dropped_`; valid when
+  // `dropped_count_` > 0.
+  mutable pack_lists live_;
+  mutable std::vector<std::uint64_t> dropped_;  // all ones for a dropped haplotype
+  mutable std::size_t dropped_count_ = 0;
+  mutable std::size_t used_pairs_ = 0;
+  mutable std::vector<double> local_f_;       // frequencies of a group of packs, by list position
+  std::vector<double> local_s_;               // their shares; all zero between steps
+  mutable std::vector<std::uint32_t> remap_;  // list position in `live_` of a kept haplotype
 };

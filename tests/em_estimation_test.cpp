@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -62,6 +63,39 @@ em_result plain_em(estimate_set table, std::vector<double> start) {
     ++steps;
   }
   return {f1, f2, table.penetrance, table.non_penetrance, l, steps};
+}
+
+// One kernel step and both kernel likelihoods from `f` against the plain step and likelihood.
+void expect_same_step(em_kernel& kernel, const estimate_set& es, std::span<const double> f) {
+  const std::size_t H = f.size();
+  std::vector<double> plain_new(H), fast_new(H), scratch(H), zero(H, 0.0);
+  std::array<double, 3> fast_penetrance{};
+  double fused = 0.0;
+  const double plain_likelihood = Total_likelihood_with_penetrance(es, f);
+  const double fast_sum = kernel.step(es, f, fast_new, scratch, fast_penetrance, &fused);
+  EXPECT_TRUE(same_bits(scratch, zero));
+  const double kernel_likelihood = kernel.likelihood(es, f);
+  estimate_set plain_table = es;
+  const double plain_sum = Pop_frequency_with_penetrance(plain_table, f, plain_new, scratch);
+  EXPECT_TRUE(same_bits(fast_new, plain_new));
+  EXPECT_TRUE(same_bits(fast_penetrance, plain_table.penetrance));
+  EXPECT_TRUE(same_bits(std::span(&fast_sum, 1), std::span(&plain_sum, 1)));
+  EXPECT_TRUE(same_bits(std::span(&fused, 1), std::span(&plain_likelihood, 1)));
+  EXPECT_TRUE(same_bits(std::span(&kernel_likelihood, 1), std::span(&plain_likelihood, 1)));
+}
+
+// The EM loop from uniform frequencies against the plain loop; returns the plain loop's result.
+em_result expect_same_run(estimate_set& es, int& steps) {
+  const em_result want = plain_em(es, uniform_start(es));
+  std::vector<double> f1, f2 = uniform_start(es), f_subject;
+  const double l = EM_iteration_with_penetrance(es, f1, f2, f_subject, &steps);
+  EXPECT_EQ(steps, want.steps);
+  EXPECT_TRUE(same_bits(f2, want.f2));
+  EXPECT_TRUE(same_bits(f1, want.f1));
+  EXPECT_TRUE(same_bits(es.penetrance, want.penetrance));
+  EXPECT_TRUE(same_bits(es.non_penetrance, want.non_penetrance));
+  EXPECT_TRUE(same_bits(std::span(&l, 1), std::span(&want.likelihood, 1)));
+  return want;
 }
 
 }  // namespace
@@ -179,34 +213,71 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
         es.penetrance[c] = unit(rng);
         es.non_penetrance[c] = 1.0 - es.penetrance[c];
       }
-      std::vector<double> plain_new(H), fast_new(H), scratch(H), zero(H, 0.0);
-      std::array<double, 3> fast_penetrance{};
-      double fused_likelihood = 0.0;
-      const double plain_likelihood = Total_likelihood_with_penetrance(es, f);
-      const double fast_sum =
-          kernel.step(es, f, fast_new, scratch, fast_penetrance, &fused_likelihood);
-      EXPECT_TRUE(same_bits(scratch, zero));
-      const double kernel_likelihood = kernel.likelihood(es, f);
-      const double plain_sum = Pop_frequency_with_penetrance(es, f, plain_new, scratch);
-      EXPECT_TRUE(same_bits(fast_new, plain_new));
-      EXPECT_TRUE(same_bits(fast_penetrance, es.penetrance));
-      EXPECT_TRUE(same_bits(std::span(&fast_sum, 1), std::span(&plain_sum, 1)));
-      EXPECT_TRUE(same_bits(std::span(&fused_likelihood, 1), std::span(&plain_likelihood, 1)));
-      EXPECT_TRUE(same_bits(std::span(&kernel_likelihood, 1), std::span(&plain_likelihood, 1)));
+      expect_same_step(kernel, es, f);
 
-      // The whole loop (the plain step above has set the penetrances; the loop resets them).
-      const em_result want = plain_em(es, uniform_start(es));
-      std::vector<double> f1, f2 = uniform_start(es), f_subject;
+      // The whole loop (it sets the penetrances to their starting values).
       int steps = 0;
-      const double l = EM_iteration_with_penetrance(es, f1, f2, f_subject, &steps);
-      EXPECT_EQ(steps, want.steps);
-      EXPECT_TRUE(same_bits(f2, want.f2));
-      EXPECT_TRUE(same_bits(f1, want.f1));
-      EXPECT_TRUE(same_bits(es.penetrance, want.penetrance));
-      EXPECT_TRUE(same_bits(es.non_penetrance, want.non_penetrance));
-      EXPECT_TRUE(same_bits(std::span(&l, 1), std::span(&want.likelihood, 1)));
+      expect_same_run(es, steps);
       (steps % 2 == 1 ? odd : even) += 1;
     }
   EXPECT_GT(odd, 0);
   EXPECT_GT(even, 0);
+}
+
+// Haplotypes whose frequency reaches exactly +0.0 during the run: the kernel then leaves out the
+// diplotypes that hold them. Loop, single steps after such a run, a step from frequencies where a
+// left-out haplotype is positive again, and steps from frequencies with a NaN or an infinity
+// (where 0 times them is not 0) must all equal the plain algorithm bit for bit.
+TEST(EmEstimation, ZeroFrequencyHaplotypesLeftOutExactly) {
+  genotype_data g = random_population(12, 300, 0.05, 10, 77);
+  estimate_set es = prepared(g, mode_genotype, 1u << 11, (1u << 11) - 1);
+  const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
+  int steps = 0;
+  const em_result run = expect_same_run(es, steps);
+  const std::vector<double>& f2 = run.f2;
+  const auto zeros = static_cast<std::size_t>(std::count(f2.begin(), f2.end(), 0.0));
+  ASSERT_GE(zeros * 32, H) << "the run must drive enough haplotypes to +0.0 to leave some out";
+
+  em_kernel kernel(es);
+  const auto compare_step = [&](const std::vector<double>& f, const std::string& what) {
+    SCOPED_TRACE(what);
+    expect_same_step(kernel, es, f);
+  };
+  compare_step(f2, "final estimate");
+  EXPECT_LT(kernel.number_of_pairs_used(), kernel.number_of_pairs());
+  compare_step(run.f1, "estimate before");
+
+  // Random frequencies, three in five exactly +0.0.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> holes(H);
+  for (double& x : holes) x = unit(rng) < 0.6 ? 0.0 : unit(rng);
+  compare_step(holes, "random frequencies with holes");
+  EXPECT_LT(kernel.number_of_pairs_used() * 2, kernel.number_of_pairs());
+  for (std::size_t h = 0; h < H; h += 7)
+    if (holes[h] != 0.0) holes[h] = 0.0;
+  compare_step(holes, "more holes");
+
+  std::vector<double> revived = f2;
+  for (std::size_t h = 0; h < H; h += 3)
+    if (revived[h] == 0.0) revived[h] = 1e-3;
+  compare_step(revived, "left-out haplotypes positive again");
+  compare_step(f2, "back to the final estimate");
+
+  // Every pack's diplotypes at +0.0 but one haplotype's: packs without any positive pair.
+  std::vector<double> sparse(H, 0.0);
+  sparse[0] = 1.0;
+  compare_step(sparse, "one positive haplotype");
+  compare_step(f2, "final estimate again");
+
+  for (const double bad : {std::nan(""), HUGE_VAL}) {
+    std::vector<double> f = f2;
+    f[H - 1] = bad;
+    compare_step(f, "a frequency that is not finite");
+  }
+  const std::array<double, 3> penetrance = es.penetrance;
+  es.penetrance[1] = std::nan("");
+  es.non_penetrance[1] = std::nan("");
+  compare_step(f2, "a penetrance that is not a number");
+  es.penetrance = penetrance;
 }
