@@ -4,7 +4,8 @@
 #
 # Without a screen (no DISPLAY) the window cannot open; then run it on a virtual one:
 #   VELMORA_XVFB=1 scripts/start.sh        (or: xvfb-run -a scripts/start.sh)
-# VELMORA_SKIP_DEPS=1 skips the package check.
+# VELMORA_SKIP_DEPS=1 skips the package check; VELMORA_BUILD_ROOT=DIR builds in DIR/release
+# instead of build/release.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,10 +15,14 @@ if [[ "${VELMORA_SKIP_DEPS:-0}" != 1 ]]; then
   scripts/install-deps.sh
 fi
 
-cmake --preset release
-cmake --build --preset release
+build="${VELMORA_BUILD_ROOT:-$root/build}/release"
+cmake --preset release -B "$build"
+# Only the programs, not the tests; the window exists when the build has the app folder
+# (VELMORA_GUI=ON, the default).
+targets=(velmora-cli)
+[[ -d "$build/app" ]] && targets+=(velmora)
+cmake --build "$build" -j2 --target "${targets[@]}"
 
-build="$root/build/release"
 window="$build/app/velmora"
 cli="$build/cli/velmora-cli"
 cd "$root/examples"
