@@ -167,8 +167,9 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
       const pack_entry& from = source.packs[p];
       const std::uint32_t* haplotypes = source.haplotypes.data() + from.haplotypes_begin;
       const std::size_t m = from.haplotypes_end - from.haplotypes_begin;
-      constexpr std::uint32_t unused = ~std::uint32_t{0};
-      std::fill(remap_.begin(), remap_.begin() + static_cast<std::ptrdiff_t>(m), unused);
+      // Per position: +0.0 (`unused`), positive but in no kept diplotype yet, or kept (0).
+      constexpr std::uint32_t unused = ~std::uint32_t{0}, positive = unused - 1;
+      for (std::size_t k = 0; k < m; ++k) remap_[k] = f[haplotypes[k]] == 0.0 ? unused : positive;
       pack_entry to = from;
       to.pairs_begin = static_cast<std::uint32_t>(next.pairs.size());
       to.haplotypes_begin = static_cast<std::uint32_t>(next.haplotypes.size());
@@ -176,7 +177,7 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
       for (std::uint32_t d = from.pairs_begin; d < from.pairs_end; ++d) {
         const std::uint32_t pair = source.pairs[d];
         const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
-        if (f[haplotypes[a]] == 0.0 || f[haplotypes[b]] == 0.0) continue;
+        if (remap_[a] == unused || remap_[b] == unused) continue;
         remap_[a] = remap_[b] = 0;
         next.pairs.push_back(pair);
         next.classes.push_back(source.classes[d]);
@@ -192,7 +193,7 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
                                full_.haplotypes.begin() + all.haplotypes_end);
       } else {
         for (std::size_t k = 0; k < m; ++k)
-          if (remap_[k] != unused) {
+          if (remap_[k] == 0) {
             remap_[k] = static_cast<std::uint32_t>(next.haplotypes.size() - to.haplotypes_begin);
             next.haplotypes.push_back(haplotypes[k]);
           }
@@ -241,16 +242,46 @@ struct pack_sums {
 };
 
 // Shares of one pack's diplotypes into `fs` (by list position, zero on entry), from the pack's
-// frequencies `fl` by list position. The class sums stay in registers: each receives w or +0.0,
-// and adding +0.0 to a sum of non-negative terms changes no bit.
+// frequencies `fl` by list position. The class sums stay in registers: each receives w or +0.0
+// (w with its bits masked out), and adding +0.0 to a sum of non-negative terms changes no bit.
+#if defined(__SSE2__)
+// Lane masks by class: S and W[0] in one register, W[1] and W[2] in the other.
+alignas(16) constexpr std::uint64_t class_lanes[3][4] = {
+    {~std::uint64_t{0}, ~std::uint64_t{0}, 0, 0},
+    {~std::uint64_t{0}, 0, ~std::uint64_t{0}, 0},
+    {~std::uint64_t{0}, 0, 0, ~std::uint64_t{0}}};
+constexpr double halving[2] = {1.0, 0.5};
+
+inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end,
+                             const std::uint8_t* cls, const double* fl, const double* q,
+                             double* fs) {
+  __m128d s_w0 = _mm_setzero_pd(), w1_w2 = _mm_setzero_pd();
+  for (; pair != end; ++pair, ++cls) {
+    const std::uint32_t i = *pair & position_mask, j = *pair >> position_bits, c = *cls;
+    // Likelihood term f[i] f[j] q[c]; the expectation halves it for a heterozygous pair, whose
+    // share goes half to each of its two haplotypes (times 1.0 is exact).
+    const double product = fl[i] * fl[j] * q[c];
+    const double w = product * halving[i != j];
+    fs[i] += w;
+    fs[j] += w;
+    const __m128d vw = _mm_set1_pd(w);
+    const __m128i* lanes = reinterpret_cast<const __m128i*>(class_lanes[c]);
+    s_w0 = _mm_add_pd(s_w0, _mm_and_pd(_mm_unpacklo_pd(_mm_set_sd(product), vw),
+                                       _mm_castsi128_pd(_mm_load_si128(lanes))));
+    w1_w2 = _mm_add_pd(w1_w2, _mm_and_pd(vw, _mm_castsi128_pd(_mm_load_si128(lanes + 1))));
+  }
+  alignas(16) double lo[2], hi[2];
+  _mm_store_pd(lo, s_w0);
+  _mm_store_pd(hi, w1_w2);
+  return {lo[0], {lo[1], hi[0], hi[1]}};
+}
+#else
 inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end,
                              const std::uint8_t* cls, const double* fl, const double* q,
                              double* fs) {
   double s = 0.0, weight0 = 0.0, weight1 = 0.0, weight2 = 0.0;
   for (; pair != end; ++pair, ++cls) {
     const std::uint32_t i = *pair & position_mask, j = *pair >> position_bits, c = *cls;
-    // Likelihood term f[i] f[j] q[c]; the expectation halves it for a heterozygous pair, whose
-    // share goes half to each of its two haplotypes (times 1.0 is exact).
     const double product = fl[i] * fl[j] * q[c];
     s += product;
     const double w = product * (i != j ? 0.5 : 1.0);
@@ -262,6 +293,7 @@ inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end
   }
   return {s, {weight0, weight1, weight2}};
 }
+#endif
 
 // f_new[h] += (fs / T) * count over the pack's haplotypes, clearing fs behind. Two positions go
 // through one packed division (each lane is the same IEEE operation as the scalar one).
