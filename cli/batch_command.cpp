@@ -114,22 +114,6 @@ std::string read_bytes(const std::string& path) {
   return bytes.str();
 }
 
-// The results go to `path` atomically when it is a regular file or new. A device or pipe
-// (/dev/stdout, a FIFO) is written in place: renaming a file over it would replace it.
-void write_results(const std::string& path, const std::string& bytes) {
-  std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(st) || std::filesystem::is_regular_file(st)) {
-    write_file_atomically(path, bytes);
-    return;
-  }
-  if (std::filesystem::is_directory(st)) throw output_error(path, "it is a folder");
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw output_error(path, "write error");
-}
-
 // "[#######.............] 35/100 genotypes" on standard error, redrawn in place.
 void draw_progress(std::size_t done, std::size_t total) {
   constexpr std::size_t width = 30;
@@ -200,7 +184,7 @@ int run_batch(const batch_options& o) {
       std::cout << table << std::flush;
       if (!std::cout) throw output_error("standard output", "write error");
     } else {
-      write_results(o.out, table);
+      write_file_atomically(o.out, table);
     }
     std::cerr << c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",
                           sheet.rows.size(), sheet.genotypes.size(), bad, failed);
