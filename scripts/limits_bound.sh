@@ -31,7 +31,7 @@ measure() {  # NAME FILE UNKNOWN-IN-KEYED-IN
   local status=0
   /usr/bin/time -f "%e %M" -o "$work/time" "$cli" run --data "$work/$2" --genotype "$(codes "$3")" \
     >"$work/out" 2>"$work/err" || status=$?
-  read -r seconds kb <"$work/time"
+  read -r seconds kb < <(tail -n 1 "$work/time")
   printf '%-40s exit %d  %6.2f s  peak RSS %7.1f MB  %s\n' "$1" "$status" "$seconds" \
     "$(echo "$kb / 1024" | bc -l)" "$(head -c 120 "$work/err")"
 }
