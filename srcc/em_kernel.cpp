@@ -32,7 +32,7 @@ constexpr std::size_t group_size = 4;
 constexpr std::size_t group_scratch = 4096;
 
 // A newly dropped share of this size of the haplotypes still in the lists pays for a rebuild.
-constexpr std::size_t rebuild_divisor = 32;
+constexpr std::size_t rebuild_divisor = 8;
 
 // What one pass over f finds: its +0.0 entries, whether all are finite, and whether an entry of
 // the dropped set is no longer +0.0.
@@ -158,7 +158,12 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
   if (scan.zeros > dropped_count_ &&
       (scan.zeros - dropped_count_) * rebuild_divisor >= H - dropped_count_) {
     const pack_lists& source = dropped_count_ > 0 ? live_ : full_;
-    pack_lists next;
+    // Written into the spare lists, whose storage is kept from one rebuild to the next.
+    pack_lists& next = spare_;
+    next.packs.clear();
+    next.pairs.clear();
+    next.classes.clear();
+    next.haplotypes.clear();
     next.packs.reserve(source.packs.size());
     next.pairs.reserve(source.pairs.size());
     next.classes.reserve(source.classes.size());
@@ -206,7 +211,7 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
       to.haplotypes_end = static_cast<std::uint32_t>(next.haplotypes.size());
       next.packs.push_back(to);
     }
-    live_ = std::move(next);
+    std::swap(live_, spare_);
     dropped_.resize(H);
     for (std::size_t h = 0; h < H; ++h) dropped_[h] = f[h] == 0.0 ? ~std::uint64_t{0} : 0;
     dropped_count_ = scan.zeros;
@@ -317,6 +322,21 @@ inline void fold(const std::uint32_t* haplotypes, std::size_t m, double* fs, dou
   }
 }
 
+// The fold over all H entries, for a pack whose T makes 0 / T not 0 (T is 0 or not a number):
+// every other entry of f_new then receives (0 / T) * count as well, a NaN of T's kind.
+void dense_fold(const std::uint32_t* haplotypes, std::size_t m, double* fs, double t, double count,
+                double* fn, std::size_t H) {
+  std::size_t k = 0;
+  for (std::size_t h = 0; h < H; ++h) {
+    double share = 0.0;
+    if (k < m && haplotypes[k] == h) {
+      share = fs[k];
+      fs[k++] = 0.0;
+    }
+    fn[h] += (share / t) * count;
+  }
+}
+
 // T of each pack of a group, each summed in ascending position order.
 inline void totals(const double* fs, std::size_t stride, std::size_t packs, std::size_t length,
                    double* t) {
@@ -344,7 +364,8 @@ inline void totals(const double* fs, std::size_t stride, std::size_t packs, std:
 // The step of Pop_frequency_with_penetrance. The dense version clears, sums and folds all H
 // entries of f_subject per pack; entries outside the pack's haplotypes are +0.0 there, and adding
 // +0.0 to the running sums or (0/T)*count to f_new changes no bit, so visiting only the pack's
-// own haplotypes, in ascending index order, gives the same numbers. Everything that accumulates
+// own haplotypes, in ascending index order, gives the same numbers (a pack whose T is 0 or not a
+// number folds all H entries, as 0/T is then NaN). Everything that accumulates
 // across packs (f_new, A, U, the likelihood) receives pack p before pack p + 1.
 double em_kernel::step(const estimate_set& table, std::span<const double> f, std::span<double> f_new,
                        std::span<double>, std::array<double, 3>& penetrance_new,
@@ -389,7 +410,12 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
       const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
       if (likelihood_of_f != nullptr)
         total_likelihood += pack.count * std::log10(sums[g].likelihood);
-      fold(lists.haplotypes.data() + pack.haplotypes_begin, m, fs + g * stride, t[g], pack.count, fn);
+      if (std::isnan(0.0 / t[g]))
+        dense_fold(lists.haplotypes.data() + pack.haplotypes_begin, m, fs + g * stride, t[g],
+                   pack.count, fn, f_new.size());
+      else
+        fold(lists.haplotypes.data() + pack.haplotypes_begin, m, fs + g * stride, t[g], pack.count,
+             fn);
       if (pack.q_kind == q_penetrance || pack.q_kind == q_non_penetrance) {
         std::array<double, 3>& class_sums = pack.q_kind == q_penetrance ? affected : unaffected;
         const std::array<double, 3>& w = sums[g].weight;
@@ -405,7 +431,12 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
   }
   double t = 0.0;
   for (const double x : f_new) t += x;
-  for (double& x : f_new) x /= t;
+  std::size_t h = 0;
+#if defined(__SSE2__)
+  const __m128d vt = _mm_set1_pd(t);
+  for (; h + 2 <= f_new.size(); h += 2) _mm_storeu_pd(fn + h, _mm_div_pd(_mm_loadu_pd(fn + h), vt));
+#endif
+  for (; h < f_new.size(); ++h) fn[h] /= t;
   if (likelihood_of_f != nullptr) *likelihood_of_f = total_likelihood;
   return t;
 }

@@ -73,6 +73,7 @@ class em_kernel {
   // Lists without the diplotypes that hold a haplotype of `dropped_`; valid when
   // `dropped_count_` > 0.
   mutable pack_lists live_;
+  mutable pack_lists spare_;  // storage for the next rebuild of `live_`
   mutable std::vector<std::uint64_t> dropped_;  // all ones for a dropped haplotype
   mutable std::size_t dropped_count_ = 0;
   mutable std::size_t used_pairs_ = 0;
