@@ -33,6 +33,8 @@ constexpr std::size_t group_scratch = 4096;
 
 // A newly dropped share of this size of the haplotypes still in the lists pays for a rebuild.
 constexpr std::size_t rebuild_divisor = 8;
+// Runs of up to this many diplotypes keep the storage of a rebuild for the next one.
+constexpr std::size_t kept_spare_pairs = std::size_t{1} << 20;
 
 // What one pass over f finds: its +0.0 entries, whether all are finite, and whether an entry of
 // the dropped set is no longer +0.0.
@@ -212,6 +214,9 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
       next.packs.push_back(to);
     }
     std::swap(live_, spare_);
+    // Large runs give the storage back: at most the full and the left-out lists stay between
+    // rebuilds.
+    if (full_.classes.size() > kept_spare_pairs) spare_ = pack_lists{};
     dropped_.resize(H);
     for (std::size_t h = 0; h < H; ++h) dropped_[h] = f[h] == 0.0 ? ~std::uint64_t{0} : 0;
     dropped_count_ = scan.zeros;
