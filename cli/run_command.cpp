@@ -104,10 +104,11 @@ int run(const run_options& o) {
     if (o.population_out.empty() && o.risk_out.empty()) std::cout << "\n";
     deliver(o.risk_out, outcome.risk_text);
     std::cout.flush();
-    if (outcome.estimates_error) {
-      std::cerr << "velmora-cli: " << describe(*outcome.estimates_error) << "\n";
-      status = exit_data_error;
-    }
+    for (const std::optional<output_error>& failure : {outcome.estimates_error, outcome.trace_error})
+      if (failure) {
+        std::cerr << "velmora-cli: " << describe(*failure) << "\n";
+        status = exit_data_error;
+      }
     return status;
   } catch (const std::bad_alloc&) {
     std::cerr << "velmora-cli: out of memory\n";

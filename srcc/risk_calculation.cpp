@@ -87,10 +87,23 @@ std::string trace_path(const std::string& dir, const char* name) {
   return dir + "/" + name;
 }
 
+// Writes a trace file. It is diagnostic only, so a failure is handed back, never thrown.
+std::optional<output_error> write_trace(const std::string& dir, const char* name,
+                                        const std::string& trace) {
+  try {
+    write_file_atomically(trace_path(dir, name), to_crlf(trace));
+  } catch (const output_error& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
 // Runs `read` with a trace text when tracing and writes that trace to `name` in the trace folder,
-// also when the reader throws (its failure then wins over one of the trace file).
+// also when the reader throws. A trace file that cannot be written goes to `trace_failure`
+// (the first one is kept).
 template <class Reader>
-void traced_read(const std::optional<std::string>& trace_dir, const char* name, Reader read) {
+void traced_read(const std::optional<std::string>& trace_dir, const char* name,
+                 std::optional<output_error>& trace_failure, Reader read) {
   if (!trace_dir) {
     read(nullptr);
     return;
@@ -99,13 +112,11 @@ void traced_read(const std::optional<std::string>& trace_dir, const char* name, 
   try {
     read(&trace);
   } catch (...) {
-    try {
-      write_file_atomically(trace_path(*trace_dir, name), to_crlf(trace));
-    } catch (const output_error&) {
-    }
+    write_trace(*trace_dir, name, trace);
     throw;
   }
-  write_file_atomically(trace_path(*trace_dir, name), to_crlf(trace));
+  std::optional<output_error> failure = write_trace(*trace_dir, name, trace);
+  if (failure && !trace_failure) trace_failure = std::move(failure);
 }
 
 }  // namespace
@@ -113,8 +124,9 @@ void traced_read(const std::optional<std::string>& trace_dir, const char* name, 
 risk_outcome run_risk_calculation(const risk_request& request) {
   std::int32_t loci = request.expected_loci;
   std::int32_t subjects = request.expected_subjects;
+  std::optional<output_error> trace_failure;
   if (loci < 0 || subjects < 0)
-    traced_read(request.trace_dir, read_dat_trace_name, [&](std::string* trace) {
+    traced_read(request.trace_dir, read_dat_trace_name, trace_failure, [&](std::string* trace) {
       read_dat(request.data_file, loci, subjects, trace);
     });
   try {
@@ -130,7 +142,8 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   risk_outcome outcome;
   outcome.population.allocate(loci, subjects + 1);
   outcome.population.set_keyin_genotype(request.genotype);
-  traced_read(request.trace_dir, set_dat_trace_name, [&](std::string* trace) {
+  outcome.trace_error = std::move(trace_failure);
+  traced_read(request.trace_dir, set_dat_trace_name, outcome.trace_error, [&](std::string* trace) {
     set_dat(request.data_file, outcome.population, outcome.record, trace);
   });
 

@@ -28,11 +28,12 @@ struct risk_outcome {
   genotype_data population;
   estimate_set record;
   std::optional<output_error> estimates_error;  // the texts are valid even when this is set
+  std::optional<output_error> trace_error;      // a trace file not written; the run went on
 };
 
 // Throws input_error, estimation_error or numeric_error when no result can be computed; nothing
 // but the trace files is written then. A subject count that the file's lines cannot hold is
 // refused (input_error bad_subject_count) before anything is sized from it; keyed-in codes must be
-// one per locus, each 0..3 (estimation_error code_out_of_range). A trace file that cannot be
-// written throws output_error. A failed estimates file is not thrown: see estimates_error.
+// one per locus, each 0..3 (estimation_error code_out_of_range). Neither a failed estimates file
+// nor a failed trace file is thrown: see estimates_error and trace_error.
 risk_outcome run_risk_calculation(const risk_request& request);

@@ -279,4 +279,17 @@ TEST_F(RiskRun, TraceFilesOnlyWhenAsked) {
   EXPECT_FALSE(fs::exists(dir_ / set_dat_trace_name));
 }
 
+TEST_F(RiskRun, AnUnwritableTraceFolderDoesNotStopTheCalculation) {
+  std::ofstream(dir_ / "plain-file") << "not a folder";
+  risk_request request;
+  request.data_file = fixture("risk_half_interval") / "data.txt";
+  request.genotype = {2, 2};
+  request.trace_dir = (dir_ / "plain-file").string();
+  const risk_outcome outcome = run_risk_calculation(request);
+  ASSERT_TRUE(outcome.trace_error.has_value());
+  EXPECT_NE(outcome.trace_error->file().find(read_dat_trace_name), std::string::npos);
+  EXPECT_FALSE(outcome.population_text.empty());
+  EXPECT_FALSE(outcome.risk_text.empty());
+}
+
 }  // namespace
