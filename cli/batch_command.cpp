@@ -127,12 +127,6 @@ void draw_progress(std::size_t done, std::size_t total) {
 
 int run_batch(const batch_options& o) {
   try {
-    check_cp932_available();
-  } catch (const std::runtime_error& e) {
-    std::cerr << "velmora-cli: " << e.what() << "\n";
-    return exit_environment;
-  }
-  try {
     std::optional<risk_request> request = request_from_control(o.control_file, o.phenotype);
     if (!request) return exit_usage;
     // The batch leaves the phenotype's estimates file alone.

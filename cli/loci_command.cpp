@@ -16,12 +16,6 @@
 namespace {
 
 int list_loci(const std::string& data_file) {
-  try {
-    check_cp932_available();
-  } catch (const std::runtime_error& e) {
-    std::cerr << "velmora-cli: " << e.what() << "\n";
-    return exit_environment;
-  }
   std::int32_t loci = 0;
   std::int32_t subjects = 0;
   std::vector<std::string> choices;

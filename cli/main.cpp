@@ -1,9 +1,17 @@
 #include <CLI/CLI.hpp>
+#include <iostream>
+#include <stdexcept>
 
 #include "commands.h"
 #include "cp932.h"
 
 int main(int argc, char** argv) {
+  try {
+    check_cp932_available();
+  } catch (const std::runtime_error& e) {
+    std::cerr << "velmora-cli: " << e.what() << "\n";
+    return exit_environment;
+  }
   CLI::App app{"Velmora: haplotype-based genetic risk estimation"};
   app.require_subcommand(1);
   int exit_status = exit_ok;

@@ -67,12 +67,6 @@ int run(const run_options& o) {
     return exit_usage;
   }
   try {
-    check_cp932_available();
-  } catch (const std::runtime_error& e) {
-    std::cerr << "velmora-cli: " << e.what() << "\n";
-    return exit_environment;
-  }
-  try {
     risk_request request;
     if (!o.control_file.empty()) {
       std::optional<risk_request> from_table = request_from_control(o.control_file, o.phenotype);

@@ -9,7 +9,6 @@
 #include "genotype_records.h"
 
 inline constexpr char set_dat_trace_name[] = "ck_set_dat.txt";
-inline constexpr int max_loci = 16;  // haplotypes are 16-bit patterns in a 32-bit word
 
 // Loads `inp_filename` into `g_Data` and sets mode, target_haplotype and target_mask of
 // `estimate_set`. `g_Data` must already be allocated for the counts read at selection (read_dat):

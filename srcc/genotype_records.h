@@ -30,6 +30,10 @@ struct subject_genotype {
   std::int32_t pack_index = 0;  // written by calc_pre
 };
 
+// Most loci a run can take: haplotypes are bit patterns of one bit per locus, and a genotype key
+// packs 2 bits per locus into 32.
+inline constexpr int max_loci = 16;
+
 inline constexpr std::string_view keyin_genotype_name = "Keyin_genotype";
 inline constexpr std::int32_t keyin_phenotype = -1;
 

@@ -46,13 +46,13 @@ struct limit_case {
 };
 
 TEST(Limits, ManyUnknownCodesOnSixteenLociAreRefusedNamingTheGenotype) {
-  // The limit is 2^30 bytes at 32 bytes a pack diplotype: 33,554,432 diplotypes in all. A genotype
+  // The limit is 2^30 bytes at 56 bytes a pack diplotype: 19,173,961 diplotypes in all. A genotype
   // with u unknown and no heterozygous loci has (4^u + 2^u) / 2 of them: u = 13 alone passes it,
-  // u = 12 (8,390,656) passes it at the fourth pack.
+  // u = 12 (8,390,656) passes it at the third pack.
   const std::vector<limit_case> cases{
       {"all unknown", 200, 16, 16, 0, 16},
       {"keyed-in 13 unknown", 200, 12, 13, 0, 13},
-      {"12 unknown everywhere", 200, 12, 12, 3, 12},
+      {"12 unknown everywhere", 200, 12, 12, 2, 12},
       {"subjects 14 unknown, keyed-in known", 50, 14, 0, 1, 14},
   };
   const fs::path file = fs::temp_directory_path() / ("velmora-limits-" + std::to_string(::getpid()));
