@@ -101,8 +101,12 @@ TEST(ReadControl, UnreadableFileLeavesTheTableAsItWas) {
     } catch (const input_error& e) {
       EXPECT_EQ(e.fault(), c.fault) << c.what;
       EXPECT_EQ(e.file(), c.path) << c.what;
-      if (c.fault == input_fault::cannot_open) EXPECT_FALSE(e.detail().empty()) << c.what;
-      if (c.fault == input_fault::binary_data) EXPECT_EQ(e.line(), 2) << c.what;
+      if (c.fault == input_fault::cannot_open) {
+        EXPECT_FALSE(e.detail().empty()) << c.what;
+      }
+      if (c.fault == input_fault::binary_data) {
+        EXPECT_EQ(e.line(), 2) << c.what;
+      }
     }
     expect_kept(c.what);
   }

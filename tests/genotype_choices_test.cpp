@@ -91,7 +91,9 @@ TEST(ReadDat, MalformedFiles) {
       EXPECT_EQ(e.fault(), c.fault) << c.name << ": " << e.what();
       EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
       EXPECT_EQ(e.file(), path) << c.name;
-      if (!c.detail.empty()) EXPECT_EQ(e.detail(), c.detail) << c.name;
+      if (!c.detail.empty()) {
+        EXPECT_EQ(e.detail(), c.detail) << c.name;
+      }
       EXPECT_EQ(nzai, 0) << c.name;
     }
     EXPECT_EQ(trace.rfind("file=" + path + "\n", 0), 0u) << c.name;

@@ -195,7 +195,9 @@ TEST(SetDat, MalformedFiles) {
       EXPECT_EQ(e.fault(), c.fault) << c.name << ": " << e.what();
       EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
       EXPECT_EQ(e.file(), path) << c.name;
-      if (!c.detail.empty()) EXPECT_EQ(e.detail(), c.detail) << c.name;
+      if (!c.detail.empty()) {
+        EXPECT_EQ(e.detail(), c.detail) << c.name;
+      }
     }
     EXPECT_EQ(run.mode, 99) << c.name;
     EXPECT_EQ(run.target_haplotype, 99u) << c.name;
