@@ -1,5 +1,5 @@
 // What the window needs of the desktop: modal message boxes, opening a file with its associated
-// program, the local clock and a report printer. The window reaches the desktop only through this
+// program, the local clock, a report printer and the choice of a file to save to. The window reaches the desktop only through this
 // interface, so tests drive it with a fake that never blocks and needs no printer.
 #pragma once
 
@@ -54,6 +54,11 @@ class Desktop {
   // Prints the job on the default printer without a dialog; where there is no printer it offers
   // a preview and saving the report as PDF instead. Reports its own failures to the user.
   virtual void print(const print_job& job) = 0;
+
+  // Asks for the name of a file to save to, starting from `suggested`; `filter` is a name filter
+  // such as "PNG (*.png)". Returns an empty string when the user cancels.
+  virtual QString choose_save_file(const QString& title, const QString& suggested,
+                                   const QString& filter) = 0;
 };
 
 }  // namespace WFA

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "c_format.h"
+#include "chart_window.h"
 #include "cp932.h"
 #include "errors.h"
 #include "field_splitter.h"
@@ -147,6 +148,10 @@ void Form1::InitializeComponent() {
   place(button3, "button3", 416, 36, 72, 24, 129);
   button3->setFont(ui_gothic(label_font_points));
 
+  button5 = new QPushButton(messages::charts_button());
+  place(button5, "button5", 496, 36, 72, 24, 138);
+  button5->setFont(ui_gothic(label_font_points));
+
   linkLabel1 = new LinkLabel;
   place(linkLabel1, "linkLabel1", 80, 68, 312, 14, 127);
   linkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -220,6 +225,7 @@ void Form1::InitializeComponent() {
   connect(button2, &QPushButton::clicked, this, &Form1::button2_Click);
   connect(button3, &QPushButton::clicked, this, &Form1::button3_Click);
   connect(button4, &QPushButton::clicked, this, &Form1::button4_Click);
+  connect(button5, &QPushButton::clicked, this, &Form1::button5_Click);
   connect(linkLabel1, &LinkLabel::linkClicked, this, &Form1::linkLabel1_LinkClicked);
   connect(linkLabel2, &LinkLabel::linkClicked, this, &Form1::linkLabel2_LinkClicked);
   constexpr std::array<void (Form1::*)(), locus_controls> locus_handlers{
@@ -475,6 +481,16 @@ void Form1::button2_Click() {
   ++ncase;
   label_case->setText(QString::number(ncase));
 
+  try {
+    charts = make_chart_data(*outcome);
+  } catch (const std::bad_alloc&) {
+    charts.reset();  // no charts rather than those of an earlier calculation
+  }
+  chart_caption_ = textBox_n->text().isEmpty()
+                       ? comboBox1->currentText()
+                       : comboBox1->currentText() + QStringLiteral(" / ") + textBox_n->text();
+  if (chart_window_ && charts) chart_window_->show_data(*charts, chart_caption_);
+
   if (outcome->estimates_error)
     show_message(messages::estimates_not_written(*outcome->estimates_error),
                  from_cp932(jp::caption_error));
@@ -486,6 +502,21 @@ void Form1::append_print_lines(const std::vector<std::string>& block) {
 }
 
 void Form1::button3_Click() { QCoreApplication::exit(0); }
+
+// Opens the chart window of the last calculation, or brings it to the front.
+void Form1::button5_Click() {
+  if (!charts) {
+    show_message(messages::nothing_to_chart(), messages::charts_button());
+    return;
+  }
+  if (!chart_window_) {
+    chart_window_ = new ChartWindow(desktop_, this);
+    chart_window_->show_data(*charts, chart_caption_);
+  }
+  chart_window_->show();
+  chart_window_->raise();
+  chart_window_->activateWindow();
+}
 
 void Form1::button4_Click() {
   const local_time now = desktop_.now();

@@ -1,18 +1,22 @@
 // The main window: phenotype box, sixteen locus list boxes with their genotype text boxes, the
-// risk action with its two result texts, the case counter and the printed report.
+// risk action with its two result texts, the case counter, the printed report and the charts of
+// the last calculation.
 //
 // The window's state (the population record, the control table, the loci and subjects of the
 // selection, the sample ID memory, the print buffer and the print job's counters) is held by the
 // window itself, so every window has its own; texts in it are code page 932.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "chart_data.h"
 #include "control_table.h"
 #include "desktop.h"
 #include "genotype_records.h"
@@ -26,6 +30,7 @@ class QPushButton;
 
 namespace WFA {
 
+class ChartWindow;
 class LinkLabel;
 
 inline constexpr int locus_controls = 16;
@@ -51,6 +56,7 @@ class Form1 : public QWidget {
   std::string ymdhm;            // date stamp of the print job
   std::int32_t npage = 0;       // pages of the print job
   std::int32_t ipage = 0;       // page being printed, 1 for the first
+  std::optional<chart_data> charts;  // what the chart window shows: the last calculation's values
 
   // Controls, by their designer names.
   QLabel* label4;
@@ -59,6 +65,7 @@ class Form1 : public QWidget {
   QComboBox* comboBox1;
   QPushButton* button2;
   QPushButton* button3;
+  QPushButton* button5;  // "グラフ"
   LinkLabel* linkLabel1;
   QLabel* labelR;
   QLabel* label2;
@@ -104,6 +111,7 @@ class Form1 : public QWidget {
   void button2_Click();
   void button3_Click();
   void button4_Click();
+  void button5_Click();
   bool printDocument1_PrintPage(page_surface& e);  // true when another page follows
   void linkLabel1_LinkClicked();
   void linkLabel2_LinkClicked();
@@ -122,6 +130,8 @@ class Form1 : public QWidget {
   Desktop& desktop_;
   bool loaded_ = false;
   std::vector<std::string> job_lines_;  // the print lines of the current job, long lines wrapped
+  QPointer<ChartWindow> chart_window_;  // made at the first "グラフ", then reused
+  QString chart_caption_;               // phenotype and sample ID of the charted calculation
 };
 
 }  // namespace WFA

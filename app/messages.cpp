@@ -138,4 +138,33 @@ QString pdf_not_written(const QString& path) {
   return QStringLiteral("PDF ファイル「%1」を書き込めませんでした。").arg(path);
 }
 
+QString charts_button() { return QStringLiteral("グラフ"); }
+
+QString charts_title(const QString& calculation) {
+  return calculation.isEmpty() ? QStringLiteral("グラフ") : QStringLiteral("グラフ - %1").arg(calculation);
+}
+
+QString nothing_to_chart() {
+  return QStringLiteral("グラフにする計算結果がまだありません。遺伝子型を選んで「リスク算出」を押してください。");
+}
+
+QString more_bars_than_shown(int shown, int total) {
+  return QStringLiteral("（上位 %1 件を表示、全 %2 件）").arg(shown).arg(total);
+}
+
+QString frequency_axis() { return QStringLiteral("頻度"); }
+QString probability_axis() { return QStringLiteral("発症確率"); }
+QString diplotype_probability_axis() { return QStringLiteral("ディプロタイプ形頻度"); }
+QString penetrance_legend() { return QStringLiteral("推定値と 95%信頼区間"); }
+QString keyed_in_risk_label() { return QStringLiteral("遺伝子型が指定された検体"); }
+QString penetrance_class(int c) { return QStringLiteral("クラス %1").arg(c); }
+QString save_png_button() { return QStringLiteral("PNG に保存"); }
+QString close_button() { return QStringLiteral("閉じる"); }
+QString save_png_title() { return QStringLiteral("グラフを PNG として保存"); }
+QString save_charts_pdf_title() { return QStringLiteral("グラフを PDF として保存"); }
+
+QString file_not_written(const QString& path) {
+  return QStringLiteral("ファイル「%1」を書き込めませんでした。").arg(path);
+}
+
 }  // namespace WFA::messages

@@ -38,4 +38,21 @@ QString cancel_button();
 QString save_pdf_title();
 QString pdf_not_written(const QString& path);
 
+// Charts of the last calculation.
+QString charts_button();
+QString charts_title(const QString& calculation);  // window title
+QString nothing_to_chart();
+QString more_bars_than_shown(int shown, int total);
+QString frequency_axis();
+QString probability_axis();
+QString diplotype_probability_axis();
+QString penetrance_legend();
+QString keyed_in_risk_label();
+QString penetrance_class(int c);  // legend of a class that the model does not name
+QString save_png_button();
+QString close_button();
+QString save_png_title();
+QString save_charts_pdf_title();
+QString file_not_written(const QString& path);
+
 }  // namespace WFA::messages

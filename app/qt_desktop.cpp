@@ -73,12 +73,17 @@ void QtDesktop::preview(const print_job& job) {
 }
 
 void QtDesktop::save_as_pdf(const print_job& job) {
-  const QString path = QFileDialog::getSaveFileName(
-      window_, messages::save_pdf_title(), QDir::current().filePath(QStringLiteral("report.pdf")),
-      QStringLiteral("PDF (*.pdf)"));
+  const QString path = choose_save_file(messages::save_pdf_title(),
+                                        QDir::current().filePath(QStringLiteral("report.pdf")),
+                                        QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   if (!write_report_pdf(path, job))
     message_box(messages::pdf_not_written(path), QString(), message_buttons::ok);
+}
+
+QString QtDesktop::choose_save_file(const QString& title, const QString& suggested,
+                                   const QString& filter) {
+  return QFileDialog::getSaveFileName(window_, title, suggested, filter);
 }
 
 }  // namespace WFA

@@ -1,5 +1,5 @@
-// The desktop as Qt gives it: QMessageBox, QDesktopServices, the local clock and QPrinter (with a
-// preview and a PDF file where the system has no printer).
+// The desktop as Qt gives it: QMessageBox, QDesktopServices, the local clock, QPrinter (with a
+// preview and a PDF file where the system has no printer) and QFileDialog.
 #pragma once
 
 #include <QPointer>
@@ -19,6 +19,8 @@ class QtDesktop : public Desktop {
   bool open_file(const QString& path) override;
   local_time now() override;
   void print(const print_job& job) override;
+  QString choose_save_file(const QString& title, const QString& suggested,
+                           const QString& filter) override;
 
  private:
   void preview(const print_job& job);

@@ -1,7 +1,9 @@
-// velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW [REPORT.pdf]]]: opens the
-// window in FOLDER (the working directory with control.txt), selects the phenotype, picks row
-// GENOTYPE_ROW (or the last one, for one-choice loci) in every locus list, presses "リスク算出" and
-// saves the window as a PNG; with REPORT.pdf it also presses "印刷" and saves the report there.
+// velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW [REPORT.pdf [CHARTS.png]]]]:
+// opens the window in FOLDER (the working directory with control.txt), selects the phenotype, picks
+// row GENOTYPE_ROW (or the last one, for one-choice loci) in every locus list, presses "リスク算出"
+// and saves the window as a PNG; with REPORT.pdf (not "-") it also presses "印刷" and saves the
+// report there; with CHARTS.png it also presses "グラフ" and saves the chart window, made tall
+// enough to show every chart.
 // Message boxes are written to standard error and answered No, so it never waits.
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +15,9 @@
 #include <QLineEdit>
 
 #include <cstdio>
+#include <string_view>
 
+#include "chart_window.h"
 #include "desktop.h"
 #include "form1.h"
 #include "report_painter.h"
@@ -37,6 +41,7 @@ class unattended_desktop : public WFA::Desktop {
     if (!report.isEmpty() && !WFA::write_report_pdf(report, job))
       std::fprintf(stderr, "cannot write %s\n", qPrintable(report));
   }
+  QString choose_save_file(const QString&, const QString&, const QString&) override { return {}; }
   QString report;
 };
 
@@ -47,12 +52,15 @@ int main(int argc, char* argv[]) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: velmora-screenshot FOLDER OUTPUT.png [PHENOTYPE_INDEX [GENOTYPE_ROW "
-                 "[REPORT.pdf]]]\n");
+                 "[REPORT.pdf|- [CHARTS.png]]]]\n");
     return 2;
   }
   const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[2]));
   unattended_desktop desktop;
-  if (argc > 5) desktop.report = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[5]));
+  if (argc > 5 && std::string_view(argv[5]) != "-")
+    desktop.report = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[5]));
+  const QString charts =
+      argc > 6 ? QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[6])) : QString();
   if (!QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
     std::fprintf(stderr, "cannot enter %s\n", argv[1]);
     return 2;
@@ -74,6 +82,19 @@ int main(int argc, char* argv[]) {
   if (!window.grab().save(output)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
     return 1;
+  }
+  if (!charts.isEmpty()) {
+    window.button5->click();
+    auto* chart_window = window.findChild<WFA::ChartWindow*>();
+    if (chart_window == nullptr) return 1;
+    // Tall enough for every chart: the page, the buttons and the frame of the scroll area.
+    const QSize page = chart_window->render_image().size();
+    chart_window->resize(page.width() + 40, page.height() + 80);
+    QApplication::processEvents();
+    if (!chart_window->grab().save(charts)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(charts));
+      return 1;
+    }
   }
   return 0;
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the window and saves a picture of it after one calculation on the examples to
-# docs/screenshot.png (offscreen platform, no display needed).
-# Usage: scripts/screenshot.sh [PHENOTYPE_INDEX [GENOTYPE_ROW]]   (defaults 0 and 1)
+# docs/screenshot.png, and the chart window after a calculation of the same phenotype to
+# docs/charts.png (offscreen platform, no display needed). The charts use their own genotype row,
+# by default 3 (every locus unknown), so that the breakdown has several diplotypes to show.
+# Usage: scripts/screenshot.sh [PHENOTYPE_INDEX [GENOTYPE_ROW [CHART_GENOTYPE_ROW]]]
+#        (defaults 0, 1 and 3)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,3 +21,6 @@ cp -r "$root/examples/." "$work/"
 mkdir -p "$root/docs"
 QT_QPA_PLATFORM=offscreen "$build/app/velmora-screenshot" "$work" "$root/docs/screenshot.png" "${1:-0}" "${2:-1}"
 echo "wrote docs/screenshot.png"
+QT_QPA_PLATFORM=offscreen "$build/app/velmora-screenshot" "$work" "$work/window.png" "${1:-0}" "${3:-3}" - \
+  "$root/docs/charts.png"
+echo "wrote docs/charts.png"

@@ -1,5 +1,6 @@
 // A desktop for window tests: records every message box and every file it was asked to open,
-// answers Yes/No boxes as scripted, has a fixed clock and prints onto recorded pages.
+// answers Yes/No boxes as scripted, has a fixed clock, prints onto recorded pages and answers
+// requests for a file to save to with scripted paths.
 #pragma once
 
 #include <QFileInfo>
@@ -32,6 +33,11 @@ class FakeDesktop : public Desktop {
   std::vector<QString> opened;         // every open request, also failed ones
   local_time clock{2024, 3, 5, 9, 7};
   std::vector<std::vector<page>> print_jobs;
+  struct save_request {
+    QString title, suggested, filter;
+  };
+  std::vector<save_request> save_requests;
+  std::deque<QString> save_paths;  // answers in order; empty (cancelled) when none is left
 
   message_answer message_box(const QString& text, const QString& caption,
                              message_buttons buttons) override {
@@ -69,6 +75,15 @@ class FakeDesktop : public Desktop {
       recording_surface surface(pages.emplace_back());
       more = job.print_page(surface);
     }
+  }
+
+  QString choose_save_file(const QString& title, const QString& suggested,
+                           const QString& filter) override {
+    save_requests.push_back({title, suggested, filter});
+    if (save_paths.empty()) return {};
+    QString path = save_paths.front();
+    save_paths.pop_front();
+    return path;
   }
 
   // The texts drawn on a page in drawing order.
