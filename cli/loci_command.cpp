@@ -1,5 +1,5 @@
-// velmora-cli loci DATAFILE: the locus and subject counts of a genotype data file and the genotype
-// choices of each locus, as the window lists them when the phenotype is chosen.
+// velmora-cli loci DATAFILE: the locus and subject counts of a genotype data file and the name and
+// genotype choices of each locus, as the window lists them when the phenotype is chosen.
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -12,22 +12,24 @@
 #include "field_splitter.h"
 #include "genotype_choices.h"
 #include "messages.h"
+#include "risk_batch.h"
 
 namespace {
 
 int list_loci(const std::string& data_file) {
   std::int32_t loci = 0;
   std::int32_t subjects = 0;
-  std::vector<std::string> choices;
+  std::vector<std::string> choices, names;
   try {
     choices = read_dat(data_file, loci, subjects);
+    names = read_locus_names(data_file);
   } catch (const input_error& e) {
     std::cerr << "velmora-cli: " << describe(e) << "\n";
     return exit_data_error;
   }
   std::string out = c_format("loci: %d\nsubjects: %d\n", loci, subjects);
   for (std::size_t k = 1; k < choices.size(); ++k) {
-    append_format(out, "locus %2zu:", k);
+    append_format(out, "locus %2zu %s:", k, cp932_to_utf8(names.at(k - 1)).c_str());
     for (const std::string& choice : splitm(choices[k])) out += "  " + cp932_to_utf8(choice);
     out += "\n";
   }
