@@ -106,23 +106,28 @@ int calc_risk(genotype_data& g_Data, estimate_set& estimate_set, const std::stri
   return 0;
 }
 
-int calc_risk_for_subject(estimate_set& table, const genotype_data& genotype, std::string& result2) {
-  const auto p = static_cast<std::size_t>(genotype.Subjects.at(0).pack_index);
-  const genotype_pack& pack = table.geno_info.at(p);
+keyin_diplotypes rank_keyin_diplotypes(const estimate_set& table, const genotype_data& genotype) {
+  keyin_diplotypes ranked;
+  ranked.pack = static_cast<std::size_t>(genotype.Subjects.at(0).pack_index);
+  const genotype_pack& pack = table.geno_info.at(ranked.pack);
   const auto n = static_cast<std::size_t>(pack.number_of_combi);
-  const std::span<const diplotype> combi = table.combi_of(p);
-
   // The keyed-in pack's phenotype is -1, so its weights are all 1: p_combi[k] is f(first) f(second)
   // over the sum of those products in the pack, whatever the penetrances.
-  std::vector<double> p_combi(n);
-  std::vector<std::uint32_t> order(n);
-  diplotype_probability_with_penetrance(pack.number_of_combi, combi, pack.dclass, pack.phenotype,
-                                        table, table.frequency, p_combi);
-  hpsort_reverse_index_of_double_array(pack.number_of_combi, p_combi, order);
+  ranked.p_combi.resize(n);
+  ranked.order.resize(n);
+  diplotype_probability_with_penetrance(pack.number_of_combi, table.combi_of(ranked.pack),
+                                        pack.dclass, pack.phenotype, table, table.frequency,
+                                        ranked.p_combi);
+  hpsort_reverse_index_of_double_array(pack.number_of_combi, ranked.p_combi, ranked.order);
+  return ranked;
+}
 
+int calc_risk_for_subject(estimate_set& table, const genotype_data& genotype, std::string& result2) {
+  const keyin_diplotypes ranked = rank_keyin_diplotypes(table, genotype);
+  const genotype_pack& pack = table.geno_info[ranked.pack];
   result2.clear();
   table.result = &result2;
-  table.subject_risk =
-      print_risk(table, genotype, pack.number_of_combi, combi, pack.dclass, p_combi, order);
+  table.subject_risk = print_risk(table, genotype, pack.number_of_combi, table.combi_of(ranked.pack),
+                                  pack.dclass, ranked.p_combi, ranked.order);
   return 0;
 }

@@ -2,7 +2,10 @@
 // haplotype ranking, the two result texts and the estimates output file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "estimation_records.h"
 #include "genotype_records.h"
@@ -18,6 +21,16 @@ inline constexpr int confidence_level = 95;     // per cent, for the intervals a
 // complete when the estimates file cannot be written (an existing file is left as it was).
 int calc_risk(genotype_data& g_Data, estimate_set& estimate_set, const std::string& out_filename,
               std::string& result, std::string& result2);
+
+// The diplotypes of the keyed-in individual's pack with their probabilities given its genotype
+// and the estimated frequencies (summing to 1), and their indices ranked largest first with the
+// tie order of the descending index sort: the order of the breakdown rows.
+struct keyin_diplotypes {
+  std::size_t pack = 0;
+  std::vector<double> p_combi;
+  std::vector<std::uint32_t> order;
+};
+keyin_diplotypes rank_keyin_diplotypes(const estimate_set& table, const genotype_data& genotype);
 
 // The keyed-in individual's onset probability, its interval and breakdown text into `result2`.
 int calc_risk_for_subject(estimate_set& table, const genotype_data& genotype, std::string& result2);

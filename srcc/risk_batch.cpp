@@ -110,24 +110,16 @@ batch_row read_row(int number, std::string_view line, const std::vector<locus_co
   return row;
 }
 
-// The keyed-in pack's diplotype probabilities, ranked, as calc_risk_for_subject makes them for
-// the breakdown: its first row is the most probable diplotype.
+// The most probable diplotype of the keyed-in genotype: the first row of its breakdown.
 void take_top_diplotype(const risk_outcome& outcome, batch_estimate& estimate) {
   const estimate_set& table = outcome.record;
-  const auto p = static_cast<std::size_t>(outcome.population.Subjects.at(0).pack_index);
-  const genotype_pack& pack = table.geno_info.at(p);
-  const auto n = static_cast<std::size_t>(pack.number_of_combi);
-  estimate.diplotypes = pack.number_of_combi;
-  if (n == 0) return;
-  const std::span<const diplotype> combi = table.combi_of(p);
-  std::vector<double> p_combi(n);
-  std::vector<std::uint32_t> order(n);
-  diplotype_probability_with_penetrance(pack.number_of_combi, combi, pack.dclass, pack.phenotype,
-                                        table, table.frequency, p_combi);
-  hpsort_reverse_index_of_double_array(pack.number_of_combi, p_combi, order);
-  const double top = p_combi[order[0]];
+  const keyin_diplotypes ranked = rank_keyin_diplotypes(table, outcome.population);
+  estimate.diplotypes = table.geno_info[ranked.pack].number_of_combi;
+  if (ranked.order.empty()) return;
+  const std::span<const diplotype> combi = table.combi_of(ranked.pack);
+  const double top = ranked.p_combi[ranked.order[0]];
   if (top < reporting_cut) return;
-  const diplotype& d = combi[order[0]];
+  const diplotype& d = combi[ranked.order[0]];
   estimate.has_top = true;
   estimate.top_probability = top;
   estimate.top_first = sprint_haplotype(table.haplotype[static_cast<std::size_t>(d.first)], table,
