@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 

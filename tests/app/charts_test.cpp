@@ -298,6 +298,34 @@ class ChartsTest : public QObject {
     QCOMPARE(bar_sets(charts->diplotype_view).size(), 1);
   }
 
+  // Long lists are cut at chart_bar_limit bars (the title gives the full count), so that the
+  // picture stays a sensible size; equal labels still get a bar each.
+  void longAndRepeatedLabels() {
+    chart_data data;
+    for (int i = 0; i < 50; ++i) {
+      data.haplotype_labels.push_back("H" + std::to_string(i));
+      data.haplotype_frequencies.push_back(0.02);
+    }
+    data.diplotype_labels = {"AC AC", "AC AC", "AC GT"};  // a one-allele locus keyed in as unknown
+    data.diplotype_probabilities = {0.5, 0.3, 0.2};
+    data.diplotype_classes = {0, 0, 1};
+    ChartWindow charts(desktop_);
+    charts.show_data(data, QStringLiteral("x"));
+
+    const QStringList haplotypes = categories(charts.haplotype_view);
+    QCOMPARE(haplotypes.size(), chart_bar_limit);
+    QCOMPARE(haplotypes.back(), QString("H0"));
+    QCOMPARE(haplotypes.front(), QString("H%1").arg(chart_bar_limit - 1));
+    QVERIFY2(charts.haplotype_view->chart()->title().contains("全 50 件"),
+             qPrintable(charts.haplotype_view->chart()->title()));
+    QCOMPARE(categories(charts.diplotype_view).size(), 3);
+    QCOMPARE(bar_sets(charts.diplotype_view)[0]->count(), 3);
+    QCOMPARE(bar_sets(charts.diplotype_view)[0]->label(),
+             QString("クラス 0"));  // no model named it
+    QCOMPARE(charts.render_image().height(),
+             bar_chart_height(chart_bar_limit) + penetrance_chart_height + bar_chart_height(3));
+  }
+
   void savingAsPngAndPdf() {
     const auto window = window_after_calculation();
     window->button5->click();
