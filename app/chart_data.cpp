@@ -5,8 +5,6 @@
 
 #include "calc_risk.h"
 #include "cp932.h"
-#include "em_estimation.h"
-#include "index_heap_sort.h"
 #include "jp_texts.h"
 #include "result_texts.h"
 #include "risk_calculation.h"
@@ -92,22 +90,16 @@ chart_data make_chart_data(const risk_outcome& outcome) {
   // The keyed-in pack's diplotypes as the breakdown lists them: probabilities given the genotype,
   // sorted largest first, cut at the first one below the reporting cut.
   if (!record.geno_info.empty()) {
-    const genotype_pack& pack = record.geno_info[0];
-    const auto n = static_cast<std::size_t>(pack.number_of_combi);
-    const std::span<const diplotype> combi = record.combi_of(0);
-    std::vector<double> p_combi(n);
-    std::vector<std::uint32_t> order(n);
-    diplotype_probability_with_penetrance(pack.number_of_combi, combi, pack.dclass, pack.phenotype,
-                                          record, record.frequency, p_combi);
-    hpsort_reverse_index_of_double_array(pack.number_of_combi, p_combi, order);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t k = order[i];
-      if (p_combi[k] < reporting_cut) break;
+    const keyin_diplotypes ranked = rank_keyin_diplotypes(record, population);
+    const genotype_pack& pack = record.geno_info[ranked.pack];
+    const std::span<const diplotype> combi = record.combi_of(ranked.pack);
+    for (const std::uint32_t k : ranked.order) {
+      if (ranked.p_combi[k] < reporting_cut) break;
       const diplotype& pair = combi[k];
       data.diplotype_labels.push_back(
           cp932_to_utf8(sprint_haplotype(record.haplotype[pair.first], record, population) + " " +
                         sprint_haplotype(record.haplotype[pair.second], record, population)));
-      data.diplotype_probabilities.push_back(p_combi[k]);
+      data.diplotype_probabilities.push_back(ranked.p_combi[k]);
       data.diplotype_classes.push_back(pack.dclass[k].penetrance_class);
     }
   }
