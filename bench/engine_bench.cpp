@@ -279,8 +279,13 @@ void BM_whole_calculation(benchmark::State& state, cohort_shape shape) {
     alloc_diplotype_class(es);
     set_diplotype_class(es);
     es.number_of_parameters = trait_inheritance_model(es, es.mode);
-    es.frequency = run_em(es, steps);
-    const em_kernel kernel(es);
+    // As calc_risk runs it: one kernel for the EM loop and the interval search.
+    em_kernel kernel(es);
+    const auto H = static_cast<std::size_t>(es.number_of_haplotypes);
+    std::vector<double> f_old, f_new(H), f_subject;
+    Init_frequency(es, f_new, 0);
+    EM_iteration_with_penetrance(es, kernel, f_old, f_new, f_subject, &steps);
+    es.frequency = std::move(f_new);
     Confidence_interval_for_penetrance(es, [&kernel](const estimate_set& t, std::span<const double> f) {
       return kernel.likelihood(t, f);
     });

@@ -40,13 +40,14 @@ void build_texts(genotype_data& g_Data, estimate_set& estimate_set, std::string&
   set_diplotype_class(estimate_set);
   estimate_set.number_of_parameters = trait_inheritance_model(estimate_set, mode);
 
+  // One flattened kernel for the EM loop and the interval search, which evaluates the likelihood
+  // up to 103 times: it gives Total_likelihood_with_penetrance bit for bit at a fraction of the
+  // cost.
+  em_kernel kernel(estimate_set);
   Init_frequency(estimate_set, f_new, uniform_start);
-  EM_iteration_with_penetrance(estimate_set, f_old, f_new, f_subject);
+  EM_iteration_with_penetrance(estimate_set, kernel, f_old, f_new, f_subject);
   estimate_set.frequency = std::move(f_new);
 
-  // The interval search evaluates the likelihood up to 103 times; the flattened kernel gives
-  // Total_likelihood_with_penetrance bit for bit at a fraction of the cost.
-  const em_kernel kernel(estimate_set);
   Confidence_interval_for_penetrance(
       estimate_set, [&kernel](const struct estimate_set& table, std::span<const double> f) {
         return kernel.likelihood(table, f);

@@ -121,10 +121,16 @@ double Pop_frequency_with_penetrance(estimate_set& table, std::span<const double
 double EM_iteration_with_penetrance(estimate_set& table, std::vector<double>& f1,
                                     std::vector<double>& f2, std::vector<double>& f_subject,
                                     int* steps) {
-  const auto H = static_cast<std::size_t>(table.number_of_haplotypes);
-  if (f2.size() != H)
-    throw std::invalid_argument("EM_iteration_with_penetrance: starting frequencies not of size H");
   em_kernel kernel(table);
+  return EM_iteration_with_penetrance(table, kernel, f1, f2, f_subject, steps);
+}
+
+double EM_iteration_with_penetrance(estimate_set& table, em_kernel& kernel, std::vector<double>& f1,
+                                    std::vector<double>& f2, std::vector<double>& f_subject,
+                                    int* steps) {
+  const auto H = static_cast<std::size_t>(table.number_of_haplotypes);
+  if (f2.size() != H || kernel.number_of_haplotypes() != H)
+    throw std::invalid_argument("EM_iteration_with_penetrance: starting frequencies not of size H");
   f1.resize(H);
   f_subject.assign(H, 0.0);
   std::vector<double> next(H);

@@ -7,6 +7,8 @@
 
 #include "estimation_records.h"
 
+class em_kernel;
+
 // Starting frequencies: init_type 1 draws random_number() for each entry and normalises; any
 // other type gives 1/H everywhere. Returns 0.
 int Init_frequency(estimate_set& table, std::span<double> f_init, int init_type);
@@ -20,6 +22,12 @@ int Init_frequency(estimate_set& table, std::span<double> f_init, int init_type)
 // kept only when the loop goes on, so the results equal those of the plain loop over
 // Pop_frequency_with_penetrance and Total_likelihood_with_penetrance bit for bit.
 double EM_iteration_with_penetrance(estimate_set& table, std::vector<double>& f1,
+                                    std::vector<double>& f2, std::vector<double>& f_subject,
+                                    int* steps = nullptr);
+
+// The same with a kernel built by the caller from `table` (after the inheritance model), so that
+// one kernel serves the estimation and the likelihood evaluations after it.
+double EM_iteration_with_penetrance(estimate_set& table, em_kernel& kernel, std::vector<double>& f1,
                                     std::vector<double>& f2, std::vector<double>& f_subject,
                                     int* steps = nullptr);
 

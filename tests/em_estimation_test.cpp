@@ -292,3 +292,31 @@ TEST(EmEstimation, ZeroFrequencyHaplotypesLeftOutExactly) {
   }
   es.penetrance = penetrance;
 }
+
+// One kernel for the loop and the likelihoods after it, as the calculation uses it: the loop
+// equals the plain one, and the kernel, holding the left-out lists of the run, then gives the
+// plain likelihood bit for bit under other penetrances.
+TEST(EmEstimation, KernelSharedByLoopAndLikelihood) {
+  genotype_data g = random_population(10, 200, 0.01, 16, 5);
+  estimate_set es = prepared(g, mode_genotype, 1u << 9, (1u << 9) - 1);
+  const em_result want = plain_em(es, uniform_start(es));
+  em_kernel kernel(es);
+  std::vector<double> f1, f2 = uniform_start(es), f_subject;
+  int steps = 0;
+  const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
+  EXPECT_EQ(steps, want.steps);
+  EXPECT_TRUE(same_bits(f2, want.f2));
+  EXPECT_TRUE(same_bits(f1, want.f1));
+  EXPECT_TRUE(same_bits(es.penetrance, want.penetrance));
+  EXPECT_TRUE(same_bits(std::span(&l, 1), std::span(&want.likelihood, 1)));
+  ASSERT_LT(kernel.number_of_pairs_used(), kernel.number_of_pairs());
+
+  for (const double q : {0.0, 0.25, 1.0}) {
+    SCOPED_TRACE(q);
+    es.penetrance[1] = q;
+    es.non_penetrance[1] = 1.0 - q;
+    const double fast = kernel.likelihood(es, f2);
+    const double plain = Total_likelihood_with_penetrance(es, f2);
+    EXPECT_TRUE(same_bits(std::span(&fast, 1), std::span(&plain, 1)));
+  }
+}
