@@ -213,6 +213,17 @@ void BM_kernel_step(benchmark::State& state, cohort_shape shape) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Building the kernel from the packs: what a calculation saves by sharing one kernel between the
+// EM loop and the interval search.
+void BM_kernel_build(benchmark::State& state, cohort_shape shape) {
+  prepared_cohort& p = prepared(shape);
+  for (auto _ : state) {
+    const em_kernel kernel(p.es);
+    benchmark::DoNotOptimize(kernel.number_of_pairs());
+  }
+  shape_counters(state, p);
+}
+
 // The floor: one streaming pass over the same arrays, sum of f[i] f[j] q[c].
 void BM_streaming_floor(benchmark::State& state, cohort_shape shape) {
   prepared_cohort& p = prepared(shape);
@@ -308,6 +319,8 @@ BENCHMARK_CAPTURE(BM_em_loop, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_em_loop, 10x20000, loci10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_kernel_step, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_kernel_step, 10x20000, loci10)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_kernel_build, 16x5000, loci16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_kernel_build, 10x20000, loci10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_streaming_floor, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_streaming_floor, 10x20000, loci10)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_plain_step, 16x5000, loci16)->Unit(benchmark::kMillisecond);
