@@ -94,15 +94,6 @@ class ChartsTest : public QObject {
   Q_OBJECT
 
  private:
-  // A fresh temporary working directory for each test function, left again at its end.
-  struct working_folder {
-    QTemporaryDir dir;
-    QString home = QDir::currentPath();
-    working_folder() { QDir::setCurrent(dir.path()); }
-    ~working_folder() { QDir::setCurrent(home); }
-    QString filePath(const QString& name) const { return dir.filePath(name); }
-    QString path() const { return dir.path(); }
-  };
   std::unique_ptr<working_folder> folder_;
   FakeDesktop desktop_;
 

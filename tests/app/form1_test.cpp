@@ -41,8 +41,7 @@ class Form1Test : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> folder_;
-  QString home_;
+  std::unique_ptr<working_folder> folder_;
   FakeDesktop desktop_;
 
   std::unique_ptr<Form1> open_window() {
@@ -79,14 +78,11 @@ class Form1Test : public QObject {
 
  private slots:
   void init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    home_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(folder_->path()));
+    folder_ = std::make_unique<working_folder>();
+    QVERIFY(folder_->dir.isValid());
     desktop_ = FakeDesktop{};
   }
   void cleanup() {
-    QDir::setCurrent(home_);
     folder_.reset();
   }
 

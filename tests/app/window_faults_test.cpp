@@ -79,8 +79,7 @@ class WindowFaultsTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> folder_;
-  QString home_;
+  std::unique_ptr<working_folder> folder_;
   FakeDesktop desktop_;
 
   QString path(const char* name) const { return folder_->filePath(QString::fromLatin1(name)); }
@@ -141,14 +140,11 @@ class WindowFaultsTest : public QObject {
 
  private slots:
   void init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    home_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(folder_->path()));
+    folder_ = std::make_unique<working_folder>();
+    QVERIFY(folder_->dir.isValid());
     desktop_ = FakeDesktop{};
   }
   void cleanup() {
-    QDir::setCurrent(home_);
     folder_.reset();
   }
 

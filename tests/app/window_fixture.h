@@ -17,6 +17,18 @@ namespace WFA::fixture {
 
 inline std::string cp932(const char* utf8) { return utf8_to_cp932(utf8); }
 
+// A fresh temporary working directory for one test function, left again when it goes.
+struct working_folder {
+  QTemporaryDir dir;
+  QString home = QDir::currentPath();
+  working_folder() { QDir::setCurrent(dir.path()); }
+  ~working_folder() { QDir::setCurrent(home); }
+  working_folder(const working_folder&) = delete;
+  working_folder& operator=(const working_folder&) = delete;
+  QString filePath(const QString& name) const { return dir.filePath(name); }
+  QString path() const { return dir.path(); }
+};
+
 inline void write_bytes(const QString& path, const std::string& bytes) {
   QFile file(path);
   QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
