@@ -100,14 +100,15 @@ em_kernel::em_kernel(const estimate_set& table)
   // Which pack last listed each haplotype (packs are numbered from 1 here, 0 = none yet), and
   // its position in that pack's list.
   std::vector<std::uint32_t> listed_by(H, 0), position(H, 0);
-  std::size_t most = 0;
+  // First each pack's distinct haplotypes in order of appearance, and how many packs list each.
+  std::vector<std::uint32_t> packs_listing(H + 1, 0);
   for (std::size_t p = 0; p < table.geno_info.size(); ++p) {
     const genotype_pack& pack = table.geno_info[p];
     const std::span<const diplotype> combi = table.combi_of(p);
     if (pack.dclass.size() != combi.size())
       throw std::invalid_argument("em_kernel: a pack without its class array");
     pack_entry entry{pack.count,
-                     static_cast<std::uint32_t>(full_.pairs.size()),
+                     0,
                      0,
                      static_cast<std::uint32_t>(full_.haplotypes.size()),
                      0,
@@ -121,21 +122,45 @@ em_kernel::em_kernel(const estimate_set& table)
         if (listed_by[h] != mark) {
           listed_by[h] = mark;
           full_.haplotypes.push_back(h);
+          ++packs_listing[h + 1];
         }
     }
-    const auto first = full_.haplotypes.begin() + entry.haplotypes_begin;
-    std::sort(first, full_.haplotypes.end());
-    for (auto it = first; it != full_.haplotypes.end(); ++it)
-      position[*it] = static_cast<std::uint32_t>(it - first);
+    entry.haplotypes_end = static_cast<std::uint32_t>(full_.haplotypes.size());
+    full_.packs.push_back(entry);
+  }
+  // Then each list in ascending order by one counting sort over all of them: the packs listing
+  // haplotype h, ascending, take h in turn, so every pack receives its haplotypes in ascending
+  // order.
+  for (std::size_t h = 0; h < H; ++h) packs_listing[h + 1] += packs_listing[h];
+  // Its scratch is the storage the left-out lists reuse later: no other large block is taken
+  // and given back per kernel.
+  list<std::uint32_t>& by_haplotype = live_.haplotypes;
+  by_haplotype.resize(full_.haplotypes.size());
+  for (std::size_t p = 0; p < full_.packs.size(); ++p)
+    for (std::uint32_t k = full_.packs[p].haplotypes_begin; k < full_.packs[p].haplotypes_end; ++k)
+      by_haplotype[packs_listing[full_.haplotypes[k]]++] = static_cast<std::uint32_t>(p);
+  std::vector<std::uint32_t> next_slot(full_.packs.size());
+  for (std::size_t p = 0; p < full_.packs.size(); ++p)
+    next_slot[p] = full_.packs[p].haplotypes_begin;
+  for (std::size_t h = 0, k = 0; h < H; ++h)
+    for (; k < packs_listing[h]; ++k)
+      full_.haplotypes[next_slot[by_haplotype[k]]++] = static_cast<std::uint32_t>(h);
+  by_haplotype.clear();
+  std::size_t most = 0;
+  for (std::size_t p = 0; p < full_.packs.size(); ++p) {
+    const genotype_pack& pack = table.geno_info[p];
+    const std::span<const diplotype> combi = table.combi_of(p);
+    pack_entry& entry = full_.packs[p];
+    entry.pairs_begin = static_cast<std::uint32_t>(full_.pairs.size());
+    for (std::uint32_t k = entry.haplotypes_begin; k < entry.haplotypes_end; ++k)
+      position[full_.haplotypes[k]] = k - entry.haplotypes_begin;
     for (std::size_t d = 0; d < combi.size(); ++d) {
       full_.pairs.push_back(position[static_cast<std::size_t>(combi[d].first)] |
                             (position[static_cast<std::size_t>(combi[d].second)] << position_bits));
       full_.classes.push_back(pack.dclass[d].penetrance_class);
     }
     entry.pairs_end = static_cast<std::uint32_t>(full_.pairs.size());
-    entry.haplotypes_end = static_cast<std::uint32_t>(full_.haplotypes.size());
     most = std::max<std::size_t>(most, entry.haplotypes_end - entry.haplotypes_begin);
-    full_.packs.push_back(entry);
   }
   const std::size_t scratch = std::max(most, group_scratch);
   local_f_.assign(scratch, 0.0);
@@ -176,18 +201,52 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
       const std::size_t m = from.haplotypes_end - from.haplotypes_begin;
       // Per position: +0.0 (`unused`), positive but in no kept diplotype yet, or kept (0).
       constexpr std::uint32_t unused = ~std::uint32_t{0}, positive = unused - 1;
-      for (std::size_t k = 0; k < m; ++k) remap_[k] = f[haplotypes[k]] == 0.0 ? unused : positive;
+      std::size_t zeros = 0;
+      for (std::size_t k = 0; k < m; ++k) {
+        const bool zero = f[haplotypes[k]] == 0.0;
+        zeros += zero;
+        remap_[k] = zero ? unused : positive;
+      }
       pack_entry to = from;
       to.pairs_begin = static_cast<std::uint32_t>(next.pairs.size());
       to.haplotypes_begin = static_cast<std::uint32_t>(next.haplotypes.size());
-      // Kept diplotypes in list order; first their positions in the source list.
-      for (std::uint32_t d = from.pairs_begin; d < from.pairs_end; ++d) {
-        const std::uint32_t pair = source.pairs[d];
-        const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
-        if (remap_[a] == unused || remap_[b] == unused) continue;
-        remap_[a] = remap_[b] = 0;
-        next.pairs.push_back(pair);
-        next.classes.push_back(source.classes[d]);
+      if (zeros == 0) {
+        // Each haplotype of a list is in one of its diplotypes: with none at +0.0, the pack's
+        // lists are kept as they are.
+        next.pairs.insert(next.pairs.end(), source.pairs.begin() + from.pairs_begin,
+                          source.pairs.begin() + from.pairs_end);
+        next.classes.insert(next.classes.end(), source.classes.begin() + from.pairs_begin,
+                            source.classes.begin() + from.pairs_end);
+        next.haplotypes.insert(next.haplotypes.end(), haplotypes, haplotypes + m);
+        to.pairs_end = static_cast<std::uint32_t>(next.pairs.size());
+        to.haplotypes_end = static_cast<std::uint32_t>(next.haplotypes.size());
+        next.packs.push_back(to);
+        continue;
+      }
+      // Kept diplotypes in list order; first their positions in the source list. Every
+      // diplotype is written and only a kept one advances the end (no branch on the pattern).
+      {
+        const std::size_t count = from.pairs_end - from.pairs_begin;
+        next.pairs.resize(to.pairs_begin + count);
+        next.classes.resize(to.pairs_begin + count);
+        std::uint32_t* out_pairs = next.pairs.data() + to.pairs_begin;
+        std::uint8_t* out_classes = next.classes.data() + to.pairs_begin;
+        const std::uint32_t* in_pairs = source.pairs.data() + from.pairs_begin;
+        const std::uint8_t* in_classes = source.classes.data() + from.pairs_begin;
+        std::size_t kept = 0;
+        for (std::size_t d = 0; d < count; ++d) {
+          const std::uint32_t pair = in_pairs[d];
+          const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
+          const bool keep = (remap_[a] != unused) & (remap_[b] != unused);
+          const std::uint32_t clear = keep ? 0 : ~std::uint32_t{0};
+          remap_[a] &= clear;
+          remap_[b] &= clear;
+          out_pairs[kept] = pair;
+          out_classes[kept] = in_classes[d];
+          kept += keep;
+        }
+        next.pairs.resize(to.pairs_begin + kept);
+        next.classes.resize(to.pairs_begin + kept);
       }
       if (next.pairs.size() == to.pairs_begin) {
         // No diplotype left: the pack keeps its full lists, whose sums are the plain ones.
@@ -199,11 +258,18 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
         next.haplotypes.insert(next.haplotypes.end(), full_.haplotypes.begin() + all.haplotypes_begin,
                                full_.haplotypes.begin() + all.haplotypes_end);
       } else {
-        for (std::size_t k = 0; k < m; ++k)
-          if (remap_[k] == 0) {
-            remap_[k] = static_cast<std::uint32_t>(next.haplotypes.size() - to.haplotypes_begin);
-            next.haplotypes.push_back(haplotypes[k]);
-          }
+        // Kept haplotypes in list order; a position that is not kept gets a number no kept
+        // diplotype reads.
+        next.haplotypes.resize(to.haplotypes_begin + m);
+        std::uint32_t* out = next.haplotypes.data() + to.haplotypes_begin;
+        std::uint32_t kept = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+          const bool keep = remap_[k] == 0;
+          out[kept] = haplotypes[k];
+          remap_[k] = kept;
+          kept += keep;
+        }
+        next.haplotypes.resize(to.haplotypes_begin + kept);
         for (std::size_t d = to.pairs_begin; d < next.pairs.size(); ++d) {
           const std::uint32_t pair = next.pairs[d];
           next.pairs[d] = remap_[pair & position_mask] | (remap_[pair >> position_bits] << position_bits);

@@ -14,7 +14,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "estimation_records.h"
@@ -55,13 +58,36 @@ class em_kernel {
     std::uint32_t haplotypes_begin, haplotypes_end;
     std::uint8_t q_kind;
   };
+  // Leaves the new elements of a resize uninitialised: the rebuilt lists are sized before they
+  // are written.
+  template <class T>
+  struct uninitialised_allocator : std::allocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+      using other = uninitialised_allocator<U>;
+    };
+    uninitialised_allocator() = default;
+    template <class U>
+    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+  };
+  template <class T>
+  using list = std::vector<T, uninitialised_allocator<T>>;
   // Diplotype d of a pack: positions pairs[d] & 0xffff and pairs[d] >> 16 in the pack's
   // haplotype list, class classes[d].
   struct pack_lists {
     std::vector<pack_entry> packs;
-    std::vector<std::uint32_t> pairs;
-    std::vector<std::uint8_t> classes;
-    std::vector<std::uint32_t> haplotypes;  // per pack, its distinct indices ascending
+    list<std::uint32_t> pairs;
+    list<std::uint8_t> classes;
+    list<std::uint32_t> haplotypes;  // per pack, its distinct indices ascending
   };
 
  private:
