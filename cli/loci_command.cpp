@@ -12,7 +12,6 @@
 #include "field_splitter.h"
 #include "genotype_choices.h"
 #include "messages.h"
-#include "risk_batch.h"
 
 namespace {
 

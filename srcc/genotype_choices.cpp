@@ -3,6 +3,7 @@
 #include "c_format.h"
 #include "data_file_lines.h"
 #include "errors.h"
+#include "field_splitter.h"
 #include "jp_texts.h"
 
 namespace {
@@ -43,4 +44,18 @@ std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaio
   nzaiout = header.loci;
   ndatout = header.subjects;
   return choices;
+}
+
+std::vector<std::string> read_locus_names(const std::string& datafl) {
+  std::string trace;
+  data_file_lines file(datafl, trace);
+  text_line line;
+  const data_file_header header = read_head(file, line, trace, false);
+  check_header(header, file, line.number);
+  std::vector<std::string> names;
+  for (std::int32_t i = 1; i <= header.loci; ++i) {
+    read_body_line(file, line, c_format("locus line %d of %d", i, header.loci), nullptr);
+    names.push_back(splitm(as_read(line))[0]);
+  }
+  return names;
 }

@@ -19,3 +19,7 @@ inline constexpr char read_dat_trace_name[] = "ck_read_dat.txt";
 // memory in proportion to the file, not to whatever its header claims.
 std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
                                   std::int32_t& ndatout, std::string* trace = nullptr);
+
+// The locus names of a genotype data file (field 1 of each locus line), in file order, cp932.
+// Throws input_error as read_dat does.
+std::vector<std::string> read_locus_names(const std::string& datafl);

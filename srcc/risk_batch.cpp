@@ -12,7 +12,6 @@
 #include "c_format.h"
 #include "calc_risk.h"
 #include "cp932.h"
-#include "data_file_lines.h"
 #include "em_estimation.h"
 #include "field_splitter.h"
 #include "index_heap_sort.h"
@@ -167,20 +166,6 @@ std::string ascii_lower(std::string text) {
 
 sheet_error::sheet_error(sheet_fault fault, std::string detail)
     : std::runtime_error("sample sheet: " + detail), fault_(fault), detail_(std::move(detail)) {}
-
-std::vector<std::string> read_locus_names(const std::string& datafl) {
-  std::string trace;
-  data_file_lines file(datafl, trace);
-  text_line line;
-  const data_file_header header = read_head(file, line, trace, false);
-  check_header(header, file, line.number);
-  std::vector<std::string> names;
-  for (std::int32_t i = 1; i <= header.loci; ++i) {
-    read_body_line(file, line, c_format("locus line %d of %d", i, header.loci), nullptr);
-    names.push_back(splitm(as_read(line))[0]);
-  }
-  return names;
-}
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;

@@ -12,11 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "genotype_choices.h"
 #include "risk_calculation.h"
 
-// The locus names of a genotype data file (field 1 of each locus line), in file order, cp932.
-// Throws input_error as read_dat does.
-std::vector<std::string> read_locus_names(const std::string& datafl);
 
 // What makes a sample sheet unusable as a whole.
 enum class sheet_fault {
