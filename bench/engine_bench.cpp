@@ -193,9 +193,10 @@ void BM_em_loop(benchmark::State& state, cohort_shape shape) {
       per_step * 1e9 / static_cast<double>(p.kernel->number_of_pairs());
 }
 
-// One fused pass: the likelihood of f and the next estimate.
-void BM_kernel_step(benchmark::State& state, cohort_shape shape) {
+// One fused pass: the likelihood of f and the next estimate, on `threads` threads.
+void BM_kernel_step(benchmark::State& state, cohort_shape shape, int threads) {
   prepared_cohort& p = prepared(shape);
+  em_kernel kernel(p.es, threads);
   const auto H = static_cast<std::size_t>(p.es.number_of_haplotypes);
   std::vector<double> f(H), f_new(H), f_subject(H, 0.0);
   Init_frequency(p.es, f, 0);
@@ -204,7 +205,7 @@ void BM_kernel_step(benchmark::State& state, cohort_shape shape) {
   std::array<double, 3> penetrance_new{};
   double likelihood = 0.0;
   for (auto _ : state) {
-    p.kernel->step(p.es, f, f_new, f_subject, penetrance_new, &likelihood);
+    kernel.step(p.es, f, f_new, f_subject, penetrance_new, &likelihood);
     benchmark::DoNotOptimize(f_new.data());
   }
   shape_counters(state, p);
@@ -317,8 +318,10 @@ BENCHMARK_CAPTURE(BM_calc_pre, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_calc_pre, 10x20000, loci10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_em_loop, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_em_loop, 10x20000, loci10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_kernel_step, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_kernel_step, 10x20000, loci10)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_kernel_build, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_kernel_build, 10x20000, loci10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_streaming_floor, 16x5000, loci16)->Unit(benchmark::kMicrosecond);

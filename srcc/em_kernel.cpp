@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,6 +31,9 @@ std::uint8_t q_kind_of(std::int32_t phenotype) {
 // changes no bit.
 constexpr std::size_t group_size = 4;
 constexpr std::size_t group_scratch = 4096;
+
+// A run of this many diplotypes or more splits its steps between two threads.
+constexpr std::size_t parallel_pairs = 32768;
 
 // A newly dropped share of this size of the haplotypes still in the lists pays for a rebuild.
 constexpr std::size_t rebuild_divisor = 8;
@@ -85,7 +89,7 @@ std::array<const double*, 3> em_kernel::penetrance_vectors(const estimate_set& t
   return {table.non_penetrance.data(), table.penetrance.data(), dummy_penetrance.data()};
 }
 
-em_kernel::em_kernel(const estimate_set& table)
+em_kernel::em_kernel(const estimate_set& table, int threads)
     : number_of_haplotypes_(static_cast<std::size_t>(table.number_of_haplotypes)) {
   const std::size_t H = number_of_haplotypes_;
   if (H > std::size_t{1} << position_bits)
@@ -111,6 +115,7 @@ em_kernel::em_kernel(const estimate_set& table)
                      0,
                      0,
                      static_cast<std::uint32_t>(full_.haplotypes.size()),
+                     0,
                      0,
                      q_kind_of(pack.phenotype)};
     const auto mark = static_cast<std::uint32_t>(p + 1);
@@ -162,10 +167,48 @@ em_kernel::em_kernel(const estimate_set& table)
     entry.pairs_end = static_cast<std::uint32_t>(full_.pairs.size());
     most = std::max<std::size_t>(most, entry.haplotypes_end - entry.haplotypes_begin);
   }
-  const std::size_t scratch = std::max(most, group_scratch);
-  local_f_.assign(scratch, 0.0);
-  local_s_.assign(scratch, 0.0);
+  const std::size_t scratch_size = std::max(most, group_scratch);
+  for (scratch& s : scratch_) {
+    s.local_f.assign(scratch_size, 0.0);
+    s.local_s.assign(scratch_size, 0.0);
+  }
   remap_.assign(most, 0);
+  shares_.assign(full_.haplotypes.size(), 0.0);
+  results_.assign(full_.packs.size(), pack_result{});
+  listed_below_.assign(H, 0);
+  if (threads == 0)
+    threads = full_.classes.size() >= parallel_pairs && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+  threads_ = std::clamp(threads, 1, 2);
+  split(full_);
+}
+
+// The packs are split where the diplotypes and positions before reach half of all; the
+// haplotypes where half of the second part's positions list a lower index.
+void em_kernel::split(pack_lists& lists) const {
+  const std::size_t H = number_of_haplotypes_;
+  const std::size_t work = lists.pairs.size() + lists.haplotypes.size();
+  std::size_t done = 0;
+  lists.pack_split = 0;
+  while (lists.pack_split < lists.packs.size() && 100 * done < 56 * work) {
+    const pack_entry& pack = lists.packs[lists.pack_split++];
+    done += (pack.pairs_end - pack.pairs_begin) + (pack.haplotypes_end - pack.haplotypes_begin);
+  }
+  std::fill(listed_below_.begin(), listed_below_.end(), 0);
+  std::size_t kept = 0;
+  for (std::size_t p = lists.pack_split; p < lists.packs.size(); ++p)
+    for (std::uint32_t k = lists.packs[p].haplotypes_begin; k < lists.packs[p].haplotypes_end; ++k) {
+      ++listed_below_[lists.haplotypes[k]];
+      ++kept;
+    }
+  std::size_t h = 0;
+  for (std::size_t below = 0; h < H && 2 * below < kept; ++h) below += listed_below_[h];
+  lists.haplotype_split = static_cast<std::uint32_t>(h);
+  for (pack_entry& pack : lists.packs) {
+    const auto first = lists.haplotypes.begin() + pack.haplotypes_begin;
+    const auto last = lists.haplotypes.begin() + pack.haplotypes_end;
+    pack.haplotypes_split = static_cast<std::uint32_t>(
+        std::lower_bound(first, last, lists.haplotype_split) - lists.haplotypes.begin());
+  }
 }
 
 // The dropped lists are kept while every haplotype they dropped still has frequency +0.0; they
@@ -279,6 +322,7 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
       to.haplotypes_end = static_cast<std::uint32_t>(next.haplotypes.size());
       next.packs.push_back(to);
     }
+    split(spare_);
     std::swap(live_, spare_);
     // Large runs give the storage back: at most the full and the left-out lists stay between
     // rebuilds.
@@ -371,8 +415,24 @@ inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end
 }
 #endif
 
-// f_new[h] += (fs / T) * count over the pack's haplotypes, clearing fs behind. Two positions go
-// through one packed division (each lane is the same IEEE operation as the scalar one).
+// x[k] = (fs[k] / T) * count over the pack's positions, clearing fs behind: into the pack's
+// shares, or added to f_new at its haplotypes. Two positions go through one packed division
+// (each lane is the same IEEE operation as the scalar one).
+inline void divide(std::size_t m, double* fs, double t, double count, double* shares) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128d vt = _mm_set1_pd(t), vc = _mm_set1_pd(count);
+  for (; k + 2 <= m; k += 2) {
+    _mm_storeu_pd(shares + k, _mm_mul_pd(_mm_div_pd(_mm_loadu_pd(fs + k), vt), vc));
+    _mm_storeu_pd(fs + k, _mm_setzero_pd());
+  }
+#endif
+  for (; k < m; ++k) {
+    shares[k] = (fs[k] / t) * count;
+    fs[k] = 0.0;
+  }
+}
+
 inline void fold(const std::uint32_t* haplotypes, std::size_t m, double* fs, double t,
                  double count, double* fn) {
   std::size_t k = 0;
@@ -393,18 +453,17 @@ inline void fold(const std::uint32_t* haplotypes, std::size_t m, double* fs, dou
   }
 }
 
-// The fold over all H entries, for a pack whose T makes 0 / T not 0 (T is 0 or not a number):
-// every other entry of f_new then receives (0 / T) * count as well, a NaN of T's kind.
-void dense_fold(const std::uint32_t* haplotypes, std::size_t m, double* fs, double t, double count,
-                double* fn, std::size_t H) {
-  std::size_t k = 0;
-  for (std::size_t h = 0; h < H; ++h) {
-    double share = 0.0;
-    if (k < m && haplotypes[k] == h) {
-      share = fs[k];
-      fs[k++] = 0.0;
-    }
-    fn[h] += (share / t) * count;
+// A pack whose T makes 0 / T not 0 (T is 0 or not a number) gives every haplotype in
+// [h_begin, h_end) that it does not list (0 / T) * count as well, a NaN of T's kind; its listed
+// ones, from positions `first` on, get their shares.
+void dense_fold(const std::uint32_t* haplotypes, const double* shares, std::size_t first,
+                std::size_t last, std::size_t h_begin, std::size_t h_end, double zero_share,
+                double* fn) {
+  std::size_t k = first;
+  for (std::size_t h = h_begin; h < h_end; ++h) {
+    const bool listed = k < last && haplotypes[k] == h;
+    fn[h] += listed ? shares[k] : zero_share;
+    k += listed;
   }
 }
 
@@ -436,26 +495,73 @@ inline void totals(const double* fs, std::size_t stride, std::size_t packs, std:
 // entries of f_subject per pack; entries outside the pack's haplotypes are +0.0 there, and adding
 // +0.0 to the running sums or (0/T)*count to f_new changes no bit, so visiting only the pack's
 // own haplotypes, in ascending index order, gives the same numbers (a pack whose T is 0 or not a
-// number folds all H entries, as 0/T is then NaN). Everything that accumulates
-// across packs (f_new, A, U, the likelihood) receives pack p before pack p + 1.
+// number folds all H entries, as 0/T is then NaN). Everything that accumulates across packs
+// (f_new, A, U, the likelihood) receives pack p before pack p + 1.
 double em_kernel::step(const estimate_set& table, std::span<const double> f, std::span<double> f_new,
                        std::span<double>, std::array<double, 3>& penetrance_new,
                        double* likelihood_of_f) {
   const pack_lists& lists = lists_for(table, f);
   used_pairs_ = lists.classes.size();
-  const std::array<const double*, 3> q_of = penetrance_vectors(table);
-  const double* fr = f.data();
-  double* fn = f_new.data();
-  double* fs = local_s_.data();
-  double* fl = local_f_.data();
+  const bool with_likelihood = likelihood_of_f != nullptr;
+  if (threads_ == 2 && !second_) {
+    try {
+      second_ = std::make_unique<second_thread>();
+    } catch (const std::system_error&) {
+      threads_ = 1;
+    }
+  }
   std::fill(f_new.begin(), f_new.end(), 0.0);
+  if (threads_ == 2) {
+    auto expect = [&](std::size_t part) {
+      expect_packs(lists, part, table, f.data(), with_likelihood, part == 0 ? f_new.data() : nullptr);
+    };
+    second_->run(expect);
+    auto fold = [&](std::size_t part) { fold_shares(lists, part, f_new.data()); };
+    second_->run(fold);
+  } else {
+    expect_packs(lists, 0, table, f.data(), with_likelihood, f_new.data());
+  }
   std::array<double, 3> affected{0.0, 0.0, 0.0}, unaffected{0.0, 0.0, 0.0};
   double total_likelihood = 0.0;
-  const std::size_t number_of_packs = lists.packs.size();
-  for (std::size_t p = 0; p < number_of_packs;) {
+  for (std::size_t p = 0; p < lists.packs.size(); ++p) {
+    const pack_entry& pack = lists.packs[p];
+    const pack_result& result = results_[p];
+    if (with_likelihood) total_likelihood += result.likelihood;
+    if (pack.q_kind == q_penetrance || pack.q_kind == q_non_penetrance) {
+      std::array<double, 3>& class_sums = pack.q_kind == q_penetrance ? affected : unaffected;
+      for (std::size_t c = 0; c < 3; ++c) class_sums[c] += result.class_share[c];
+    }
+  }
+  for (std::size_t c = 0; c < 3; ++c) {
+    const double n = unaffected[c] + affected[c];
+    penetrance_new[c] = n == 0.0 ? 0.0 : affected[c] / n;
+  }
+  double* fn = f_new.data();
+  double t = 0.0;
+  for (const double x : f_new) t += x;
+  std::size_t h = 0;
+#if defined(__SSE2__)
+  const __m128d vt = _mm_set1_pd(t);
+  for (; h + 2 <= f_new.size(); h += 2) _mm_storeu_pd(fn + h, _mm_div_pd(_mm_loadu_pd(fn + h), vt));
+#endif
+  for (; h < f_new.size(); ++h) fn[h] /= t;
+  if (with_likelihood) *likelihood_of_f = total_likelihood;
+  return t;
+}
+
+// The packs of part `part` (all of them on one thread): per pack its sums and T, and the shares
+// of its positions, added to `f_new` in pack order when it is given, else kept for fold_shares.
+void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const estimate_set& table,
+                             const double* f, bool with_likelihood, double* f_new) {
+  const std::array<const double*, 3> q_of = penetrance_vectors(table);
+  double* fs = scratch_[part].local_s.data();
+  double* fl = scratch_[part].local_f.data();
+  const std::size_t first = part == 0 ? 0 : lists.pack_split;
+  const std::size_t last = part == 0 && threads_ == 2 ? lists.pack_split : lists.packs.size();
+  for (std::size_t p = first; p < last;) {
     // The group: p .. p + n - 1, each with a stretch of `stride` entries.
     std::size_t n = 1, stride = lists.packs[p].haplotypes_end - lists.packs[p].haplotypes_begin;
-    while (n < group_size && p + n < number_of_packs) {
+    while (n < group_size && p + n < last) {
       const pack_entry& next = lists.packs[p + n];
       const std::size_t wider = std::max<std::size_t>(stride, next.haplotypes_end - next.haplotypes_begin);
       if (group_size * wider > group_scratch) break;
@@ -468,7 +574,7 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
       const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
       const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
       double* local = fl + g * stride;
-      for (std::size_t k = 0; k < m; ++k) local[k] = fr[haplotypes[k]];
+      for (std::size_t k = 0; k < m; ++k) local[k] = f[haplotypes[k]];
       sums[g] = expectation(lists.pairs.data() + pack.pairs_begin,
                             lists.pairs.data() + pack.pairs_end,
                             lists.classes.data() + pack.pairs_begin, local, q_of[pack.q_kind],
@@ -478,36 +584,42 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
     totals(fs, stride, n, stride, t.data());
     for (std::size_t g = 0; g < n; ++g) {
       const pack_entry& pack = lists.packs[p + g];
+      pack_result& result = results_[p + g];
+      result.total = t[g];
+      if (with_likelihood) result.likelihood = pack.count * std::log10(sums[g].likelihood);
+      const std::array<double, 3>& w = sums[g].weight;
+      for (std::size_t c = 0; c < 3; ++c)
+        result.class_share[c] = (w[c] / (w[0] + w[1] + w[2])) * pack.count;
       const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
-      if (likelihood_of_f != nullptr)
-        total_likelihood += pack.count * std::log10(sums[g].likelihood);
-      if (std::isnan(0.0 / t[g]))
-        dense_fold(lists.haplotypes.data() + pack.haplotypes_begin, m, fs + g * stride, t[g],
-                   pack.count, fn, f_new.size());
-      else
-        fold(lists.haplotypes.data() + pack.haplotypes_begin, m, fs + g * stride, t[g], pack.count,
-             fn);
-      if (pack.q_kind == q_penetrance || pack.q_kind == q_non_penetrance) {
-        std::array<double, 3>& class_sums = pack.q_kind == q_penetrance ? affected : unaffected;
-        const std::array<double, 3>& w = sums[g].weight;
-        for (std::size_t c = 0; c < 3; ++c)
-          class_sums[c] += (w[c] / (w[0] + w[1] + w[2])) * pack.count;
+      const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
+      if (f_new == nullptr || std::isnan(0.0 / t[g])) {
+        double* shares = shares_.data() + pack.haplotypes_begin;
+        divide(m, fs + g * stride, t[g], pack.count, shares);
+        if (f_new != nullptr)
+          dense_fold(haplotypes, shares, 0, m, 0, number_of_haplotypes_, (0.0 / t[g]) * pack.count, f_new);
+      } else {
+        fold(haplotypes, m, fs + g * stride, t[g], pack.count, f_new);
       }
     }
     p += n;
   }
-  for (std::size_t c = 0; c < 3; ++c) {
-    const double n = unaffected[c] + affected[c];
-    penetrance_new[c] = n == 0.0 ? 0.0 : affected[c] / n;
+}
+
+// What the second thread's packs add to f_new, after the first thread's: the haplotypes of
+// part `part`, from every such pack in pack order.
+void em_kernel::fold_shares(const pack_lists& lists, std::size_t part, double* f_new) const {
+  const std::size_t h_begin = part == 0 ? 0 : lists.haplotype_split;
+  const std::size_t h_end = part == 0 ? lists.haplotype_split : number_of_haplotypes_;
+  const std::uint32_t* haplotypes = lists.haplotypes.data();
+  const double* shares = shares_.data();
+  for (std::size_t p = lists.pack_split; p < lists.packs.size(); ++p) {
+    const pack_entry& pack = lists.packs[p];
+    const std::size_t first = part == 0 ? pack.haplotypes_begin : pack.haplotypes_split;
+    const std::size_t last = part == 0 ? pack.haplotypes_split : pack.haplotypes_end;
+    const double t = results_[p].total;
+    if (std::isnan(0.0 / t))
+      dense_fold(haplotypes, shares, first, last, h_begin, h_end, (0.0 / t) * pack.count, f_new);
+    else
+      for (std::size_t k = first; k < last; ++k) f_new[haplotypes[k]] += shares[k];
   }
-  double t = 0.0;
-  for (const double x : f_new) t += x;
-  std::size_t h = 0;
-#if defined(__SSE2__)
-  const __m128d vt = _mm_set1_pd(t);
-  for (; h + 2 <= f_new.size(); h += 2) _mm_storeu_pd(fn + h, _mm_div_pd(_mm_loadu_pd(fn + h), vt));
-#endif
-  for (; h < f_new.size(); ++h) fn[h] /= t;
-  if (likelihood_of_f != nullptr) *likelihood_of_f = total_likelihood;
-  return t;
 }

@@ -5,6 +5,12 @@
 // per pack, and gives results bit for bit equal to Pop_frequency_with_penetrance and
 // Total_likelihood_with_penetrance.
 //
+// A large run's step goes in two parts on two threads (second_thread). First the packs are split:
+// the first thread folds its packs into the new frequencies as it goes, the second keeps the
+// shares of its packs. Then the haplotypes are split, each thread adding the kept shares, in pack
+// order, to its own haplotypes. Each number thus sees the same operations in the same order as on
+// one thread.
+//
 // Late in a run most haplotypes reach a frequency of exactly +0.0. A diplotype holding one of them
 // then adds exactly +0.0 to every sum it enters (while all frequencies and penetrances are
 // finite), so the kernel keeps a second set of lists without such diplotypes and uses it whenever
@@ -21,12 +27,14 @@
 #include <vector>
 
 #include "estimation_records.h"
+#include "second_thread.h"
 
 class em_kernel {
  public:
   // Reads the packs, lists and class arrays of `table` (after the inheritance model); the
   // penetrances are read at each call, so one kernel serves a whole run.
-  explicit em_kernel(const estimate_set& table);
+  // `threads`: 1 or 2; 0 takes 2 for a large run on a machine with two or more cores.
+  explicit em_kernel(const estimate_set& table, int threads = 0);
 
   // Equal to Total_likelihood_with_penetrance(table, f) bit for bit. Updates the kernel's cache of
   // lists: one call at a time per kernel.
@@ -56,6 +64,7 @@ class em_kernel {
     double count;
     std::uint32_t pairs_begin, pairs_end;
     std::uint32_t haplotypes_begin, haplotypes_end;
+    std::uint32_t haplotypes_split;  // the first position of the second part's haplotypes
     std::uint8_t q_kind;
   };
   // Leaves the new elements of a resize uninitialised: the rebuilt lists are sized before they
@@ -88,11 +97,31 @@ class em_kernel {
     list<std::uint32_t> pairs;
     list<std::uint8_t> classes;
     list<std::uint32_t> haplotypes;  // per pack, its distinct indices ascending
+    // Where the two parts of a step divide the packs and the haplotypes.
+    std::size_t pack_split = 0;
+    std::uint32_t haplotype_split = 0;
   };
 
  private:
+  // What one pack gives the sums across packs besides its shares.
+  struct pack_result {
+    double likelihood;                 // count log10 S
+    std::array<double, 3> class_share;  // (W[c] / (W[0] + W[1] + W[2])) count
+    double total;                      // T
+  };
+  // Per-thread scratch of the expectation: frequencies and shares of a group of packs, by list
+  // position; the shares are all zero between steps.
+  struct scratch {
+    std::vector<double> local_f, local_s;
+  };
+
   // The lists to use for `f` with the penetrances of `table`.
   const pack_lists& lists_for(const estimate_set& table, std::span<const double> f) const;
+  // Sets the splits of `lists` so that both parts have about the same work.
+  void split(pack_lists& lists) const;
+  void expect_packs(const pack_lists& lists, std::size_t part, const estimate_set& table,
+                    const double* f, bool with_likelihood, double* f_new);
+  void fold_shares(const pack_lists& lists, std::size_t part, double* f_new) const;
 
   std::size_t number_of_haplotypes_ = 0;
   pack_lists full_;
@@ -103,7 +132,11 @@ class em_kernel {
   mutable std::vector<std::uint64_t> dropped_;  // all ones for a dropped haplotype
   mutable std::size_t dropped_count_ = 0;
   mutable std::size_t used_pairs_ = 0;
-  mutable std::vector<double> local_f_;       // frequencies of a group of packs, by list position
-  std::vector<double> local_s_;               // their shares; all zero between steps
+  std::array<scratch, 2> scratch_;
+  std::vector<double> shares_;                // (s / T) count by list position
+  std::vector<pack_result> results_;
   mutable std::vector<std::uint32_t> remap_;  // list position in `live_` of a kept haplotype
+  mutable std::vector<std::size_t> listed_below_;  // positions per haplotype, for the split
+  int threads_ = 1;
+  std::unique_ptr<second_thread> second_;  // started by the first step that splits
 };

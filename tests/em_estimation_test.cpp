@@ -84,11 +84,15 @@ void expect_same_step(em_kernel& kernel, const estimate_set& es, std::span<const
   EXPECT_TRUE(same_bits(std::span(&kernel_likelihood, 1), std::span(&plain_likelihood, 1)));
 }
 
+// The kernel splits a step between two threads; one thread must give the same bits.
+constexpr int thread_counts[] = {1, 2};
+
 // The EM loop from uniform frequencies against the plain loop; returns the plain loop's result.
-em_result expect_same_run(estimate_set& es, int& steps) {
+em_result expect_same_run(estimate_set& es, int& steps, int threads) {
   const em_result want = plain_em(es, uniform_start(es));
   std::vector<double> f1, f2 = uniform_start(es), f_subject;
-  const double l = EM_iteration_with_penetrance(es, f1, f2, f_subject, &steps);
+  em_kernel kernel(es, threads);
+  const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
   EXPECT_EQ(steps, want.steps);
   EXPECT_TRUE(same_bits(f2, want.f2));
   EXPECT_TRUE(same_bits(f1, want.f1));
@@ -202,7 +206,6 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
       const std::uint32_t mask = (1u << (r.L - 1)) - 1 - (r.L > 3 ? 1u : 0u);
       estimate_set es = prepared(g, mode, target, mask);
       const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
-      em_kernel kernel(es);
 
       // One step and the likelihood from random frequencies and penetrances.
       std::vector<double> f(H);
@@ -213,11 +216,15 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
         es.penetrance[c] = unit(rng);
         es.non_penetrance[c] = 1.0 - es.penetrance[c];
       }
-      expect_same_step(kernel, es, f);
+      for (const int threads : thread_counts) {
+        SCOPED_TRACE(threads);
+        em_kernel kernel(es, threads);
+        expect_same_step(kernel, es, f);
+      }
 
       // The whole loop (it sets the penetrances to their starting values).
       int steps = 0;
-      expect_same_run(es, steps);
+      for (const int threads : thread_counts) expect_same_run(es, steps, threads);
       (steps % 2 == 1 ? odd : even) += 1;
     }
   EXPECT_GT(odd, 0);
@@ -229,94 +236,100 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
 // left-out haplotype is positive again, and steps from frequencies with a NaN or an infinity
 // (where 0 times them is not 0) must all equal the plain algorithm bit for bit.
 TEST(EmEstimation, ZeroFrequencyHaplotypesLeftOutExactly) {
-  genotype_data g = random_population(12, 300, 0.05, 10, 77);
-  estimate_set es = prepared(g, mode_genotype, 1u << 11, (1u << 11) - 1);
-  const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
-  int steps = 0;
-  const em_result run = expect_same_run(es, steps);
-  const std::vector<double>& f2 = run.f2;
-  const auto zeros = static_cast<std::size_t>(std::count(f2.begin(), f2.end(), 0.0));
-  ASSERT_GT(zeros, 0u) << "the run must drive some haplotypes to +0.0";
+  for (const int threads : thread_counts) {
+    SCOPED_TRACE(threads);
+    genotype_data g = random_population(12, 300, 0.05, 10, 77);
+    estimate_set es = prepared(g, mode_genotype, 1u << 11, (1u << 11) - 1);
+    const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
+    int steps = 0;
+    const em_result run = expect_same_run(es, steps, threads);
+    const std::vector<double>& f2 = run.f2;
+    const auto zeros = static_cast<std::size_t>(std::count(f2.begin(), f2.end(), 0.0));
+    ASSERT_GT(zeros, 0u) << "the run must drive some haplotypes to +0.0";
 
-  em_kernel kernel(es);
-  const auto compare_step = [&](const std::vector<double>& f, const std::string& what) {
-    SCOPED_TRACE(what);
-    expect_same_step(kernel, es, f);
-  };
-  compare_step(f2, "final estimate");
-  compare_step(run.f1, "estimate before");
+    em_kernel kernel(es, threads);
+    const auto compare_step = [&](const std::vector<double>& f, const std::string& what) {
+      SCOPED_TRACE(what);
+      expect_same_step(kernel, es, f);
+    };
+    compare_step(f2, "final estimate");
+    compare_step(run.f1, "estimate before");
 
-  // Random frequencies, three in five exactly +0.0.
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<double> holes(H);
-  for (double& x : holes) x = unit(rng) < 0.6 ? 0.0 : unit(rng);
-  compare_step(holes, "random frequencies with holes");
-  EXPECT_LT(kernel.number_of_pairs_used() * 2, kernel.number_of_pairs());
-  for (std::size_t h = 0; h < H; h += 7)
-    if (holes[h] != 0.0) holes[h] = 0.0;
-  compare_step(holes, "more holes");
+    // Random frequencies, three in five exactly +0.0.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> holes(H);
+    for (double& x : holes) x = unit(rng) < 0.6 ? 0.0 : unit(rng);
+    compare_step(holes, "random frequencies with holes");
+    EXPECT_LT(kernel.number_of_pairs_used() * 2, kernel.number_of_pairs());
+    for (std::size_t h = 0; h < H; h += 7)
+      if (holes[h] != 0.0) holes[h] = 0.0;
+    compare_step(holes, "more holes");
 
-  std::vector<double> revived = f2;
-  for (std::size_t h = 0; h < H; h += 3)
-    if (revived[h] == 0.0) revived[h] = 1e-3;
-  compare_step(revived, "left-out haplotypes positive again");
-  compare_step(f2, "back to the final estimate");
+    std::vector<double> revived = f2;
+    for (std::size_t h = 0; h < H; h += 3)
+      if (revived[h] == 0.0) revived[h] = 1e-3;
+    compare_step(revived, "left-out haplotypes positive again");
+    compare_step(f2, "back to the final estimate");
 
-  // Every pack's diplotypes at +0.0 but one haplotype's: packs without any positive pair.
-  std::vector<double> sparse(H, 0.0);
-  sparse[0] = 1.0;
-  compare_step(sparse, "one positive haplotype");
-  compare_step(f2, "final estimate again");
+    // Every pack's diplotypes at +0.0 but one haplotype's: packs without any positive pair.
+    std::vector<double> sparse(H, 0.0);
+    sparse[0] = 1.0;
+    compare_step(sparse, "one positive haplotype");
+    compare_step(f2, "final estimate again");
 
-  // A frequency or a penetrance that is not finite, where diplotypes were left out: 0 times it
-  // is NaN. Every pack keeps its first diplotype, so that no pack falls back on its full list.
-  std::vector<double> thinned(H);
-  for (double& x : thinned) x = unit(rng) < 0.5 ? 0.0 : unit(rng) + 0.01;
-  for (std::size_t p = 0; p < es.geno_info.size(); ++p)
-    for (const std::int32_t h : {es.combi_of(p)[0].first, es.combi_of(p)[0].second})
-      if (thinned[static_cast<std::size_t>(h)] == 0.0) thinned[static_cast<std::size_t>(h)] = 0.5;
-  compare_step(thinned, "every pack with a positive diplotype");
-  const auto most =
-      static_cast<std::size_t>(std::max_element(thinned.begin(), thinned.end()) - thinned.begin());
-  for (const double bad : {std::nan(""), HUGE_VAL}) {
-    std::vector<double> f = thinned;
-    f[most] = bad;
-    compare_step(f, "a frequency that is not finite");
+    // A frequency or a penetrance that is not finite, where diplotypes were left out: 0 times it
+    // is NaN. Every pack keeps its first diplotype, so that no pack falls back on its full list.
+    std::vector<double> thinned(H);
+    for (double& x : thinned) x = unit(rng) < 0.5 ? 0.0 : unit(rng) + 0.01;
+    for (std::size_t p = 0; p < es.geno_info.size(); ++p)
+      for (const std::int32_t h : {es.combi_of(p)[0].first, es.combi_of(p)[0].second})
+        if (thinned[static_cast<std::size_t>(h)] == 0.0) thinned[static_cast<std::size_t>(h)] = 0.5;
+    compare_step(thinned, "every pack with a positive diplotype");
+    const auto most =
+        static_cast<std::size_t>(std::max_element(thinned.begin(), thinned.end()) - thinned.begin());
+    for (const double bad : {std::nan(""), HUGE_VAL}) {
+      std::vector<double> f = thinned;
+      f[most] = bad;
+      compare_step(f, "a frequency that is not finite");
+    }
+    const std::array<double, 3> penetrance = es.penetrance;
+    for (std::size_t c = 0; c < 3; ++c) {
+      es.penetrance = {0.5, 0.5, 0.5};
+      es.penetrance[c] = HUGE_VAL;
+      compare_step(thinned, "a penetrance that is not finite");
+    }
+    es.penetrance = penetrance;
   }
-  const std::array<double, 3> penetrance = es.penetrance;
-  for (std::size_t c = 0; c < 3; ++c) {
-    es.penetrance = {0.5, 0.5, 0.5};
-    es.penetrance[c] = HUGE_VAL;
-    compare_step(thinned, "a penetrance that is not finite");
-  }
-  es.penetrance = penetrance;
 }
 
 // One kernel for the loop and the likelihoods after it, as the calculation uses it: the loop
 // equals the plain one, and the kernel, holding the left-out lists of the run, then gives the
 // plain likelihood bit for bit under other penetrances.
 TEST(EmEstimation, KernelSharedByLoopAndLikelihood) {
-  genotype_data g = random_population(10, 200, 0.01, 16, 5);
-  estimate_set es = prepared(g, mode_genotype, 1u << 9, (1u << 9) - 1);
-  const em_result want = plain_em(es, uniform_start(es));
-  em_kernel kernel(es);
-  std::vector<double> f1, f2 = uniform_start(es), f_subject;
-  int steps = 0;
-  const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
-  EXPECT_EQ(steps, want.steps);
-  EXPECT_TRUE(same_bits(f2, want.f2));
-  EXPECT_TRUE(same_bits(f1, want.f1));
-  EXPECT_TRUE(same_bits(es.penetrance, want.penetrance));
-  EXPECT_TRUE(same_bits(std::span(&l, 1), std::span(&want.likelihood, 1)));
-  ASSERT_LT(kernel.number_of_pairs_used(), kernel.number_of_pairs());
+  for (const int threads : thread_counts) {
+    SCOPED_TRACE(threads);
+    genotype_data g = random_population(10, 200, 0.01, 16, 5);
+    estimate_set es = prepared(g, mode_genotype, 1u << 9, (1u << 9) - 1);
+    const em_result want = plain_em(es, uniform_start(es));
+    em_kernel kernel(es, threads);
+    std::vector<double> f1, f2 = uniform_start(es), f_subject;
+    int steps = 0;
+    const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
+    EXPECT_EQ(steps, want.steps);
+    EXPECT_TRUE(same_bits(f2, want.f2));
+    EXPECT_TRUE(same_bits(f1, want.f1));
+    EXPECT_TRUE(same_bits(es.penetrance, want.penetrance));
+    EXPECT_TRUE(same_bits(std::span(&l, 1), std::span(&want.likelihood, 1)));
+    ASSERT_LT(kernel.number_of_pairs_used(), kernel.number_of_pairs());
 
-  for (const double q : {0.0, 0.25, 1.0}) {
-    SCOPED_TRACE(q);
-    es.penetrance[1] = q;
-    es.non_penetrance[1] = 1.0 - q;
-    const double fast = kernel.likelihood(es, f2);
-    const double plain = Total_likelihood_with_penetrance(es, f2);
-    EXPECT_TRUE(same_bits(std::span(&fast, 1), std::span(&plain, 1)));
+    for (const double q : {0.0, 0.25, 1.0}) {
+      SCOPED_TRACE(q);
+      es.penetrance[1] = q;
+      es.non_penetrance[1] = 1.0 - q;
+      const double fast = kernel.likelihood(es, f2);
+      const double plain = Total_likelihood_with_penetrance(es, f2);
+      EXPECT_TRUE(same_bits(std::span(&fast, 1), std::span(&plain, 1)));
+    }
   }
 }
