@@ -10,6 +10,7 @@
 #endif
 
 #include "inheritance.h"
+#include "vector_division.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ std::uint8_t q_kind_of(std::int32_t phenotype) {
 // changes no bit.
 constexpr std::size_t group_size = 4;
 constexpr std::size_t group_scratch = 4096;
+
+// Positions whose shares are divided out before they are added to the new frequencies.
+constexpr std::size_t fold_stretch = 256;
 
 // A run of this many diplotypes or more splits its steps between two threads.
 constexpr std::size_t parallel_pairs = 32768;
@@ -171,6 +175,7 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
   for (scratch& s : scratch_) {
     s.local_f.assign(scratch_size, 0.0);
     s.local_s.assign(scratch_size, 0.0);
+    s.shares.assign(fold_stretch, 0.0);
   }
   remap_.assign(most, 0);
   shares_.assign(full_.haplotypes.size(), 0.0);
@@ -364,6 +369,8 @@ struct pack_sums {
 // Shares of one pack's diplotypes into `fs` (by list position, zero on entry), from the pack's
 // frequencies `fl` by list position. The class sums stay in registers: each receives w or +0.0
 // (w with its bits masked out), and adding +0.0 to a sum of non-negative terms changes no bit.
+// When every position lies in exactly one diplotype, once (`single`), each pair is heterozygous
+// and each fs entry receives one share: storing it gives the bits of adding it to +0.0.
 #if defined(__SSE2__)
 // Lane masks by class: S and W[0] in one register, W[1] and W[2] in the other.
 alignas(16) constexpr std::uint64_t class_lanes[3][4] = {
@@ -372,6 +379,7 @@ alignas(16) constexpr std::uint64_t class_lanes[3][4] = {
     {~std::uint64_t{0}, 0, 0, ~std::uint64_t{0}}};
 constexpr double halving[2] = {1.0, 0.5};
 
+template <bool single>
 inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end,
                              const std::uint8_t* cls, const double* fl, const double* q,
                              double* fs) {
@@ -381,9 +389,14 @@ inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end
     // Likelihood term f[i] f[j] q[c]; the expectation halves it for a heterozygous pair, whose
     // share goes half to each of its two haplotypes (times 1.0 is exact).
     const double product = fl[i] * fl[j] * q[c];
-    const double w = product * halving[i != j];
-    fs[i] += w;
-    fs[j] += w;
+    const double w = product * (single ? 0.5 : halving[i != j]);
+    if constexpr (single) {
+      fs[i] = w;
+      fs[j] = w;
+    } else {
+      fs[i] += w;
+      fs[j] += w;
+    }
     const __m128d vw = _mm_set1_pd(w);
     const __m128i* lanes = reinterpret_cast<const __m128i*>(class_lanes[c]);
     s_w0 = _mm_add_pd(s_w0, _mm_and_pd(_mm_unpacklo_pd(_mm_set_sd(product), vw),
@@ -396,6 +409,7 @@ inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end
   return {lo[0], {lo[1], hi[0], hi[1]}};
 }
 #else
+template <bool>
 inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end,
                              const std::uint8_t* cls, const double* fl, const double* q,
                              double* fs) {
@@ -415,42 +429,10 @@ inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end
 }
 #endif
 
-// x[k] = (fs[k] / T) * count over the pack's positions, clearing fs behind: into the pack's
-// shares, or added to f_new at its haplotypes. Two positions go through one packed division
-// (each lane is the same IEEE operation as the scalar one).
-inline void divide(std::size_t m, double* fs, double t, double count, double* shares) {
-  std::size_t k = 0;
-#if defined(__SSE2__)
-  const __m128d vt = _mm_set1_pd(t), vc = _mm_set1_pd(count);
-  for (; k + 2 <= m; k += 2) {
-    _mm_storeu_pd(shares + k, _mm_mul_pd(_mm_div_pd(_mm_loadu_pd(fs + k), vt), vc));
-    _mm_storeu_pd(fs + k, _mm_setzero_pd());
-  }
-#endif
-  for (; k < m; ++k) {
-    shares[k] = (fs[k] / t) * count;
-    fs[k] = 0.0;
-  }
-}
-
-inline void fold(const std::uint32_t* haplotypes, std::size_t m, double* fs, double t,
-                 double count, double* fn) {
-  std::size_t k = 0;
-#if defined(__SSE2__)
-  const __m128d vt = _mm_set1_pd(t), vc = _mm_set1_pd(count);
-  for (; k + 2 <= m; k += 2) {
-    const __m128d share = _mm_mul_pd(_mm_div_pd(_mm_loadu_pd(fs + k), vt), vc);
-    _mm_storeu_pd(fs + k, _mm_setzero_pd());
-    const std::uint32_t a = haplotypes[k], b = haplotypes[k + 1];
-    const __m128d sum = _mm_add_pd(_mm_set_pd(fn[b], fn[a]), share);
-    _mm_storel_pd(fn + a, sum);
-    _mm_storeh_pd(fn + b, sum);
-  }
-#endif
-  for (; k < m; ++k) {
-    fn[haplotypes[k]] += (fs[k] / t) * count;
-    fs[k] = 0.0;
-  }
+// f_new[h] += shares[k] for the positions [first, last).
+inline void add_shares(const std::uint32_t* haplotypes, const double* shares, std::size_t first,
+                       std::size_t last, double* f_new) {
+  for (std::size_t k = first; k < last; ++k) f_new[haplotypes[k]] += shares[k];
 }
 
 // A pack whose T makes 0 / T not 0 (T is 0 or not a number) gives every haplotype in
@@ -536,15 +518,9 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
     const double n = unaffected[c] + affected[c];
     penetrance_new[c] = n == 0.0 ? 0.0 : affected[c] / n;
   }
-  double* fn = f_new.data();
   double t = 0.0;
   for (const double x : f_new) t += x;
-  std::size_t h = 0;
-#if defined(__SSE2__)
-  const __m128d vt = _mm_set1_pd(t);
-  for (; h + 2 <= f_new.size(); h += 2) _mm_storeu_pd(fn + h, _mm_div_pd(_mm_loadu_pd(fn + h), vt));
-#endif
-  for (; h < f_new.size(); ++h) fn[h] /= t;
+  divide_in_place(f_new.data(), f_new.size(), t);
   if (with_likelihood) *likelihood_of_f = total_likelihood;
   return t;
 }
@@ -575,10 +551,13 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const es
       const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
       double* local = fl + g * stride;
       for (std::size_t k = 0; k < m; ++k) local[k] = f[haplotypes[k]];
-      sums[g] = expectation(lists.pairs.data() + pack.pairs_begin,
-                            lists.pairs.data() + pack.pairs_end,
-                            lists.classes.data() + pack.pairs_begin, local, q_of[pack.q_kind],
-                            fs + g * stride);
+      // Every listed position lies in a diplotype: with twice as many positions as
+      // diplotypes, each lies in exactly one, once.
+      const bool single = m == 2 * std::size_t{pack.pairs_end - pack.pairs_begin};
+      const auto expect = single ? expectation<true> : expectation<false>;
+      sums[g] = expect(lists.pairs.data() + pack.pairs_begin, lists.pairs.data() + pack.pairs_end,
+                       lists.classes.data() + pack.pairs_begin, local, q_of[pack.q_kind],
+                       fs + g * stride);
     }
     std::array<double, group_size> t{};
     totals(fs, stride, n, stride, t.data());
@@ -592,13 +571,20 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const es
         result.class_share[c] = (w[c] / (w[0] + w[1] + w[2])) * pack.count;
       const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
       const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
-      if (f_new == nullptr || std::isnan(0.0 / t[g])) {
+      const bool dense = std::isnan(0.0 / t[g]);
+      if (f_new == nullptr || dense) {
         double* shares = shares_.data() + pack.haplotypes_begin;
-        divide(m, fs + g * stride, t[g], pack.count, shares);
+        divide_and_scale(fs + g * stride, m, t[g], pack.count, shares);
         if (f_new != nullptr)
           dense_fold(haplotypes, shares, 0, m, 0, number_of_haplotypes_, (0.0 / t[g]) * pack.count, f_new);
-      } else {
-        fold(haplotypes, m, fs + g * stride, t[g], pack.count, f_new);
+        continue;
+      }
+      // Folded in stretches whose shares stay in the first-level cache.
+      double* shares = scratch_[part].shares.data();
+      for (std::size_t k = 0; k < m; k += fold_stretch) {
+        const std::size_t n_k = std::min(fold_stretch, m - k);
+        divide_and_scale(fs + g * stride + k, n_k, t[g], pack.count, shares);
+        add_shares(haplotypes + k, shares, 0, n_k, f_new);
       }
     }
     p += n;
@@ -620,6 +606,6 @@ void em_kernel::fold_shares(const pack_lists& lists, std::size_t part, double* f
     if (std::isnan(0.0 / t))
       dense_fold(haplotypes, shares, first, last, h_begin, h_end, (0.0 / t) * pack.count, f_new);
     else
-      for (std::size_t k = first; k < last; ++k) f_new[haplotypes[k]] += shares[k];
+      add_shares(haplotypes, shares, first, last, f_new);
   }
 }

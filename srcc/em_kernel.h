@@ -110,9 +110,9 @@ class em_kernel {
     double total;                      // T
   };
   // Per-thread scratch of the expectation: frequencies and shares of a group of packs, by list
-  // position; the shares are all zero between steps.
+  // position (the shares all zero between steps), and a stretch of divided shares.
   struct scratch {
-    std::vector<double> local_f, local_s;
+    std::vector<double> local_f, local_s, shares;
   };
 
   // The lists to use for `f` with the penetrances of `table`.
