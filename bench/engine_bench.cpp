@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -148,19 +148,14 @@ void shape_counters(benchmark::State& state, const prepared_cohort& p) {
   state.counters["maxrss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// CPU seconds of this process (the machine is shared; wall time says little).
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Starts the record where the run starts the EM: uniform frequencies, the estimate in `frequency`.
-std::vector<double> run_em(estimate_set& es, int& steps) {
+// `threads` as em_kernel takes it (0: as the calculation chooses).
+std::vector<double> run_em(estimate_set& es, int& steps, int threads = 0) {
   const auto H = static_cast<std::size_t>(es.number_of_haplotypes);
   std::vector<double> f_old, f_new(H), f_subject;
   Init_frequency(es, f_new, 0);
-  EM_iteration_with_penetrance(es, f_old, f_new, f_subject, &steps);
+  em_kernel kernel(es, threads);
+  EM_iteration_with_penetrance(es, kernel, f_old, f_new, f_subject, &steps);
   return f_new;
 }
 
@@ -175,14 +170,15 @@ void BM_calc_pre(benchmark::State& state, cohort_shape shape) {
   shape_counters(state, p);
 }
 
-void BM_em_loop(benchmark::State& state, cohort_shape shape) {
+// The EM loop on `threads` threads (wall time: the second thread works for the same result).
+void BM_em_loop(benchmark::State& state, cohort_shape shape, int threads) {
   prepared_cohort& p = prepared(shape);
   int steps = 0;
   double seconds = 0.0;
   for (auto _ : state) {
-    const double start = cpu_seconds();
-    std::vector<double> f = run_em(p.es, steps);
-    seconds += cpu_seconds() - start;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<double> f = run_em(p.es, steps, threads);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(f.data());
   }
   shape_counters(state, p);
@@ -278,8 +274,9 @@ void BM_interval(benchmark::State& state, cohort_shape shape, bool with_kernel) 
   shape_counters(state, p);
 }
 
-// calc_pre, the inheritance model, the EM and the interval search with the kernel likelihood.
-void BM_whole_calculation(benchmark::State& state, cohort_shape shape) {
+// calc_pre, the inheritance model, the EM and the interval search with the kernel likelihood,
+// on `threads` threads.
+void BM_whole_calculation(benchmark::State& state, cohort_shape shape, int threads) {
   prepared_cohort& p = prepared(shape);
   int steps = 0;
   for (auto _ : state) {
@@ -292,7 +289,7 @@ void BM_whole_calculation(benchmark::State& state, cohort_shape shape) {
     set_diplotype_class(es);
     es.number_of_parameters = trait_inheritance_model(es, es.mode);
     // As calc_risk runs it: one kernel for the EM loop and the interval search.
-    em_kernel kernel(es);
+    em_kernel kernel(es, threads);
     const auto H = static_cast<std::size_t>(es.number_of_haplotypes);
     std::vector<double> f_old, f_new(H), f_subject;
     Init_frequency(es, f_new, 0);
@@ -316,12 +313,14 @@ const cohort_shape loci10{10, 20000, 0.01, 4, 120, 0.15, 0.97, 5};
 
 BENCHMARK_CAPTURE(BM_calc_pre, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_calc_pre, 10x20000, loci10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_em_loop, 16x5000, loci16)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_em_loop, 10x20000, loci10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_em_loop, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_kernel_build, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_kernel_build, 10x20000, loci10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_streaming_floor, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
@@ -329,5 +328,7 @@ BENCHMARK_CAPTURE(BM_streaming_floor, 10x20000, loci10)->Unit(benchmark::kMicros
 BENCHMARK_CAPTURE(BM_plain_step, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_interval, 16x5000_plain, loci16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_interval, 16x5000_kernel, loci16, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000, loci16)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000, loci10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMillisecond)->UseRealTime();

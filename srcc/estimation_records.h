@@ -63,6 +63,9 @@ struct estimate_set {
   std::vector<std::uint32_t> order;        // haplotype indices by decreasing frequency
   std::vector<double> frequency;           // indexed like haplotype
   std::string* result = nullptr;           // the text being appended to; borrowed, never owned
+  // Threads of each EM step: 0 lets a large run use two; a caller that already runs several
+  // calculations side by side gives 1.
+  int engine_threads = 0;
 
   // The diplotype list of pack p.
   std::span<const diplotype> combi_of(std::size_t p) const {

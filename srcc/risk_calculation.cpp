@@ -147,6 +147,7 @@ risk_outcome run_risk_calculation(const risk_request& request) {
     set_dat(request.data_file, outcome.population, outcome.record, trace);
   });
 
+  outcome.record.engine_threads = request.engine_threads;
   try {
     calc_risk(outcome.population, outcome.record, request.estimates_file,
               outcome.population_text, outcome.risk_text);

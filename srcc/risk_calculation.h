@@ -20,6 +20,7 @@ struct risk_request {
   // Negative: taken from the file itself (read_dat is called first).
   std::int32_t expected_loci = -1;
   std::int32_t expected_subjects = -1;
+  int engine_threads = 0;  // as estimate_set::engine_threads
 };
 
 struct risk_outcome {
