@@ -178,12 +178,12 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
     s.shares.assign(fold_stretch, 0.0);
   }
   remap_.assign(most, 0);
-  shares_.assign(full_.haplotypes.size(), 0.0);
   results_.assign(full_.packs.size(), pack_result{});
   listed_below_.assign(H, 0);
   if (threads == 0)
     threads = full_.classes.size() >= parallel_pairs && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
   threads_ = std::clamp(threads, 1, 2);
+  if (threads_ == 2) shares_.assign(full_.haplotypes.size(), 0.0);
   split(full_);
 }
 
@@ -571,12 +571,15 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const es
         result.class_share[c] = (w[c] / (w[0] + w[1] + w[2])) * pack.count;
       const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
       const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
-      const bool dense = std::isnan(0.0 / t[g]);
-      if (f_new == nullptr || dense) {
-        double* shares = shares_.data() + pack.haplotypes_begin;
+      if (f_new == nullptr) {
+        divide_and_scale(fs + g * stride, m, t[g], pack.count, shares_.data() + pack.haplotypes_begin);
+        continue;
+      }
+      if (std::isnan(0.0 / t[g])) {
+        // The pack's frequencies are read: its stretch of them takes its shares.
+        double* shares = fl + g * stride;
         divide_and_scale(fs + g * stride, m, t[g], pack.count, shares);
-        if (f_new != nullptr)
-          dense_fold(haplotypes, shares, 0, m, 0, number_of_haplotypes_, (0.0 / t[g]) * pack.count, f_new);
+        dense_fold(haplotypes, shares, 0, m, 0, number_of_haplotypes_, (0.0 / t[g]) * pack.count, f_new);
         continue;
       }
       // Folded in stretches whose shares stay in the first-level cache.

@@ -133,7 +133,7 @@ class em_kernel {
   mutable std::size_t dropped_count_ = 0;
   mutable std::size_t used_pairs_ = 0;
   std::array<scratch, 2> scratch_;
-  std::vector<double> shares_;                // (s / T) count by list position
+  std::vector<double> shares_;  // (s / T) count by list position, of the second thread's packs
   std::vector<pack_result> results_;
   mutable std::vector<std::uint32_t> remap_;  // list position in `live_` of a kept haplotype
   mutable std::vector<std::size_t> listed_below_;  // positions per haplotype, for the split
