@@ -41,8 +41,6 @@ constexpr std::size_t parallel_pairs = 32768;
 
 // A newly dropped share of this size of the haplotypes still in the lists pays for a rebuild.
 constexpr std::size_t rebuild_divisor = 8;
-// Runs of up to this many diplotypes keep the storage of a rebuild for the next one.
-constexpr std::size_t kept_spare_pairs = std::size_t{1} << 20;
 
 // What one pass over f finds: its +0.0 entries, whether all are finite, and whether an entry of
 // the dropped set is no longer +0.0.
@@ -171,6 +169,7 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
     entry.pairs_end = static_cast<std::uint32_t>(full_.pairs.size());
     most = std::max<std::size_t>(most, entry.haplotypes_end - entry.haplotypes_begin);
   }
+  full_.pairs_used = full_.pairs.size();
   const std::size_t scratch_size = std::max(most, group_scratch);
   for (scratch& s : scratch_) {
     s.local_f.assign(scratch_size, 0.0);
@@ -191,8 +190,9 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
 // haplotypes where half of the second part's positions list a lower index.
 void em_kernel::split(pack_lists& lists) const {
   const std::size_t H = number_of_haplotypes_;
-  const std::size_t work = lists.pairs.size() + lists.haplotypes.size();
-  std::size_t done = 0;
+  std::size_t work = 0, done = 0;
+  for (const pack_entry& pack : lists.packs)
+    work += (pack.pairs_end - pack.pairs_begin) + (pack.haplotypes_end - pack.haplotypes_begin);
   lists.pack_split = 0;
   while (lists.pack_split < lists.packs.size() && 100 * done < 56 * work) {
     const pack_entry& pack = lists.packs[lists.pack_split++];
@@ -217,9 +217,10 @@ void em_kernel::split(pack_lists& lists) const {
 }
 
 // The dropped lists are kept while every haplotype they dropped still has frequency +0.0; they
-// are rebuilt, from themselves, when enough further haplotypes have reached +0.0, and from the
-// full lists when a dropped one has come back. With a frequency or penetrance that is not finite,
-// 0 times it is not 0: the full lists are used.
+// are rebuilt, in place, when enough further haplotypes have reached +0.0, and from the full
+// lists when a dropped one has come back. Each pack keeps the place it has in the full lists, so
+// a pack without a new +0.0 haplotype costs a rebuild nothing. With a frequency or penetrance
+// that is not finite, 0 times it is not 0: the full lists are used.
 const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
                                                   std::span<const double> f) const {
   const std::size_t H = number_of_haplotypes_;
@@ -232,116 +233,109 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
   if (scan.dropped_revived) dropped_count_ = 0;
   if (scan.zeros > dropped_count_ &&
       (scan.zeros - dropped_count_) * rebuild_divisor >= H - dropped_count_) {
-    const pack_lists& source = dropped_count_ > 0 ? live_ : full_;
-    // Written into the spare lists, whose storage is kept from one rebuild to the next.
-    pack_lists& next = spare_;
-    next.packs.clear();
-    next.pairs.clear();
-    next.classes.clear();
-    next.haplotypes.clear();
-    next.packs.reserve(source.packs.size());
-    next.pairs.reserve(source.pairs.size());
-    next.classes.reserve(source.classes.size());
-    next.haplotypes.reserve(source.haplotypes.size());
-    for (std::size_t p = 0; p < source.packs.size(); ++p) {
-      const pack_entry& from = source.packs[p];
-      const std::uint32_t* haplotypes = source.haplotypes.data() + from.haplotypes_begin;
-      const std::size_t m = from.haplotypes_end - from.haplotypes_begin;
-      // Per position: +0.0 (`unused`), positive but in no kept diplotype yet, or kept (0).
-      constexpr std::uint32_t unused = ~std::uint32_t{0}, positive = unused - 1;
-      std::size_t zeros = 0;
-      for (std::size_t k = 0; k < m; ++k) {
-        const bool zero = f[haplotypes[k]] == 0.0;
-        zeros += zero;
-        remap_[k] = zero ? unused : positive;
-      }
-      pack_entry to = from;
-      to.pairs_begin = static_cast<std::uint32_t>(next.pairs.size());
-      to.haplotypes_begin = static_cast<std::uint32_t>(next.haplotypes.size());
-      if (zeros == 0) {
-        // Each haplotype of a list is in one of its diplotypes: with none at +0.0, the pack's
-        // lists are kept as they are.
-        next.pairs.insert(next.pairs.end(), source.pairs.begin() + from.pairs_begin,
-                          source.pairs.begin() + from.pairs_end);
-        next.classes.insert(next.classes.end(), source.classes.begin() + from.pairs_begin,
-                            source.classes.begin() + from.pairs_end);
-        next.haplotypes.insert(next.haplotypes.end(), haplotypes, haplotypes + m);
-        to.pairs_end = static_cast<std::uint32_t>(next.pairs.size());
-        to.haplotypes_end = static_cast<std::uint32_t>(next.haplotypes.size());
-        next.packs.push_back(to);
-        continue;
-      }
-      // Kept diplotypes in list order; first their positions in the source list. Every
-      // diplotype is written and only a kept one advances the end (no branch on the pattern).
-      {
-        const std::size_t count = from.pairs_end - from.pairs_begin;
-        next.pairs.resize(to.pairs_begin + count);
-        next.classes.resize(to.pairs_begin + count);
-        std::uint32_t* out_pairs = next.pairs.data() + to.pairs_begin;
-        std::uint8_t* out_classes = next.classes.data() + to.pairs_begin;
-        const std::uint32_t* in_pairs = source.pairs.data() + from.pairs_begin;
-        const std::uint8_t* in_classes = source.classes.data() + from.pairs_begin;
-        std::size_t kept = 0;
-        for (std::size_t d = 0; d < count; ++d) {
-          const std::uint32_t pair = in_pairs[d];
-          const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
-          const bool keep = (remap_[a] != unused) & (remap_[b] != unused);
-          const std::uint32_t clear = keep ? 0 : ~std::uint32_t{0};
-          remap_[a] &= clear;
-          remap_[b] &= clear;
-          out_pairs[kept] = pair;
-          out_classes[kept] = in_classes[d];
-          kept += keep;
-        }
-        next.pairs.resize(to.pairs_begin + kept);
-        next.classes.resize(to.pairs_begin + kept);
-      }
-      if (next.pairs.size() == to.pairs_begin) {
-        // No diplotype left: the pack keeps its full lists, whose sums are the plain ones.
-        const pack_entry& all = full_.packs[p];
-        next.pairs.insert(next.pairs.end(), full_.pairs.begin() + all.pairs_begin,
-                          full_.pairs.begin() + all.pairs_end);
-        next.classes.insert(next.classes.end(), full_.classes.begin() + all.pairs_begin,
-                            full_.classes.begin() + all.pairs_end);
-        next.haplotypes.insert(next.haplotypes.end(), full_.haplotypes.begin() + all.haplotypes_begin,
-                               full_.haplotypes.begin() + all.haplotypes_end);
-      } else {
-        // Kept haplotypes in list order; a position that is not kept gets a number no kept
-        // diplotype reads.
-        next.haplotypes.resize(to.haplotypes_begin + m);
-        std::uint32_t* out = next.haplotypes.data() + to.haplotypes_begin;
-        std::uint32_t kept = 0;
-        for (std::size_t k = 0; k < m; ++k) {
-          const bool keep = remap_[k] == 0;
-          out[kept] = haplotypes[k];
-          remap_[k] = kept;
-          kept += keep;
-        }
-        next.haplotypes.resize(to.haplotypes_begin + kept);
-        for (std::size_t d = to.pairs_begin; d < next.pairs.size(); ++d) {
-          const std::uint32_t pair = next.pairs[d];
-          next.pairs[d] = remap_[pair & position_mask] | (remap_[pair >> position_bits] << position_bits);
-        }
-      }
-      to.pairs_end = static_cast<std::uint32_t>(next.pairs.size());
-      to.haplotypes_end = static_cast<std::uint32_t>(next.haplotypes.size());
-      next.packs.push_back(to);
+    const bool from_full = dropped_count_ == 0;
+    if (from_full) {
+      live_.packs = full_.packs;
+      live_.pairs.resize(full_.pairs.size());
+      live_.classes.resize(full_.classes.size());
+      live_.haplotypes.resize(full_.haplotypes.size());
     }
-    split(spare_);
-    std::swap(live_, spare_);
-    // Large runs give the storage back: at most the full and the left-out lists stay between
-    // rebuilds.
-    if (full_.classes.size() > kept_spare_pairs) spare_ = pack_lists{};
+    const pack_lists& source = from_full ? full_ : live_;
+    live_.pairs_used = 0;
+    for (std::size_t p = 0; p < live_.packs.size(); ++p) {
+      pack_entry& pack = live_.packs[p];
+      if (from_full) pack = full_.packs[p];
+      drop_zero_haplotypes(source, p, f);
+      live_.pairs_used += pack.pairs_end - pack.pairs_begin;
+    }
     dropped_.resize(H);
     for (std::size_t h = 0; h < H; ++h) dropped_[h] = f[h] == 0.0 ? ~std::uint64_t{0} : 0;
     dropped_count_ = scan.zeros;
+    split(live_);
   }
   return dropped_count_ > 0 ? live_ : full_;
 }
 
+// Pack p of `source` (the full lists or the left-out ones themselves) into the left-out lists, at
+// the same place, without the diplotypes that hold a haplotype at +0.0 under `f`.
+void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
+                                     std::span<const double> f) const {
+  const pack_entry& from = source.packs[p];
+  pack_entry& to = live_.packs[p];
+  const std::uint32_t* haplotypes = source.haplotypes.data() + from.haplotypes_begin;
+  const std::size_t m = from.haplotypes_end - from.haplotypes_begin;
+  // Per position: +0.0 (`unused`), positive but in no kept diplotype yet, or kept (0).
+  constexpr std::uint32_t unused = ~std::uint32_t{0}, positive = unused - 1;
+  std::size_t zeros = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    const bool zero = f[haplotypes[k]] == 0.0;
+    zeros += zero;
+    remap_[k] = zero ? unused : positive;
+  }
+  const auto copy_pack = [&](const pack_lists& lists, const pack_entry& entry) {
+    std::copy(lists.pairs.begin() + entry.pairs_begin, lists.pairs.begin() + entry.pairs_end,
+              live_.pairs.begin() + entry.pairs_begin);
+    std::copy(lists.classes.begin() + entry.pairs_begin, lists.classes.begin() + entry.pairs_end,
+              live_.classes.begin() + entry.pairs_begin);
+    std::copy(lists.haplotypes.begin() + entry.haplotypes_begin,
+              lists.haplotypes.begin() + entry.haplotypes_end,
+              live_.haplotypes.begin() + entry.haplotypes_begin);
+    to = entry;
+  };
+  if (zeros == 0) {
+    // Each haplotype of a list is in one of its diplotypes: with none at +0.0, the pack's lists
+    // are kept as they are.
+    if (&source != &live_) copy_pack(source, from);
+    return;
+  }
+  // Kept diplotypes in list order, first with their positions in the source list. Every
+  // diplotype is written and only a kept one advances the end (no branch on the pattern); the
+  // writes trail the reads when the source is the left-out lists themselves.
+  const std::size_t count = from.pairs_end - from.pairs_begin;
+  std::uint32_t* out_pairs = live_.pairs.data() + from.pairs_begin;
+  std::uint8_t* out_classes = live_.classes.data() + from.pairs_begin;
+  const std::uint32_t* in_pairs = source.pairs.data() + from.pairs_begin;
+  const std::uint8_t* in_classes = source.classes.data() + from.pairs_begin;
+  std::size_t kept = 0;
+  for (std::size_t d = 0; d < count; ++d) {
+    const std::uint32_t pair = in_pairs[d];
+    const std::uint8_t pair_class = in_classes[d];
+    const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
+    const bool keep = (remap_[a] != unused) & (remap_[b] != unused);
+    const std::uint32_t clear = keep ? 0 : ~std::uint32_t{0};
+    remap_[a] &= clear;
+    remap_[b] &= clear;
+    out_pairs[kept] = pair;
+    out_classes[kept] = pair_class;
+    kept += keep;
+  }
+  if (kept == 0) {
+    // No diplotype left: the pack keeps its full lists, whose sums are the plain ones.
+    copy_pack(full_, full_.packs[p]);
+    return;
+  }
+  // Kept haplotypes in list order; a position that is not kept gets a number no kept diplotype
+  // reads.
+  std::uint32_t* out = live_.haplotypes.data() + from.haplotypes_begin;
+  std::uint32_t kept_haplotypes = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    const bool keep = remap_[k] == 0;
+    out[kept_haplotypes] = haplotypes[k];
+    remap_[k] = kept_haplotypes;
+    kept_haplotypes += keep;
+  }
+  for (std::size_t d = 0; d < kept; ++d) {
+    const std::uint32_t pair = out_pairs[d];
+    out_pairs[d] = remap_[pair & position_mask] | (remap_[pair >> position_bits] << position_bits);
+  }
+  to = from;
+  to.pairs_end = static_cast<std::uint32_t>(from.pairs_begin + kept);
+  to.haplotypes_end = from.haplotypes_begin + kept_haplotypes;
+}
+
 double em_kernel::likelihood(const estimate_set& table, std::span<const double> f) const {
   const pack_lists& lists = lists_for(table, f);
-  used_pairs_ = lists.classes.size();
+  used_pairs_ = lists.pairs_used;
   const std::array<const double*, 3> q_of = penetrance_vectors(table);
   double total = 0.0;
   for (const pack_entry& pack : lists.packs) {
@@ -483,7 +477,7 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
                        std::span<double>, std::array<double, 3>& penetrance_new,
                        double* likelihood_of_f) {
   const pack_lists& lists = lists_for(table, f);
-  used_pairs_ = lists.classes.size();
+  used_pairs_ = lists.pairs_used;
   const bool with_likelihood = likelihood_of_f != nullptr;
   if (threads_ == 2 && !second_) {
     try {

@@ -97,6 +97,7 @@ class em_kernel {
     list<std::uint32_t> pairs;
     list<std::uint8_t> classes;
     list<std::uint32_t> haplotypes;  // per pack, its distinct indices ascending
+    std::size_t pairs_used = 0;  // the diplotypes of all packs (a list may stop short of its place)
     // Where the two parts of a step divide the packs and the haplotypes.
     std::size_t pack_split = 0;
     std::uint32_t haplotype_split = 0;
@@ -117,6 +118,7 @@ class em_kernel {
 
   // The lists to use for `f` with the penetrances of `table`.
   const pack_lists& lists_for(const estimate_set& table, std::span<const double> f) const;
+  void drop_zero_haplotypes(const pack_lists& source, std::size_t p, std::span<const double> f) const;
   // Sets the splits of `lists` so that both parts have about the same work.
   void split(pack_lists& lists) const;
   void expect_packs(const pack_lists& lists, std::size_t part, const estimate_set& table,
@@ -125,10 +127,9 @@ class em_kernel {
 
   std::size_t number_of_haplotypes_ = 0;
   pack_lists full_;
-  // Lists without the diplotypes that hold a haplotype of `dropped_`; valid when
-  // `dropped_count_` > 0.
+  // Lists without the diplotypes that hold a haplotype of `dropped_`, each pack at its place in
+  // the full lists; valid when `dropped_count_` > 0.
   mutable pack_lists live_;
-  mutable pack_lists spare_;  // storage for the next rebuild of `live_`
   mutable std::vector<std::uint64_t> dropped_;  // all ones for a dropped haplotype
   mutable std::size_t dropped_count_ = 0;
   mutable std::size_t used_pairs_ = 0;

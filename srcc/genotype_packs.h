@@ -11,11 +11,10 @@
 #include "genotype_records.h"
 
 // Memory the diplotypes of one run may take in all (block, class arrays, EM workspace), and what
-// one pack diplotype costs of it at most: 8 bytes in the block, 3 of class, up to 39 in the EM
-// kernel's lists (full and shortened, with the spare copy of a rebuild) and 16 in its shares
-// (two positions), rounded up.
+// one pack diplotype costs of it at most: 8 bytes in the block, 3 of class, up to 26 in the EM
+// kernel's lists (full and shortened) and 16 in its kept shares (two positions), rounded up.
 inline constexpr std::int64_t diplotype_memory_limit = std::int64_t{1} << 30;
-inline constexpr std::int64_t bytes_per_pack_diplotype = 72;
+inline constexpr std::int64_t bytes_per_pack_diplotype = 56;
 
 // Builds geno_info, diplotype_block, haplotype and their counts, and every subject's pack_index.
 // Returns 0. Throws estimation_error for fewer than 2 or more than 16 loci, a code outside 0..3,

@@ -299,12 +299,12 @@ TEST(CalcPre, RefusesWhatItCannotEnumerate) {
       {"a genotype of 13 unknown and 2 heterozygous loci",
        std::vector<std::uint8_t>(16, 0), {{{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1, 1, 0}, 1}},
        estimation_fault::too_many_diplotypes, 1, 13, 2},
-      // 8,390,656 pairs each, 72 bytes a pair: the second such pack passes 2^30 bytes in all.
+      // 8,390,656 pairs each, 56 bytes a pair: the third such pack passes 2^30 bytes in all.
       {"packs that fit one by one",
        std::vector<std::uint8_t>(16, 0),
        {{with({0, 0, 0, 0}), 1}, {with({0, 0, 0, 0}), 0}, {with({2, 0, 0, 0}), 1},
         {with({0, 2, 0, 0}), 1}},
-       estimation_fault::too_many_diplotypes, 2, 12, 0},
+       estimation_fault::too_many_diplotypes, 3, 12, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -46,13 +46,13 @@ struct limit_case {
 };
 
 TEST(Limits, ManyUnknownCodesOnSixteenLociAreRefusedNamingTheGenotype) {
-  // The limit is 2^30 bytes at 72 bytes a pack diplotype: 14,913,080 diplotypes in all. A genotype
+  // The limit is 2^30 bytes at 56 bytes a pack diplotype: 19,173,961 diplotypes in all. A genotype
   // with u unknown and no heterozygous loci has (4^u + 2^u) / 2 of them: u = 13 alone passes it,
-  // u = 12 (8,390,656) passes it at the second pack.
+  // u = 12 (8,390,656) passes it at the third pack.
   const std::vector<limit_case> cases{
       {"all unknown", 200, 16, 16, 0, 16},
       {"keyed-in 13 unknown", 200, 12, 13, 0, 13},
-      {"12 unknown everywhere", 200, 12, 12, 1, 12},
+      {"12 unknown everywhere", 200, 12, 12, 2, 12},
       {"subjects 14 unknown, keyed-in known", 50, 14, 0, 1, 14},
   };
   const fs::path file = fs::temp_directory_path() / ("velmora-limits-" + std::to_string(::getpid()));
