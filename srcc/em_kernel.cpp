@@ -175,8 +175,8 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
     s.local_f.assign(scratch_size, 0.0);
     s.local_s.assign(scratch_size, 0.0);
     s.shares.assign(fold_stretch, 0.0);
+    s.remap.assign(most, 0);
   }
-  remap_.assign(most, 0);
   results_.assign(full_.packs.size(), pack_result{});
   listed_below_.assign(H, 0);
   if (threads == 0)
@@ -184,6 +184,19 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
   threads_ = std::clamp(threads, 1, 2);
   if (threads_ == 2) shares_.assign(full_.haplotypes.size(), 0.0);
   split(full_);
+}
+
+// The second thread, started at the first call that splits work; none on one thread, or when no
+// thread can be started (the kernel then goes on alone).
+second_thread* em_kernel::second() const {
+  if (threads_ == 2 && !second_) {
+    try {
+      second_ = std::make_unique<second_thread>();
+    } catch (const std::system_error&) {
+      threads_ = 1;
+    }
+  }
+  return second_.get();
 }
 
 // The packs are split where the diplotypes and positions before reach half of all; the
@@ -240,14 +253,20 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
       live_.classes.resize(full_.classes.size());
       live_.haplotypes.resize(full_.haplotypes.size());
     }
+    // Each pack is rebuilt at its own place, so the two threads can share the packs.
     const pack_lists& source = from_full ? full_ : live_;
-    live_.pairs_used = 0;
-    for (std::size_t p = 0; p < live_.packs.size(); ++p) {
-      pack_entry& pack = live_.packs[p];
-      if (from_full) pack = full_.packs[p];
-      drop_zero_haplotypes(source, p, f);
-      live_.pairs_used += pack.pairs_end - pack.pairs_begin;
-    }
+    std::array<std::size_t, 2> pairs_used{0, 0};
+    auto rebuild = [&](std::size_t part) {
+      const std::size_t first = part == 0 ? 0 : source.pack_split;
+      const std::size_t last = part == 0 && threads_ == 2 ? source.pack_split : live_.packs.size();
+      for (std::size_t p = first; p < last; ++p) {
+        drop_zero_haplotypes(source, p, f, scratch_[part].remap);
+        pairs_used[part] += live_.packs[p].pairs_end - live_.packs[p].pairs_begin;
+      }
+    };
+    if (second_thread* helper = second()) helper->run(rebuild);
+    else rebuild(0);
+    live_.pairs_used = pairs_used[0] + pairs_used[1];
     dropped_.resize(H);
     for (std::size_t h = 0; h < H; ++h) dropped_[h] = f[h] == 0.0 ? ~std::uint64_t{0} : 0;
     dropped_count_ = scan.zeros;
@@ -259,7 +278,8 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
 // Pack p of `source` (the full lists or the left-out ones themselves) into the left-out lists, at
 // the same place, without the diplotypes that hold a haplotype at +0.0 under `f`.
 void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
-                                     std::span<const double> f) const {
+                                     std::span<const double> f,
+                                     std::vector<std::uint32_t>& remap) const {
   const pack_entry& from = source.packs[p];
   pack_entry& to = live_.packs[p];
   const std::uint32_t* haplotypes = source.haplotypes.data() + from.haplotypes_begin;
@@ -270,7 +290,7 @@ void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
   for (std::size_t k = 0; k < m; ++k) {
     const bool zero = f[haplotypes[k]] == 0.0;
     zeros += zero;
-    remap_[k] = zero ? unused : positive;
+    remap[k] = zero ? unused : positive;
   }
   const auto copy_pack = [&](const pack_lists& lists, const pack_entry& entry) {
     std::copy(lists.pairs.begin() + entry.pairs_begin, lists.pairs.begin() + entry.pairs_end,
@@ -301,10 +321,10 @@ void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
     const std::uint32_t pair = in_pairs[d];
     const std::uint8_t pair_class = in_classes[d];
     const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
-    const bool keep = (remap_[a] != unused) & (remap_[b] != unused);
+    const bool keep = (remap[a] != unused) & (remap[b] != unused);
     const std::uint32_t clear = keep ? 0 : ~std::uint32_t{0};
-    remap_[a] &= clear;
-    remap_[b] &= clear;
+    remap[a] &= clear;
+    remap[b] &= clear;
     out_pairs[kept] = pair;
     out_classes[kept] = pair_class;
     kept += keep;
@@ -319,14 +339,14 @@ void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
   std::uint32_t* out = live_.haplotypes.data() + from.haplotypes_begin;
   std::uint32_t kept_haplotypes = 0;
   for (std::size_t k = 0; k < m; ++k) {
-    const bool keep = remap_[k] == 0;
+    const bool keep = remap[k] == 0;
     out[kept_haplotypes] = haplotypes[k];
-    remap_[k] = kept_haplotypes;
+    remap[k] = kept_haplotypes;
     kept_haplotypes += keep;
   }
   for (std::size_t d = 0; d < kept; ++d) {
     const std::uint32_t pair = out_pairs[d];
-    out_pairs[d] = remap_[pair & position_mask] | (remap_[pair >> position_bits] << position_bits);
+    out_pairs[d] = remap[pair & position_mask] | (remap[pair >> position_bits] << position_bits);
   }
   to = from;
   to.pairs_end = static_cast<std::uint32_t>(from.pairs_begin + kept);
@@ -479,21 +499,14 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
   const pack_lists& lists = lists_for(table, f);
   used_pairs_ = lists.pairs_used;
   const bool with_likelihood = likelihood_of_f != nullptr;
-  if (threads_ == 2 && !second_) {
-    try {
-      second_ = std::make_unique<second_thread>();
-    } catch (const std::system_error&) {
-      threads_ = 1;
-    }
-  }
   std::fill(f_new.begin(), f_new.end(), 0.0);
-  if (threads_ == 2) {
+  if (second_thread* helper = second()) {
     auto expect = [&](std::size_t part) {
       expect_packs(lists, part, table, f.data(), with_likelihood, part == 0 ? f_new.data() : nullptr);
     };
-    second_->run(expect);
+    helper->run(expect);
     auto fold = [&](std::size_t part) { fold_shares(lists, part, f_new.data()); };
-    second_->run(fold);
+    helper->run(fold);
   } else {
     expect_packs(lists, 0, table, f.data(), with_likelihood, f_new.data());
   }

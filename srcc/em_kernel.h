@@ -111,14 +111,18 @@ class em_kernel {
     double total;                      // T
   };
   // Per-thread scratch of the expectation: frequencies and shares of a group of packs, by list
-  // position (the shares all zero between steps), and a stretch of divided shares.
+  // position (the shares all zero between steps), and a stretch of divided shares; the new list
+  // position of each haplotype of a pack being rebuilt.
   struct scratch {
     std::vector<double> local_f, local_s, shares;
+    std::vector<std::uint32_t> remap;
   };
 
   // The lists to use for `f` with the penetrances of `table`.
   const pack_lists& lists_for(const estimate_set& table, std::span<const double> f) const;
-  void drop_zero_haplotypes(const pack_lists& source, std::size_t p, std::span<const double> f) const;
+  void drop_zero_haplotypes(const pack_lists& source, std::size_t p, std::span<const double> f,
+                            std::vector<std::uint32_t>& remap) const;
+  second_thread* second() const;
   // Sets the splits of `lists` so that both parts have about the same work.
   void split(pack_lists& lists) const;
   void expect_packs(const pack_lists& lists, std::size_t part, const estimate_set& table,
@@ -133,11 +137,10 @@ class em_kernel {
   mutable std::vector<std::uint64_t> dropped_;  // all ones for a dropped haplotype
   mutable std::size_t dropped_count_ = 0;
   mutable std::size_t used_pairs_ = 0;
-  std::array<scratch, 2> scratch_;
+  mutable std::array<scratch, 2> scratch_;
   std::vector<double> shares_;  // (s / T) count by list position, of the second thread's packs
   std::vector<pack_result> results_;
-  mutable std::vector<std::uint32_t> remap_;  // list position in `live_` of a kept haplotype
   mutable std::vector<std::size_t> listed_below_;  // positions per haplotype, for the split
-  int threads_ = 1;
-  std::unique_ptr<second_thread> second_;  // started by the first step that splits
+  mutable int threads_ = 1;
+  mutable std::unique_ptr<second_thread> second_;
 };
