@@ -357,18 +357,27 @@ double em_kernel::likelihood(const estimate_set& table, std::span<const double> 
   const pack_lists& lists = lists_for(table, f);
   used_pairs_ = lists.pairs_used;
   const std::array<const double*, 3> q_of = penetrance_vectors(table);
-  double total = 0.0;
-  for (const pack_entry& pack : lists.packs) {
-    const double* q = q_of[pack.q_kind];
-    const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
-    double s = 0.0;
-    for (std::uint32_t d = pack.pairs_begin; d < pack.pairs_end; ++d) {
-      const std::uint32_t pair = lists.pairs[d];
-      s += f[haplotypes[pair & position_mask]] * f[haplotypes[pair >> position_bits]] *
-           q[lists.classes[d]];
+  // Each pack's term count log10 S on either thread, summed in pack order here.
+  auto terms = [&](std::size_t part) {
+    const std::size_t first = part == 0 ? 0 : lists.pack_split;
+    const std::size_t last = part == 0 && threads_ == 2 ? lists.pack_split : lists.packs.size();
+    for (std::size_t p = first; p < last; ++p) {
+      const pack_entry& pack = lists.packs[p];
+      const double* q = q_of[pack.q_kind];
+      const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
+      double s = 0.0;
+      for (std::uint32_t d = pack.pairs_begin; d < pack.pairs_end; ++d) {
+        const std::uint32_t pair = lists.pairs[d];
+        s += f[haplotypes[pair & position_mask]] * f[haplotypes[pair >> position_bits]] *
+             q[lists.classes[d]];
+      }
+      results_[p].likelihood = pack.count * std::log10(s);
     }
-    total += pack.count * std::log10(s);
-  }
+  };
+  if (second_thread* helper = second()) helper->run(terms);
+  else terms(0);
+  double total = 0.0;
+  for (std::size_t p = 0; p < lists.packs.size(); ++p) total += results_[p].likelihood;
   return total;
 }
 
