@@ -182,7 +182,7 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
   if (threads == 0)
     threads = full_.classes.size() >= parallel_pairs && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
   threads_ = std::clamp(threads, 1, 2);
-  if (threads_ == 2) shares_.assign(full_.haplotypes.size(), 0.0);
+  if (threads_ == 2) shares_.resize(full_.haplotypes.size());
   split(full_);
 }
 

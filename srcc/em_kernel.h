@@ -138,7 +138,9 @@ class em_kernel {
   mutable std::size_t dropped_count_ = 0;
   mutable std::size_t used_pairs_ = 0;
   mutable std::array<scratch, 2> scratch_;
-  std::vector<double> shares_;  // (s / T) count by list position, of the second thread's packs
+  // (s / T) count by list position, of the second thread's packs; left uninitialised, so that
+  // memory the first thread's packs would take is never touched.
+  list<double> shares_;
   mutable std::vector<pack_result> results_;
   mutable std::vector<std::size_t> listed_below_;  // positions per haplotype, for the split
   mutable int threads_ = 1;
