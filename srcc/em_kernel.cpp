@@ -172,7 +172,6 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
   full_.pairs_used = full_.pairs.size();
   const std::size_t scratch_size = std::max(most, group_scratch);
   for (scratch& s : scratch_) {
-    s.local_f.assign(scratch_size, 0.0);
     s.local_s.assign(scratch_size, 0.0);
     s.shares.assign(fold_stretch, 0.0);
     s.remap.assign(most, 0);
@@ -389,8 +388,8 @@ struct pack_sums {
   std::array<double, 3> weight;  // W[c]
 };
 
-// Shares of one pack's diplotypes into `fs` (by list position, zero on entry), from the pack's
-// frequencies `fl` by list position. The class sums stay in registers: each receives w or +0.0
+// Shares of one pack's diplotypes into `fs` (by list position, zero on entry), from the
+// frequencies `f` of the pack's haplotypes `hap` (by list position). The class sums stay in registers: each receives w or +0.0
 // (w with its bits masked out), and adding +0.0 to a sum of non-negative terms changes no bit.
 // When every position lies in exactly one diplotype, once (`single`), each pair is heterozygous
 // and each fs entry receives one share: storing it gives the bits of adding it to +0.0.
@@ -404,14 +403,14 @@ constexpr double halving[2] = {1.0, 0.5};
 
 template <bool single>
 inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end,
-                             const std::uint8_t* cls, const double* fl, const double* q,
-                             double* fs) {
+                             const std::uint8_t* cls, const double* f, const std::uint32_t* hap,
+                             const double* q, double* fs) {
   __m128d s_w0 = _mm_setzero_pd(), w1_w2 = _mm_setzero_pd();
   for (; pair != end; ++pair, ++cls) {
     const std::uint32_t i = *pair & position_mask, j = *pair >> position_bits, c = *cls;
     // Likelihood term f[i] f[j] q[c]; the expectation halves it for a heterozygous pair, whose
     // share goes half to each of its two haplotypes (times 1.0 is exact).
-    const double product = fl[i] * fl[j] * q[c];
+    const double product = f[hap[i]] * f[hap[j]] * q[c];
     const double w = product * (single ? 0.5 : halving[i != j]);
     if constexpr (single) {
       fs[i] = w;
@@ -434,12 +433,12 @@ inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end
 #else
 template <bool>
 inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end,
-                             const std::uint8_t* cls, const double* fl, const double* q,
-                             double* fs) {
+                             const std::uint8_t* cls, const double* f, const std::uint32_t* hap,
+                             const double* q, double* fs) {
   double s = 0.0, weight0 = 0.0, weight1 = 0.0, weight2 = 0.0;
   for (; pair != end; ++pair, ++cls) {
     const std::uint32_t i = *pair & position_mask, j = *pair >> position_bits, c = *cls;
-    const double product = fl[i] * fl[j] * q[c];
+    const double product = f[hap[i]] * f[hap[j]] * q[c];
     s += product;
     const double w = product * (i != j ? 0.5 : 1.0);
     fs[i] += w;
@@ -547,7 +546,6 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const es
                              const double* f, bool with_likelihood, double* f_new) {
   const std::array<const double*, 3> q_of = penetrance_vectors(table);
   double* fs = scratch_[part].local_s.data();
-  double* fl = scratch_[part].local_f.data();
   const std::size_t first = part == 0 ? 0 : lists.pack_split;
   const std::size_t last = part == 0 && threads_ == 2 ? lists.pack_split : lists.packs.size();
   for (std::size_t p = first; p < last;) {
@@ -565,14 +563,12 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const es
       const pack_entry& pack = lists.packs[p + g];
       const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
       const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
-      double* local = fl + g * stride;
-      for (std::size_t k = 0; k < m; ++k) local[k] = f[haplotypes[k]];
       // Every listed position lies in a diplotype: with twice as many positions as
       // diplotypes, each lies in exactly one, once.
       const bool single = m == 2 * std::size_t{pack.pairs_end - pack.pairs_begin};
       const auto expect = single ? expectation<true> : expectation<false>;
       sums[g] = expect(lists.pairs.data() + pack.pairs_begin, lists.pairs.data() + pack.pairs_end,
-                       lists.classes.data() + pack.pairs_begin, local, q_of[pack.q_kind],
+                       lists.classes.data() + pack.pairs_begin, f, haplotypes, q_of[pack.q_kind],
                        fs + g * stride);
     }
     std::array<double, group_size> t{};
@@ -591,19 +587,21 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const es
         divide_and_scale(fs + g * stride, m, t[g], pack.count, shares_.data() + pack.haplotypes_begin);
         continue;
       }
-      if (std::isnan(0.0 / t[g])) {
-        // The pack's frequencies are read: its stretch of them takes its shares.
-        double* shares = fl + g * stride;
-        divide_and_scale(fs + g * stride, m, t[g], pack.count, shares);
-        dense_fold(haplotypes, shares, 0, m, 0, number_of_haplotypes_, (0.0 / t[g]) * pack.count, f_new);
-        continue;
-      }
-      // Folded in stretches whose shares stay in the first-level cache.
+      // Folded in stretches whose shares stay in the first-level cache. A dense pack's stretch
+      // also covers the haplotypes from the one after the previous stretch's last up to its own
+      // last, and the final stretch up to H.
+      const bool dense = std::isnan(0.0 / t[g]);
       double* shares = scratch_[part].shares.data();
       for (std::size_t k = 0; k < m; k += fold_stretch) {
         const std::size_t n_k = std::min(fold_stretch, m - k);
         divide_and_scale(fs + g * stride + k, n_k, t[g], pack.count, shares);
-        add_shares(haplotypes + k, shares, 0, n_k, f_new);
+        if (!dense) {
+          add_shares(haplotypes + k, shares, 0, n_k, f_new);
+          continue;
+        }
+        const std::size_t h_begin = k == 0 ? 0 : haplotypes[k - 1] + std::size_t{1};
+        const std::size_t h_end = k + n_k == m ? number_of_haplotypes_ : haplotypes[k + n_k - 1] + std::size_t{1};
+        dense_fold(haplotypes + k, shares, 0, n_k, h_begin, h_end, (0.0 / t[g]) * pack.count, f_new);
       }
     }
     p += n;

@@ -110,11 +110,11 @@ class em_kernel {
     std::array<double, 3> class_share;  // (W[c] / (W[0] + W[1] + W[2])) count
     double total;                      // T
   };
-  // Per-thread scratch of the expectation: frequencies and shares of a group of packs, by list
-  // position (the shares all zero between steps), and a stretch of divided shares; the new list
-  // position of each haplotype of a pack being rebuilt.
+  // Per-thread scratch of the expectation: the shares of a group of packs by list position (all
+  // zero between steps), and a stretch of them divided; the new list position of each haplotype
+  // of a pack being rebuilt.
   struct scratch {
-    std::vector<double> local_f, local_s, shares;
+    std::vector<double> local_s, shares;
     std::vector<std::uint32_t> remap;
   };
 

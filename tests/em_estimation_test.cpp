@@ -303,6 +303,24 @@ TEST(EmEstimation, ZeroFrequencyHaplotypesLeftOutExactly) {
   }
 }
 
+// A pack none of whose diplotypes has a positive product (T = 0) gives every haplotype (0 / 0)
+// times its count: the kernel folds such a pack over all H haplotypes, here a pack of 1,024
+// haplotypes, more than one stretch of the fold, on one thread and on two.
+TEST(EmEstimation, PackWithoutPositiveDiplotypeReachesEveryHaplotype) {
+  const std::vector<std::uint8_t> homozygous(12, 0), wide{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2};
+  genotype_data g = make_population(homozygous, {{wide, 1}, {homozygous, 0}, {wide, 0}});
+  estimate_set es = prepared(g, mode_dominant, 1u << 11, 0);
+  const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
+  ASSERT_GT(H, 1024u);
+  std::vector<double> f(H, 0.0);
+  f[0] = 1.0;  // the keyed-in haplotype: only the homozygous packs keep a positive diplotype
+  for (const int threads : thread_counts) {
+    SCOPED_TRACE(threads);
+    em_kernel kernel(es, threads);
+    expect_same_step(kernel, es, f);
+  }
+}
+
 // One kernel for the loop and the likelihoods after it, as the calculation uses it: the loop
 // equals the plain one, and the kernel, holding the left-out lists of the run, then gives the
 // plain likelihood bit for bit under other penetrances.
