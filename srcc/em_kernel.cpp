@@ -1,6 +1,7 @@
 #include "em_kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <system_error>
@@ -35,6 +36,9 @@ constexpr std::size_t group_scratch = 4096;
 
 // Positions whose shares are divided out before they are added to the new frequencies.
 constexpr std::size_t fold_stretch = 256;
+
+// Chunks of packs the two threads share out in a step.
+constexpr std::size_t chunks_per_step = 64;
 
 // A run of this many diplotypes or more splits its steps between two threads.
 constexpr std::size_t parallel_pairs = 32768;
@@ -198,21 +202,57 @@ second_thread* em_kernel::second() const {
   return second_.get();
 }
 
-// The packs are split where the diplotypes and positions before reach half of all; the
-// haplotypes where half of the second part's positions list a lower index.
+// Runs job(part, first, last) over the chunks of the packs of `lists`. With a second thread the
+// first takes chunks from the front, in order, and the second from the back, until they meet, so
+// that each does as much as its core allows; returns the first pack the second thread took
+// (the number of packs when it took none).
+template <class Job>
+std::size_t em_kernel::share_packs(const pack_lists& lists, Job&& job) const {
+  second_thread* helper = second();
+  if (helper == nullptr) {
+    job(std::size_t{0}, std::size_t{0}, lists.packs.size());
+    return lists.packs.size();
+  }
+  // The next chunk from the front (low half) and the end of the chunks not yet taken (high half).
+  const auto chunks = static_cast<std::uint64_t>(lists.chunk_begin.size() - 1);
+  std::atomic<std::uint64_t> ends{chunks << 32};
+  auto take = [&](std::size_t part) {
+    std::uint64_t now = ends.load(std::memory_order_relaxed);
+    for (;;) {
+      const std::uint64_t front = now & 0xffffffffu, back = now >> 32;
+      if (front >= back) return;
+      const std::uint64_t next = part == 0 ? now + 1 : now - (std::uint64_t{1} << 32);
+      if (!ends.compare_exchange_weak(now, next, std::memory_order_relaxed)) continue;
+      const std::size_t c = part == 0 ? front : back - 1;
+      job(part, std::size_t{lists.chunk_begin[c]}, std::size_t{lists.chunk_begin[c + 1]});
+      now = ends.load(std::memory_order_relaxed);
+    }
+  };
+  helper->run(take);
+  return lists.chunk_begin[ends.load(std::memory_order_relaxed) >> 32];
+}
+
+// The packs are cut into chunks of about equal work (diplotypes and positions); the haplotypes
+// where half of the positions of the second half of the work list a lower index.
 void em_kernel::split(pack_lists& lists) const {
   const std::size_t H = number_of_haplotypes_;
-  std::size_t work = 0, done = 0;
-  for (const pack_entry& pack : lists.packs)
-    work += (pack.pairs_end - pack.pairs_begin) + (pack.haplotypes_end - pack.haplotypes_begin);
-  lists.pack_split = 0;
-  while (lists.pack_split < lists.packs.size() && 100 * done < 56 * work) {
-    const pack_entry& pack = lists.packs[lists.pack_split++];
-    done += (pack.pairs_end - pack.pairs_begin) + (pack.haplotypes_end - pack.haplotypes_begin);
+  const auto work_of = [](const pack_entry& pack) {
+    return std::size_t{pack.pairs_end - pack.pairs_begin} + (pack.haplotypes_end - pack.haplotypes_begin);
+  };
+  std::size_t work = 0;
+  for (const pack_entry& pack : lists.packs) work += work_of(pack);
+  lists.chunk_begin.clear();
+  std::size_t done = 0, half = lists.packs.size();
+  for (std::size_t p = 0; p < lists.packs.size(); ++p) {
+    if (done * chunks_per_step >= lists.chunk_begin.size() * work)
+      lists.chunk_begin.push_back(static_cast<std::uint32_t>(p));
+    if (2 * done < work) half = p + 1;
+    done += work_of(lists.packs[p]);
   }
+  lists.chunk_begin.push_back(static_cast<std::uint32_t>(lists.packs.size()));
   std::fill(listed_below_.begin(), listed_below_.end(), 0);
   std::size_t kept = 0;
-  for (std::size_t p = lists.pack_split; p < lists.packs.size(); ++p)
+  for (std::size_t p = half; p < lists.packs.size(); ++p)
     for (std::uint32_t k = lists.packs[p].haplotypes_begin; k < lists.packs[p].haplotypes_end; ++k) {
       ++listed_below_[lists.haplotypes[k]];
       ++kept;
@@ -255,16 +295,12 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
     // Each pack is rebuilt at its own place, so the two threads can share the packs.
     const pack_lists& source = from_full ? full_ : live_;
     std::array<std::size_t, 2> pairs_used{0, 0};
-    auto rebuild = [&](std::size_t part) {
-      const std::size_t first = part == 0 ? 0 : source.pack_split;
-      const std::size_t last = part == 0 && threads_ == 2 ? source.pack_split : live_.packs.size();
+    share_packs(source, [&](std::size_t part, std::size_t first, std::size_t last) {
       for (std::size_t p = first; p < last; ++p) {
         drop_zero_haplotypes(source, p, f, scratch_[part].remap);
         pairs_used[part] += live_.packs[p].pairs_end - live_.packs[p].pairs_begin;
       }
-    };
-    if (second_thread* helper = second()) helper->run(rebuild);
-    else rebuild(0);
+    });
     live_.pairs_used = pairs_used[0] + pairs_used[1];
     dropped_.resize(H);
     for (std::size_t h = 0; h < H; ++h) dropped_[h] = f[h] == 0.0 ? ~std::uint64_t{0} : 0;
@@ -320,7 +356,7 @@ void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
     const std::uint32_t pair = in_pairs[d];
     const std::uint8_t pair_class = in_classes[d];
     const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
-    const bool keep = (remap[a] != unused) & (remap[b] != unused);
+    const bool keep = std::max(remap[a], remap[b]) != unused;  // `unused` is the largest mark
     const std::uint32_t clear = keep ? 0 : ~std::uint32_t{0};
     remap[a] &= clear;
     remap[b] &= clear;
@@ -357,9 +393,7 @@ double em_kernel::likelihood(const estimate_set& table, std::span<const double> 
   used_pairs_ = lists.pairs_used;
   const std::array<const double*, 3> q_of = penetrance_vectors(table);
   // Each pack's term count log10 S on either thread, summed in pack order here.
-  auto terms = [&](std::size_t part) {
-    const std::size_t first = part == 0 ? 0 : lists.pack_split;
-    const std::size_t last = part == 0 && threads_ == 2 ? lists.pack_split : lists.packs.size();
+  share_packs(lists, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t p = first; p < last; ++p) {
       const pack_entry& pack = lists.packs[p];
       const double* q = q_of[pack.q_kind];
@@ -372,9 +406,7 @@ double em_kernel::likelihood(const estimate_set& table, std::span<const double> 
       }
       results_[p].likelihood = pack.count * std::log10(s);
     }
-  };
-  if (second_thread* helper = second()) helper->run(terms);
-  else terms(0);
+  });
   double total = 0.0;
   for (std::size_t p = 0; p < lists.packs.size(); ++p) total += results_[p].likelihood;
   return total;
@@ -508,15 +540,13 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
   used_pairs_ = lists.pairs_used;
   const bool with_likelihood = likelihood_of_f != nullptr;
   std::fill(f_new.begin(), f_new.end(), 0.0);
-  if (second_thread* helper = second()) {
-    auto expect = [&](std::size_t part) {
-      expect_packs(lists, part, table, f.data(), with_likelihood, part == 0 ? f_new.data() : nullptr);
-    };
-    helper->run(expect);
-    auto fold = [&](std::size_t part) { fold_shares(lists, part, f_new.data()); };
-    helper->run(fold);
-  } else {
-    expect_packs(lists, 0, table, f.data(), with_likelihood, f_new.data());
+  const std::size_t kept_from = share_packs(lists, [&](std::size_t part, std::size_t first, std::size_t last) {
+    expect_packs(lists, part, first, last, table, f.data(), with_likelihood,
+                 part == 0 ? f_new.data() : nullptr);
+  });
+  if (kept_from < lists.packs.size()) {
+    auto fold = [&](std::size_t part) { fold_shares(lists, part, kept_from, f_new.data()); };
+    second()->run(fold);
   }
   std::array<double, 3> affected{0.0, 0.0, 0.0}, unaffected{0.0, 0.0, 0.0};
   double total_likelihood = 0.0;
@@ -540,14 +570,13 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
   return t;
 }
 
-// The packs of part `part` (all of them on one thread): per pack its sums and T, and the shares
+// Packs first .. last - 1 on the thread of part `part`: per pack its sums and T, and the shares
 // of its positions, added to `f_new` in pack order when it is given, else kept for fold_shares.
-void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const estimate_set& table,
-                             const double* f, bool with_likelihood, double* f_new) {
+void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, std::size_t first,
+                             std::size_t last, const estimate_set& table, const double* f,
+                             bool with_likelihood, double* f_new) {
   const std::array<const double*, 3> q_of = penetrance_vectors(table);
   double* fs = scratch_[part].local_s.data();
-  const std::size_t first = part == 0 ? 0 : lists.pack_split;
-  const std::size_t last = part == 0 && threads_ == 2 ? lists.pack_split : lists.packs.size();
   for (std::size_t p = first; p < last;) {
     // The group: p .. p + n - 1, each with a stretch of `stride` entries.
     std::size_t n = 1, stride = lists.packs[p].haplotypes_end - lists.packs[p].haplotypes_begin;
@@ -608,14 +637,15 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, const es
   }
 }
 
-// What the second thread's packs add to f_new, after the first thread's: the haplotypes of
-// part `part`, from every such pack in pack order.
-void em_kernel::fold_shares(const pack_lists& lists, std::size_t part, double* f_new) const {
+// What the second thread's packs (from `kept_from` on) add to f_new, after the first thread's:
+// the haplotypes of part `part`, from every such pack in pack order.
+void em_kernel::fold_shares(const pack_lists& lists, std::size_t part, std::size_t kept_from,
+                            double* f_new) const {
   const std::size_t h_begin = part == 0 ? 0 : lists.haplotype_split;
   const std::size_t h_end = part == 0 ? lists.haplotype_split : number_of_haplotypes_;
   const std::uint32_t* haplotypes = lists.haplotypes.data();
   const double* shares = shares_.data();
-  for (std::size_t p = lists.pack_split; p < lists.packs.size(); ++p) {
+  for (std::size_t p = kept_from; p < lists.packs.size(); ++p) {
     const pack_entry& pack = lists.packs[p];
     const std::size_t first = part == 0 ? pack.haplotypes_begin : pack.haplotypes_split;
     const std::size_t last = part == 0 ? pack.haplotypes_split : pack.haplotypes_end;

@@ -98,8 +98,9 @@ class em_kernel {
     list<std::uint8_t> classes;
     list<std::uint32_t> haplotypes;  // per pack, its distinct indices ascending
     std::size_t pairs_used = 0;  // the diplotypes of all packs (a list may stop short of its place)
-    // Where the two parts of a step divide the packs and the haplotypes.
-    std::size_t pack_split = 0;
+    // The first pack of each chunk the two threads share out, and the number of packs; the
+    // haplotype where the fold of the kept shares divides.
+    std::vector<std::uint32_t> chunk_begin;
     std::uint32_t haplotype_split = 0;
   };
 
@@ -125,9 +126,12 @@ class em_kernel {
   second_thread* second() const;
   // Sets the splits of `lists` so that both parts have about the same work.
   void split(pack_lists& lists) const;
-  void expect_packs(const pack_lists& lists, std::size_t part, const estimate_set& table,
-                    const double* f, bool with_likelihood, double* f_new);
-  void fold_shares(const pack_lists& lists, std::size_t part, double* f_new) const;
+  template <class Job>
+  std::size_t share_packs(const pack_lists& lists, Job&& job) const;
+  void expect_packs(const pack_lists& lists, std::size_t part, std::size_t first, std::size_t last,
+                    const estimate_set& table, const double* f, bool with_likelihood, double* f_new);
+  void fold_shares(const pack_lists& lists, std::size_t part, std::size_t kept_from,
+                   double* f_new) const;
 
   std::size_t number_of_haplotypes_ = 0;
   pack_lists full_;
