@@ -106,7 +106,9 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
   full_.packs.reserve(table.geno_info.size());
   full_.pairs.reserve(total);
   full_.classes.reserve(total);
-  full_.haplotypes.reserve(total);
+  // A pack lists at most two haplotypes per diplotype; pages reserved but not written cost
+  // nothing, a reallocation costs a copy.
+  full_.haplotypes.reserve(2 * total);
   // Which pack last listed each haplotype (packs are numbered from 1 here, 0 = none yet), and
   // its position in that pack's list.
   std::vector<std::uint32_t> listed_by(H, 0), position(H, 0);
