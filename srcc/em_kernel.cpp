@@ -185,7 +185,7 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
   results_.assign(full_.packs.size(), pack_result{});
   listed_below_.assign(H, 0);
   if (threads == 0)
-    threads = full_.classes.size() >= parallel_pairs && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    threads = full_.classes.size() >= parallel_pairs && available_cores() >= 2 ? 2 : 1;
   threads_ = std::clamp(threads, 1, 2);
   if (threads_ == 2) shares_.resize(full_.haplotypes.size());
   split(full_);
