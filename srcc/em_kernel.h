@@ -5,11 +5,12 @@
 // per pack, and gives results bit for bit equal to Pop_frequency_with_penetrance and
 // Total_likelihood_with_penetrance.
 //
-// A large run's step goes in two parts on two threads (second_thread). First the packs are split:
-// the first thread folds its packs into the new frequencies as it goes, the second keeps the
-// shares of its packs. Then the haplotypes are split, each thread adding the kept shares, in pack
+// A large run's step goes in two halves on two threads (second_thread). First the packs are
+// shared out in chunks: the first thread takes them from the front, in pack order, and folds
+// each pack into the new frequencies as it goes; the second takes them from the back and keeps
+// its packs' shares. Then the haplotypes are split, each thread adding the kept shares, in pack
 // order, to its own haplotypes. Each number thus sees the same operations in the same order as on
-// one thread.
+// one thread, wherever the threads met.
 //
 // Late in a run most haplotypes reach a frequency of exactly +0.0. A diplotype holding one of them
 // then adds exactly +0.0 to every sum it enters (while all frequencies and penetrances are
@@ -33,7 +34,7 @@ class em_kernel {
  public:
   // Reads the packs, lists and class arrays of `table` (after the inheritance model); the
   // penetrances are read at each call, so one kernel serves a whole run.
-  // `threads`: 1 or 2; 0 takes 2 for a large run on a machine with two or more cores.
+  // `threads`: 1 or 2; 0 takes 2 for a large run when the process may use two or more cores.
   explicit em_kernel(const estimate_set& table, int threads = 0);
 
   // Equal to Total_likelihood_with_penetrance(table, f) bit for bit. Updates the kernel's cache of
@@ -124,7 +125,7 @@ class em_kernel {
   void drop_zero_haplotypes(const pack_lists& source, std::size_t p, std::span<const double> f,
                             std::vector<std::uint32_t>& remap) const;
   second_thread* second() const;
-  // Sets the splits of `lists` so that both parts have about the same work.
+  // Cuts the packs of `lists` into chunks of about equal work and sets its haplotype split.
   void split(pack_lists& lists) const;
   template <class Job>
   std::size_t share_packs(const pack_lists& lists, Job&& job) const;
