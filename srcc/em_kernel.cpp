@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <limits>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -43,48 +44,55 @@ constexpr std::size_t chunks_per_step = 64;
 // A run of this many diplotypes or more splits its steps between two threads.
 constexpr std::size_t parallel_pairs = 32768;
 
-// A newly dropped share of this size of the haplotypes still in the lists pays for a rebuild.
+// A diplotype is left out while its product f[i] f[j] is certainly +0.0. Each haplotype has a
+// ceiling c: its frequency stays below 2^(c+1). A pair whose ceilings sum to `underflow_sum` or
+// less has f[i] f[j] < 2^-1075, which rounds to +0.0; times a finite q and halved it stays +0.0,
+// and a +0.0 term changes no sum. Such products cost a slow underflow on some processors besides.
+constexpr int underflow_sum = -1077;
+// A ceiling is set this many binary orders above the frequency, so that the lists outlive a
+// frequency that grows a little.
+constexpr int growth_margin = 8;
+constexpr int zero_ceiling = -(1 << 20);   // a haplotype at +0.0: below every sum
+constexpr int free_ceiling = 1 << 20;      // a haplotype in no left-out pair
+// Frequencies below this (or +0.0) count as low: when the low haplotypes have grown by this share
+// of the others since the last rebuild, a rebuild pays.
+constexpr double low_frequency = 0x1p-538;
 constexpr std::size_t rebuild_divisor = 8;
 
-// What one pass over f finds: its +0.0 entries, whether all are finite, and whether an entry of
-// the dropped set is no longer +0.0.
+// What one pass over f finds: its low entries, whether all are finite, and whether an entry has
+// reached its bound (its ceiling no longer holds).
 struct frequency_scan {
-  std::size_t zeros = 0;
+  std::size_t low = 0;
   bool finite = true;
-  bool dropped_revived = false;
+  bool bound_reached = false;
 };
 
-frequency_scan scan_frequencies(std::span<const double> f, const std::uint64_t* dropped) {
+frequency_scan scan_frequencies(std::span<const double> f, const double* bound) {
   frequency_scan scan;
   std::size_t h = 0;
   const std::size_t n = f.size();
 #if defined(__SSE2__)
-  __m128i zeros = _mm_setzero_si128(), revived = _mm_setzero_si128();
-  __m128d unordered = _mm_setzero_pd();
-  const __m128d zero = _mm_setzero_pd();
+  __m128i low = _mm_setzero_si128();
+  __m128d unordered = _mm_setzero_pd(), reached = _mm_setzero_pd();
+  const __m128d low_limit = _mm_set1_pd(low_frequency);
   for (; h + 2 <= n; h += 2) {
     const __m128d x = _mm_loadu_pd(f.data() + h);
-    const __m128i is_zero = _mm_castpd_si128(_mm_cmpeq_pd(x, zero));
-    zeros = _mm_sub_epi64(zeros, is_zero);
+    low = _mm_sub_epi64(low, _mm_castpd_si128(_mm_cmplt_pd(x, low_limit)));
     const __m128d d = _mm_sub_pd(x, x);  // NaN exactly where x is infinite or NaN
     unordered = _mm_or_pd(unordered, _mm_cmpunord_pd(d, d));
-    if (dropped != nullptr)
-      revived = _mm_or_si128(
-          revived, _mm_andnot_si128(is_zero, _mm_loadu_si128(
-                                                 reinterpret_cast<const __m128i*>(dropped + h))));
+    if (bound != nullptr) reached = _mm_or_pd(reached, _mm_cmpnlt_pd(x, _mm_loadu_pd(bound + h)));
   }
   alignas(16) std::uint64_t lanes[2];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), zeros);
-  scan.zeros = static_cast<std::size_t>(lanes[0] + lanes[1]);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), low);
+  scan.low = static_cast<std::size_t>(lanes[0] + lanes[1]);
   scan.finite = _mm_movemask_pd(unordered) == 0;
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), revived);
-  scan.dropped_revived = (lanes[0] | lanes[1]) != 0;
+  scan.bound_reached = _mm_movemask_pd(reached) != 0;
 #endif
   for (; h < n; ++h) {
     const double x = f[h];
-    scan.zeros += x == 0.0;
+    scan.low += x < low_frequency;
     scan.finite = scan.finite && std::isfinite(x);
-    scan.dropped_revived = scan.dropped_revived || (dropped != nullptr && dropped[h] != 0 && x != 0.0);
+    scan.bound_reached = scan.bound_reached || (bound != nullptr && !(x < bound[h]));
   }
   return scan;
 }
@@ -181,6 +189,7 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
     s.local_s.assign(scratch_size, 0.0);
     s.shares.assign(fold_stretch, 0.0);
     s.remap.assign(most, 0);
+    s.ceiling.assign(most, 0);
   }
   results_.assign(full_.packs.size(), pack_result{});
   listed_below_.assign(H, 0);
@@ -270,24 +279,26 @@ void em_kernel::split(pack_lists& lists) const {
   }
 }
 
-// The dropped lists are kept while every haplotype they dropped still has frequency +0.0; they
-// are rebuilt, in place, when enough further haplotypes have reached +0.0, and from the full
-// lists when a dropped one has come back. Each pack keeps the place it has in the full lists, so
-// a pack without a new +0.0 haplotype costs a rebuild nothing. With a frequency or penetrance
-// that is not finite, 0 times it is not 0: the full lists are used.
+// The left-out lists are kept while every haplotype stays below its bound; they are rebuilt, in
+// place, when enough further haplotypes have become low, and from the full lists when a bound was
+// reached. Each pack keeps the place it has in the full lists, so a pack that loses no diplotype
+// costs a rebuild nothing. With a frequency or penetrance that is not finite, 0 times it is not 0:
+// the full lists are used.
 const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
                                                   std::span<const double> f) const {
   const std::size_t H = number_of_haplotypes_;
   bool finite = true;
   for (const double* q : penetrance_vectors(table))
     for (std::size_t c = 0; c < 3; ++c) finite = finite && std::isfinite(q[c]);
-  const frequency_scan scan =
-      scan_frequencies(f.first(H), dropped_count_ > 0 ? dropped_.data() : nullptr);
+  const frequency_scan scan = scan_frequencies(f.first(H), live_valid_ ? bound_.data() : nullptr);
   if (!finite || !scan.finite) return full_;
-  if (scan.dropped_revived) dropped_count_ = 0;
-  if (scan.zeros > dropped_count_ &&
-      (scan.zeros - dropped_count_) * rebuild_divisor >= H - dropped_count_) {
-    const bool from_full = dropped_count_ == 0;
+  if (scan.bound_reached) {
+    live_valid_ = false;
+    low_at_rebuild_ = 0;
+  }
+  if (scan.low > low_at_rebuild_ && (scan.low - low_at_rebuild_) * rebuild_divisor >= H - low_at_rebuild_) {
+    const bool from_full = !live_valid_;
+    set_ceilings(f, from_full);
     if (from_full) {
       live_.packs = full_.packs;
       live_.pairs.resize(full_.pairs.size());
@@ -299,35 +310,65 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
     std::array<std::size_t, 2> pairs_used{0, 0};
     share_packs(source, [&](std::size_t part, std::size_t first, std::size_t last) {
       for (std::size_t p = first; p < last; ++p) {
-        drop_zero_haplotypes(source, p, f, scratch_[part].remap);
+        drop_zero_pairs(source, p, scratch_[part]);
         pairs_used[part] += live_.packs[p].pairs_end - live_.packs[p].pairs_begin;
       }
     });
     live_.pairs_used = pairs_used[0] + pairs_used[1];
-    dropped_.resize(H);
-    for (std::size_t h = 0; h < H; ++h) dropped_[h] = f[h] == 0.0 ? ~std::uint64_t{0} : 0;
-    dropped_count_ = scan.zeros;
+    set_bounds();
+    live_valid_ = true;
+    low_at_rebuild_ = scan.low;
     split(live_);
   }
-  return dropped_count_ > 0 ? live_ : full_;
+  return live_valid_ ? live_ : full_;
+}
+
+// The ceilings of a rebuild: each frequency's binary order plus the margin, no higher than the
+// ceiling a left-out pair already relies on (unless the lists start again from the full ones).
+void em_kernel::set_ceilings(std::span<const double> f, bool from_full) const {
+  const std::size_t H = number_of_haplotypes_;
+  ceiling_.resize(H, free_ceiling);
+  lowest_ceiling_ = free_ceiling;
+  for (std::size_t h = 0; h < H; ++h) {
+    const int now = f[h] == 0.0 ? zero_ceiling : std::ilogb(f[h]) + growth_margin;
+    ceiling_[h] = from_full ? now : std::min(ceiling_[h], now);
+    if (ceiling_[h] != zero_ceiling) lowest_ceiling_ = std::min(lowest_ceiling_, ceiling_[h]);
+  }
+}
+
+// After a rebuild: a haplotype at +0.0 must stay there; one that may be in a left-out pair (its
+// ceiling plus the lowest one reaches `underflow_sum`) must stay below 2^(ceiling+1); any other
+// is free.
+void em_kernel::set_bounds() const {
+  const std::size_t H = number_of_haplotypes_;
+  bound_.resize(H);
+  for (std::size_t h = 0; h < H; ++h) {
+    if (ceiling_[h] == zero_ceiling) {
+      bound_[h] = std::numeric_limits<double>::denorm_min();
+    } else if (ceiling_[h] + lowest_ceiling_ > underflow_sum) {
+      ceiling_[h] = free_ceiling;
+      bound_[h] = std::numeric_limits<double>::infinity();
+    } else {
+      bound_[h] = std::ldexp(1.0, ceiling_[h] + 1);
+    }
+  }
 }
 
 // Pack p of `source` (the full lists or the left-out ones themselves) into the left-out lists, at
-// the same place, without the diplotypes that hold a haplotype at +0.0 under `f`.
-void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
-                                     std::span<const double> f,
-                                     std::vector<std::uint32_t>& remap) const {
+// the same place, without the diplotypes whose product is certainly +0.0.
+void em_kernel::drop_zero_pairs(const pack_lists& source, std::size_t p, scratch& work) const {
   const pack_entry& from = source.packs[p];
   pack_entry& to = live_.packs[p];
   const std::uint32_t* haplotypes = source.haplotypes.data() + from.haplotypes_begin;
   const std::size_t m = from.haplotypes_end - from.haplotypes_begin;
-  // Per position: +0.0 (`unused`), positive but in no kept diplotype yet, or kept (0).
-  constexpr std::uint32_t unused = ~std::uint32_t{0}, positive = unused - 1;
-  std::size_t zeros = 0;
+  // Per position its ceiling, and whether a kept diplotype holds it yet (0 when one does).
+  std::vector<std::uint32_t>& remap = work.remap;
+  std::vector<int>& ceiling = work.ceiling;
+  int lowest = free_ceiling;
   for (std::size_t k = 0; k < m; ++k) {
-    const bool zero = f[haplotypes[k]] == 0.0;
-    zeros += zero;
-    remap[k] = zero ? unused : positive;
+    ceiling[k] = ceiling_[haplotypes[k]];
+    lowest = std::min(lowest, ceiling[k]);
+    remap[k] = 1;
   }
   const auto copy_pack = [&](const pack_lists& lists, const pack_entry& entry) {
     std::copy(lists.pairs.begin() + entry.pairs_begin, lists.pairs.begin() + entry.pairs_end,
@@ -339,9 +380,8 @@ void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
               live_.haplotypes.begin() + entry.haplotypes_begin);
     to = entry;
   };
-  if (zeros == 0) {
-    // Each haplotype of a list is in one of its diplotypes: with none at +0.0, the pack's lists
-    // are kept as they are.
+  if (2 * lowest > underflow_sum) {
+    // No two ceilings of the pack reach the sum: its lists are kept as they are.
     if (&source != &live_) copy_pack(source, from);
     return;
   }
@@ -358,7 +398,7 @@ void em_kernel::drop_zero_haplotypes(const pack_lists& source, std::size_t p,
     const std::uint32_t pair = in_pairs[d];
     const std::uint8_t pair_class = in_classes[d];
     const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
-    const bool keep = std::max(remap[a], remap[b]) != unused;  // `unused` is the largest mark
+    const bool keep = ceiling[a] + ceiling[b] > underflow_sum;
     const std::uint32_t clear = keep ? 0 : ~std::uint32_t{0};
     remap[a] &= clear;
     remap[b] &= clear;

@@ -12,10 +12,11 @@
 // order, to its own haplotypes. Each number thus sees the same operations in the same order as on
 // one thread, wherever the threads met.
 //
-// Late in a run most haplotypes reach a frequency of exactly +0.0. A diplotype holding one of them
-// then adds exactly +0.0 to every sum it enters (while all frequencies and penetrances are
-// finite), so the kernel keeps a second set of lists without such diplotypes and uses it whenever
-// the frequencies it is given are zero at every haplotype those lists dropped.
+// Late in a run many haplotypes reach a frequency of exactly +0.0, and many more become so small
+// that the product f[i] f[j] of a diplotype underflows to +0.0. Such a diplotype adds exactly
+// +0.0 to every sum it enters (while all frequencies and penetrances are finite), so the kernel
+// keeps a second set of lists without them and uses it whenever the frequencies it is given keep
+// every left-out product at +0.0 (each haplotype below the bound those lists rely on).
 #pragma once
 
 #include <array>
@@ -118,12 +119,14 @@ class em_kernel {
   struct scratch {
     std::vector<double> local_s, shares;
     std::vector<std::uint32_t> remap;
+    std::vector<int> ceiling;
   };
 
   // The lists to use for `f` with the penetrances of `table`.
   const pack_lists& lists_for(const estimate_set& table, std::span<const double> f) const;
-  void drop_zero_haplotypes(const pack_lists& source, std::size_t p, std::span<const double> f,
-                            std::vector<std::uint32_t>& remap) const;
+  void set_ceilings(std::span<const double> f, bool from_full) const;
+  void set_bounds() const;
+  void drop_zero_pairs(const pack_lists& source, std::size_t p, scratch& work) const;
   second_thread* second() const;
   // Cuts the packs of `lists` into chunks of about equal work and sets its haplotype split.
   void split(pack_lists& lists) const;
@@ -136,11 +139,14 @@ class em_kernel {
 
   std::size_t number_of_haplotypes_ = 0;
   pack_lists full_;
-  // Lists without the diplotypes that hold a haplotype of `dropped_`, each pack at its place in
-  // the full lists; valid when `dropped_count_` > 0.
+  // Lists without the diplotypes whose product is certainly +0.0, each pack at its place in the
+  // full lists; valid while every frequency stays below `bound_`.
   mutable pack_lists live_;
-  mutable std::vector<std::uint64_t> dropped_;  // all ones for a dropped haplotype
-  mutable std::size_t dropped_count_ = 0;
+  mutable bool live_valid_ = false;
+  mutable std::vector<int> ceiling_;    // per haplotype, see underflow_sum
+  mutable int lowest_ceiling_ = 0;      // of the haplotypes not at +0.0
+  mutable std::vector<double> bound_;   // per haplotype, while the left-out lists hold
+  mutable std::size_t low_at_rebuild_ = 0;
   mutable std::size_t used_pairs_ = 0;
   mutable std::array<scratch, 2> scratch_;
   // (s / T) count by list position, of the second thread's packs; left uninitialised, so that

@@ -270,6 +270,15 @@ TEST(EmEstimation, ZeroFrequencyHaplotypesLeftOutExactly) {
     for (std::size_t h = 0; h < H; h += 3)
       if (revived[h] == 0.0) revived[h] = 1e-3;
     compare_step(revived, "left-out haplotypes positive again");
+
+    // Products of two tiny frequencies underflow to +0.0 and are left out as well: a tiny
+    // frequency grown far past what the left-out lists rely on.
+    compare_step(f2, "final estimate once more");
+    const auto tiny = std::find_if(f2.begin(), f2.end(), [](double x) { return x > 0.0 && x < 1e-200; });
+    ASSERT_NE(tiny, f2.end()) << "the run must drive some haplotypes near underflow";
+    std::vector<double> grown = f2;
+    grown[static_cast<std::size_t>(tiny - f2.begin())] = 1e-3;
+    compare_step(grown, "a tiny frequency grown past its bound");
     compare_step(f2, "back to the final estimate");
 
     // Every pack's diplotypes at +0.0 but one haplotype's: packs without any positive pair.
