@@ -210,6 +210,24 @@ void BM_kernel_step(benchmark::State& state, cohort_shape shape, int threads) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One step at the converged estimate, as the last steps of a run go: most diplotypes are left
+// out, and fixed costs per step and per pack weigh most.
+void BM_kernel_step_late(benchmark::State& state, cohort_shape shape, int threads) {
+  prepared_cohort& p = prepared(shape);
+  int steps = 0;
+  const std::vector<double> f = run_em(p.es, steps, threads);
+  em_kernel kernel(p.es, threads);
+  std::vector<double> f_new(f.size()), f_subject;
+  std::array<double, 3> penetrance_new{};
+  double likelihood = 0.0;
+  for (auto _ : state) {
+    kernel.step(p.es, f, f_new, f_subject, penetrance_new, &likelihood);
+    benchmark::DoNotOptimize(f_new.data());
+  }
+  shape_counters(state, p);
+  state.counters["pairs_used"] = static_cast<double>(kernel.number_of_pairs_used());
+}
+
 // Building the kernel from the packs: what a calculation saves by sharing one kernel between the
 // EM loop and the interval search.
 void BM_kernel_build(benchmark::State& state, cohort_shape shape) {
@@ -321,6 +339,8 @@ BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_1thread, loci16, 1)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step_late, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step_late, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_kernel_build, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_kernel_build, 10x20000, loci10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_streaming_floor, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
