@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -189,21 +190,27 @@ void BM_em_loop(benchmark::State& state, cohort_shape shape, int threads) {
       per_step * 1e9 / static_cast<double>(p.kernel->number_of_pairs());
 }
 
-// One fused pass: the likelihood of f and the next estimate, on `threads` threads.
-void BM_kernel_step(benchmark::State& state, cohort_shape shape, int threads) {
-  prepared_cohort& p = prepared(shape);
-  em_kernel kernel(p.es, threads);
-  const auto H = static_cast<std::size_t>(p.es.number_of_haplotypes);
-  std::vector<double> f(H), f_new(H), f_subject(H, 0.0);
-  Init_frequency(p.es, f, 0);
-  p.es.penetrance = {0.1, 0.1, 0.1};
-  p.es.non_penetrance = {0.9, 0.9, 0.9};
+// Fused passes of `kernel` from `f` (the likelihood of f and the next estimate), timed.
+void time_steps(benchmark::State& state, em_kernel& kernel, const estimate_set& es,
+                std::span<const double> f) {
+  std::vector<double> f_new(f.size()), f_subject;
   std::array<double, 3> penetrance_new{};
   double likelihood = 0.0;
   for (auto _ : state) {
-    kernel.step(p.es, f, f_new, f_subject, penetrance_new, &likelihood);
+    kernel.step(es, f, f_new, f_subject, penetrance_new, &likelihood);
     benchmark::DoNotOptimize(f_new.data());
   }
+}
+
+// One step from uniform frequencies, on `threads` threads.
+void BM_kernel_step(benchmark::State& state, cohort_shape shape, int threads) {
+  prepared_cohort& p = prepared(shape);
+  em_kernel kernel(p.es, threads);
+  std::vector<double> f(static_cast<std::size_t>(p.es.number_of_haplotypes));
+  Init_frequency(p.es, f, 0);
+  p.es.penetrance = {0.1, 0.1, 0.1};
+  p.es.non_penetrance = {0.9, 0.9, 0.9};
+  time_steps(state, kernel, p.es, f);
   shape_counters(state, p);
   state.counters["s_per_diplotype"] = benchmark::Counter(
       static_cast<double>(p.kernel->number_of_pairs()),
@@ -217,13 +224,7 @@ void BM_kernel_step_late(benchmark::State& state, cohort_shape shape, int thread
   int steps = 0;
   const std::vector<double> f = run_em(p.es, steps, threads);
   em_kernel kernel(p.es, threads);
-  std::vector<double> f_new(f.size()), f_subject;
-  std::array<double, 3> penetrance_new{};
-  double likelihood = 0.0;
-  for (auto _ : state) {
-    kernel.step(p.es, f, f_new, f_subject, penetrance_new, &likelihood);
-    benchmark::DoNotOptimize(f_new.data());
-  }
+  time_steps(state, kernel, p.es, f);
   shape_counters(state, p);
   state.counters["pairs_used"] = static_cast<double>(kernel.number_of_pairs_used());
 }
