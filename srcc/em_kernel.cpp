@@ -649,9 +649,11 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, std::siz
       pack_result& result = results_[p + g];
       result.total = t[g];
       if (with_likelihood) result.likelihood = pack.count * std::log10(sums[g].likelihood);
+      // Only packs with a phenotype enter A and U.
       const std::array<double, 3>& w = sums[g].weight;
-      for (std::size_t c = 0; c < 3; ++c)
-        result.class_share[c] = (w[c] / (w[0] + w[1] + w[2])) * pack.count;
+      if (pack.q_kind != q_dummy)
+        for (std::size_t c = 0; c < 3; ++c)
+          result.class_share[c] = (w[c] / (w[0] + w[1] + w[2])) * pack.count;
       const std::size_t m = pack.haplotypes_end - pack.haplotypes_begin;
       const std::uint32_t* haplotypes = lists.haplotypes.data() + pack.haplotypes_begin;
       if (f_new == nullptr) {
