@@ -4,14 +4,17 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VELMORA_X86 1
+#include <immintrin.h>
 #endif
 
 namespace {
 
 // The routines for `lanes` doubles at a time. Inlined into a function compiled for a wider
 // instruction set, the same source gives that set's packed division.
+// The whole vectors of `scale`; returns where the rest begins.
 template <std::size_t lanes>
-[[gnu::always_inline]] inline void scale(double* x, std::size_t n, double t, double c, double* out) {
+[[gnu::always_inline]] inline std::size_t scale_vectors(double* x, std::size_t n, double t, double c,
+                                                        double* out) {
   typedef double vector __attribute__((vector_size(lanes * sizeof(double))));
   std::size_t k = 0;
   for (; k + lanes <= n; k += lanes) {
@@ -21,7 +24,12 @@ template <std::size_t lanes>
     std::memcpy(out + k, &v, sizeof v);
     std::memset(x + k, 0, sizeof v);
   }
-  for (; k < n; ++k) {
+  return k;
+}
+
+template <std::size_t lanes>
+[[gnu::always_inline]] inline void scale(double* x, std::size_t n, double t, double c, double* out) {
+  for (std::size_t k = scale_vectors<lanes>(x, n, t, c, out); k < n; ++k) {
     out[k] = (x[k] / t) * c;
     x[k] = 0.0;
   }
@@ -56,8 +64,16 @@ void divide_2(double* x, std::size_t n, double t) { divide<2>(x, n, t); }
   scale<4>(x, n, t, c, out);
 }
 [[gnu::target("avx")]] void divide_4(double* x, std::size_t n, double t) { divide<4>(x, n, t); }
+// The rest after the whole vectors goes through masked lanes: most packs list a few haplotypes,
+// and a scalar loop of varying length costs them more than the division.
 [[gnu::target("avx512f")]] void scale_8(double* x, std::size_t n, double t, double c, double* out) {
-  scale<8>(x, n, t, c, out);
+  const std::size_t k = scale_vectors<8>(x, n, t, c, out);
+  if (k == n) return;
+  const auto rest = static_cast<__mmask8>((1u << (n - k)) - 1);
+  const __m512d v = _mm512_maskz_loadu_pd(rest, x + k);
+  const __m512d q = _mm512_maskz_div_pd(rest, v, _mm512_set1_pd(t));
+  _mm512_mask_storeu_pd(out + k, rest, _mm512_maskz_mul_pd(rest, q, _mm512_set1_pd(c)));
+  _mm512_mask_storeu_pd(x + k, rest, _mm512_setzero_pd());
 }
 [[gnu::target("avx512f")]] void divide_8(double* x, std::size_t n, double t) { divide<8>(x, n, t); }
 #endif
