@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "estimation_records.h"
+#include "large_blocks.h"
 #include "second_thread.h"
 
 class em_kernel {
@@ -72,7 +73,7 @@ class em_kernel {
   // Leaves the new elements of a resize uninitialised: the rebuilt lists are sized before they
   // are written.
   template <class T>
-  struct uninitialised_allocator : std::allocator<T> {
+  struct uninitialised_allocator : large_block_allocator<T> {
     using value_type = T;
     template <class U>
     struct rebind {

@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "large_blocks.h"
+
 // An unordered pair of haplotypes. While the enumeration builds a list both fields hold bit
 // patterns (first <= second); afterwards they are indices into estimate_set::haplotype.
 struct diplotype {
   std::int32_t first = 0;
   std::int32_t second = 0;
 };
+// The diplotype lists of a run: the largest array of a calculation.
+using diplotype_list = std::vector<diplotype, large_block_allocator<diplotype>>;
 
 // What the inheritance model makes of one diplotype.
 struct diploclass {
@@ -58,7 +62,7 @@ struct estimate_set {
   std::int32_t number_of_haplotypes = 0;
   std::int32_t number_of_reported_haplotypes = 0;
   std::vector<genotype_pack> geno_info;    // pack 0 is always the keyed-in individual's
-  std::vector<diplotype> diplotype_block;  // all lists back to back; tot_combi entries used
+  diplotype_list diplotype_block;  // all lists back to back; tot_combi entries used
   std::vector<std::uint32_t> haplotype;    // distinct patterns in order of first appearance
   std::vector<std::uint32_t> order;        // haplotype indices by decreasing frequency
   std::vector<double> frequency;           // indexed like haplotype

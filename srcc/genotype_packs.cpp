@@ -61,7 +61,7 @@ std::int64_t ordered_count(int het, int unknown) {
 // mirror (first == second) is met once. Pruning the choice (1, 0) while the two patterns are still
 // equal therefore keeps exactly the pairs that the mirror search keeps, in the same order.
 void append_pairs(std::span<const locus_code> codes, std::size_t k, std::uint32_t first,
-                  std::uint32_t second, bool equal_so_far, std::vector<diplotype>& out) {
+                  std::uint32_t second, bool equal_so_far, diplotype_list& out) {
   if (k == codes.size()) {
     out.push_back({static_cast<std::int32_t>(first), static_cast<std::int32_t>(second)});
     return;
@@ -84,7 +84,7 @@ std::int64_t distinct_diplotype_count(int het, int unknown) {
 }
 
 std::int64_t locus_combiD(int flg, int nzai, std::span<const locus_code> locust0l,
-                          std::vector<diplotype>* locustD) {
+                          diplotype_list* locustD) {
   if (nzai < 2) return 0;
   if (nzai > max_loci || locust0l.size() < static_cast<std::size_t>(nzai))
     throw std::invalid_argument("locus_combiD: more loci than codes or than 16");
@@ -154,7 +154,7 @@ void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_
 void mk_combiS(std::int32_t tot_group, std::span<const std::int32_t> gp,
                std::span<const std::int32_t> gpl, std::int32_t& tot_combi,
                std::span<std::int32_t> ofs, genotype_data& g_Data,
-               std::vector<genotype_pack>& packs, std::vector<diplotype>& locustD) {
+               std::vector<genotype_pack>& packs, diplotype_list& locustD) {
   const int L = g_Data.Number_of_Loci;
   const std::size_t S = gp.size();
   packs.resize(static_cast<std::size_t>(tot_group));

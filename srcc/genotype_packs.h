@@ -37,14 +37,14 @@ void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_
 void mk_combiS(std::int32_t tot_group, std::span<const std::int32_t> gp,
                std::span<const std::int32_t> gpl, std::int32_t& tot_combi,
                std::span<std::int32_t> ofs, genotype_data& g_Data,
-               std::vector<genotype_pack>& packs, std::vector<diplotype>& locustD);
+               std::vector<genotype_pack>& packs, diplotype_list& locustD);
 
 // The diplotypes of one genotype of `nzai` loci. With flg 0 only counts: returns the number of
 // ordered choice combinations (2^het x 4^unknown; 0 below 2 loci). Otherwise appends the distinct
 // unordered pairs (bit patterns, first <= second, in odometer order) to `locustD` and returns
 // their number.
 std::int64_t locus_combiD(int flg, int nzai, std::span<const locus_code> locust0l,
-                          std::vector<diplotype>* locustD);
+                          diplotype_list* locustD);
 
 // Number of distinct unordered diplotypes of a genotype with `het` heterozygous and `unknown`
 // unknown loci (at least 2 loci): 2^het 4^unknown / 2, plus 2^unknown / 2 when het is 0.

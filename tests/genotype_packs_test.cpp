@@ -148,7 +148,7 @@ TEST(LocusCombiD, WorkedExamples) {
     const std::vector<locus_code> codes = row_of(r.codes);
     const int L = static_cast<int>(codes.size());
     EXPECT_EQ(locus_combiD(0, L, codes, nullptr), r.ordered);
-    std::vector<diplotype> out{{7, 7}};  // generation appends
+    diplotype_list out{{7, 7}};  // generation appends
     EXPECT_EQ(locus_combiD(1, L, codes, &out), static_cast<std::int64_t>(r.pairs.size()));
     std::vector<std::string> got;
     for (std::size_t d = 1; d < out.size(); ++d)
@@ -169,7 +169,7 @@ TEST(LocusCombiD, EqualsMirrorSearchOnAllShortRows) {
         het += codes.back() == 1;
         unknown += codes.back() == 3;
       }
-      std::vector<diplotype> got;
+      diplotype_list got;
       locus_combiD(1, L, row_of(codes), &got);
       const std::vector<diplotype> want = plain_diplotypes(codes);
       ASSERT_EQ(got.size(), want.size()) << "L " << L << " row " << row;
@@ -181,7 +181,7 @@ TEST(LocusCombiD, EqualsMirrorSearchOnAllShortRows) {
 }
 
 TEST(LocusCombiD, OneLocusGivesNothing) {
-  std::vector<diplotype> out;
+  diplotype_list out;
   EXPECT_EQ(locus_combiD(0, 1, row_of({1}), nullptr), 0);
   EXPECT_EQ(locus_combiD(1, 1, row_of({3}), &out), 0);
   EXPECT_TRUE(out.empty());
