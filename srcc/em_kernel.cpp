@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <limits>
@@ -66,6 +67,21 @@ struct frequency_scan {
   bool finite = true;
   bool bound_reached = false;
 };
+
+// std::ilogb(x) for a finite x other than zero, and std::ldexp(1.0, e) for e >= -1074, from the
+// bits: a rebuild takes both for every haplotype.
+int binary_order(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
+  const auto exponent = static_cast<int>(bits >> 52);
+  if (exponent != 0) return exponent - 1023;
+  return -1011 - std::countl_zero(bits);  // subnormal: the leading one of the fraction
+}
+
+double power_of_two(int e) {
+  if (e > 1023) return std::numeric_limits<double>::infinity();
+  if (e >= -1022) return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+  return std::bit_cast<double>(std::uint64_t{1} << (e + 1074));
+}
 
 frequency_scan scan_frequencies(std::span<const double> f, const double* bound) {
   frequency_scan scan;
@@ -184,20 +200,23 @@ em_kernel::em_kernel(const estimate_set& table, int threads)
     most = std::max<std::size_t>(most, entry.haplotypes_end - entry.haplotypes_begin);
   }
   full_.pairs_used = full_.pairs.size();
+  results_.assign(full_.packs.size(), pack_result{});
+  if (threads == 0)
+    threads = full_.classes.size() >= parallel_pairs && available_cores() >= 2 ? 2 : 1;
+  threads_ = std::clamp(threads, 1, 2);
   const std::size_t scratch_size = std::max(most, group_scratch);
-  for (scratch& s : scratch_) {
+  for (std::size_t part = 0; part < static_cast<std::size_t>(threads_); ++part) {
+    scratch& s = scratch_[part];
     s.local_s.assign(scratch_size, 0.0);
     s.shares.assign(fold_stretch, 0.0);
     s.remap.assign(most, 0);
     s.ceiling.assign(most, 0);
   }
-  results_.assign(full_.packs.size(), pack_result{});
-  listed_below_.assign(H, 0);
-  if (threads == 0)
-    threads = full_.classes.size() >= parallel_pairs && available_cores() >= 2 ? 2 : 1;
-  threads_ = std::clamp(threads, 1, 2);
-  if (threads_ == 2) shares_.resize(full_.haplotypes.size());
-  split(full_);
+  // The chunks and the haplotype split only serve a second thread.
+  if (threads_ == 2) {
+    shares_.resize(full_.haplotypes.size());
+    split(full_);
+  }
 }
 
 // The second thread, started at the first call that splits work; none on one thread, or when no
@@ -261,7 +280,7 @@ void em_kernel::split(pack_lists& lists) const {
     done += work_of(lists.packs[p]);
   }
   lists.chunk_begin.push_back(static_cast<std::uint32_t>(lists.packs.size()));
-  std::fill(listed_below_.begin(), listed_below_.end(), 0);
+  listed_below_.assign(H, 0);
   std::size_t kept = 0;
   for (std::size_t p = half; p < lists.packs.size(); ++p)
     for (std::uint32_t k = lists.packs[p].haplotypes_begin; k < lists.packs[p].haplotypes_end; ++k) {
@@ -318,7 +337,7 @@ const em_kernel::pack_lists& em_kernel::lists_for(const estimate_set& table,
     set_bounds();
     live_valid_ = true;
     low_at_rebuild_ = scan.low;
-    split(live_);
+    if (threads_ == 2) split(live_);
   }
   return live_valid_ ? live_ : full_;
 }
@@ -330,7 +349,7 @@ void em_kernel::set_ceilings(std::span<const double> f, bool from_full) const {
   ceiling_.resize(H, free_ceiling);
   lowest_ceiling_ = free_ceiling;
   for (std::size_t h = 0; h < H; ++h) {
-    const int now = f[h] == 0.0 ? zero_ceiling : std::ilogb(f[h]) + growth_margin;
+    const int now = f[h] == 0.0 ? zero_ceiling : binary_order(f[h]) + growth_margin;
     ceiling_[h] = from_full ? now : std::min(ceiling_[h], now);
     if (ceiling_[h] != zero_ceiling) lowest_ceiling_ = std::min(lowest_ceiling_, ceiling_[h]);
   }
@@ -349,7 +368,7 @@ void em_kernel::set_bounds() const {
       ceiling_[h] = free_ceiling;
       bound_[h] = std::numeric_limits<double>::infinity();
     } else {
-      bound_[h] = std::ldexp(1.0, ceiling_[h] + 1);
+      bound_[h] = power_of_two(ceiling_[h] + 1);
     }
   }
 }
