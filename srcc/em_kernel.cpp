@@ -564,6 +564,23 @@ void dense_fold(const std::uint32_t* haplotypes, const double* shares, std::size
   }
 }
 
+// x[0] + x[1] + ... in this order. Late in a run most frequencies are +0.0, and adding a zero to a
+// sum that starts at +0.0 (and so is never -0.0) changes no bit: stretches of zeros are passed
+// over instead of lengthening the chain of dependent additions.
+double sum_skipping_zeros(std::span<const double> x) {
+  constexpr std::size_t stretch = 8;
+  double t = 0.0;
+  std::size_t k = 0;
+  for (; k + stretch <= x.size(); k += stretch) {
+    std::uint64_t nonzero = 0;
+    for (std::size_t j = 0; j < stretch; ++j) nonzero |= std::bit_cast<std::uint64_t>(x[k + j]) << 1;
+    if (nonzero == 0) continue;
+    for (std::size_t j = 0; j < stretch; ++j) t += x[k + j];
+  }
+  for (; k < x.size(); ++k) t += x[k];
+  return t;
+}
+
 // T of each pack of a group, each summed in ascending position order.
 inline void totals(const double* fs, std::size_t stride, std::size_t packs, std::size_t length,
                    double* t) {
@@ -624,8 +641,7 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
     const double n = unaffected[c] + affected[c];
     penetrance_new[c] = n == 0.0 ? 0.0 : affected[c] / n;
   }
-  double t = 0.0;
-  for (const double x : f_new) t += x;
+  const double t = sum_skipping_zeros(f_new);
   divide_in_place(f_new.data(), f_new.size(), t);
   if (with_likelihood) *likelihood_of_f = total_likelihood;
   return t;
