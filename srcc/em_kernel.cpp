@@ -544,6 +544,9 @@ inline pack_sums expectation(const std::uint32_t* pair, const std::uint32_t* end
 }
 #endif
 
+// Whether 0 / t is NaN (t is zero or NaN), without the division a pack would wait for.
+inline bool zero_share_is_nan(double t) { return t == 0.0 || std::isnan(t); }
+
 // f_new[h] += shares[k] for the positions [first, last).
 inline void add_shares(const std::uint32_t* haplotypes, const double* shares, std::size_t first,
                        std::size_t last, double* f_new) {
@@ -698,7 +701,7 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t part, std::siz
       // Folded in stretches whose shares stay in the first-level cache. A dense pack's stretch
       // also covers the haplotypes from the one after the previous stretch's last up to its own
       // last, and the final stretch up to H.
-      const bool dense = std::isnan(0.0 / t[g]);
+      const bool dense = zero_share_is_nan(t[g]);
       double* shares = scratch_[part].shares.data();
       for (std::size_t k = 0; k < m; k += fold_stretch) {
         const std::size_t n_k = std::min(fold_stretch, m - k);
@@ -729,7 +732,7 @@ void em_kernel::fold_shares(const pack_lists& lists, std::size_t part, std::size
     const std::size_t first = part == 0 ? pack.haplotypes_begin : pack.haplotypes_split;
     const std::size_t last = part == 0 ? pack.haplotypes_split : pack.haplotypes_end;
     const double t = results_[p].total;
-    if (std::isnan(0.0 / t))
+    if (zero_share_is_nan(t))
       dense_fold(haplotypes, shares, first, last, h_begin, h_end, (0.0 / t) * pack.count, f_new);
     else
       add_shares(haplotypes, shares, first, last, f_new);
