@@ -62,7 +62,7 @@ struct estimate_set {
   std::int32_t number_of_haplotypes = 0;
   std::int32_t number_of_reported_haplotypes = 0;
   std::vector<genotype_pack> geno_info;    // pack 0 is always the keyed-in individual's
-  diplotype_list diplotype_block;  // all lists back to back; tot_combi entries used
+  diplotype_list diplotype_block;          // all lists back to back; tot_combi entries used
   std::vector<std::uint32_t> haplotype;    // distinct patterns in order of first appearance
   std::vector<std::uint32_t> order;        // haplotype indices by decreasing frequency
   std::vector<double> frequency;           // indexed like haplotype
