@@ -11,6 +11,7 @@ namespace {
 
 // The routines for `lanes` doubles at a time. Inlined into a function compiled for a wider
 // instruction set, the same source gives that set's packed division.
+
 // The whole vectors of `scale`; returns where the rest begins.
 template <std::size_t lanes>
 [[gnu::always_inline]] inline std::size_t scale_vectors(double* x, std::size_t n, double t, double c,
