@@ -7,9 +7,11 @@
 
 #include "cp932.h"
 #include "form1.h"
+#include "large_blocks.h"
 #include "qt_desktop.h"
 
 int main(int argc, char* argv[]) {
+  reserve_heap_in_huge_pages();
   QApplication application(argc, argv);
   try {
     check_cp932_available();

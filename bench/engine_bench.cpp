@@ -20,9 +20,13 @@
 #include "em_kernel.h"
 #include "genotype_packs.h"
 #include "inheritance.h"
+#include "large_blocks.h"
 #include "penetrance_interval.h"
 
 namespace {
+
+// The heap as the programs set it up at start.
+const bool heap_reserved = (reserve_heap_in_huge_pages(), true);
 
 // A cohort shape. Founders are mutated copies of a few ancestral haplotypes, so subjects are
 // heterozygous at a realistic number of loci; their weights fall geometrically with rank.

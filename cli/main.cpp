@@ -4,8 +4,10 @@
 
 #include "commands.h"
 #include "cp932.h"
+#include "large_blocks.h"
 
 int main(int argc, char** argv) {
+  reserve_heap_in_huge_pages();
   try {
     check_cp932_available();
   } catch (const std::runtime_error& e) {

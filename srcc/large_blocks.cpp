@@ -1,9 +1,12 @@
 #include "large_blocks.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 // Under AddressSanitizer every block comes from the heap, where overruns are caught.
@@ -24,7 +27,24 @@ std::size_t mapped_size(std::size_t bytes) { return (bytes + huge_page - 1) / hu
 
 }  // namespace
 
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(VELMORA_HEAP_BLOCKS)
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(VELMORA_HEAP_BLOCKS)
+
+// The heap grows by 64 MiB at a time, and the pages of the growth are offered as huge pages; the
+// heap keeps that much when blocks are given back, so that a calculation and the next fault once
+// per 2 MiB. Blocks up to 32 MiB come from the heap (not from mappings of their own in 4 KiB
+// pages); when the first growth is used up, the heap goes on in ordinary pages.
+void reserve_heap_in_huge_pages() {
+  const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) == 0 || mallopt(M_TOP_PAD, 64 << 20) == 0) return;
+  // A block larger than the heap has free makes it grow by the pad now.
+  void* probe = std::malloc(large_block / 2);
+  if (probe == nullptr) return;
+  *static_cast<volatile char*>(probe) = 0;  // the pair malloc/free is not optimised away
+  const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const std::uintptr_t start = (before + huge_page - 1) / huge_page * huge_page;
+  if (start < after) madvise(reinterpret_cast<void*>(start), after - start, MADV_HUGEPAGE);
+  std::free(probe);
+}
 
 // The mapping is made one huge page longer and trimmed so that it starts on a huge-page boundary.
 void* allocate_large_block(std::size_t bytes) {
@@ -54,6 +74,7 @@ void release_large_block(void* block, std::size_t bytes) noexcept {
 
 #else
 
+void reserve_heap_in_huge_pages() {}
 void* allocate_large_block(std::size_t bytes) { return ::operator new(bytes); }
 void release_large_block(void* block, std::size_t) noexcept { ::operator delete(block); }
 

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <new>
 
+// For a program to call first thing in main: lets the ordinary heap grow in large steps offered
+// for huge pages, so that the many smaller arrays of a calculation fault once per 2 MiB as well.
+void reserve_heap_in_huge_pages();
 void* allocate_large_block(std::size_t bytes);
 void release_large_block(void* block, std::size_t bytes) noexcept;
 
