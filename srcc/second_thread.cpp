@@ -9,8 +9,9 @@
 
 namespace {
 
-// The gap between two parts of an EM step is a few tens of microseconds: polling for about that
-// long avoids a sleep and a wake-up per step, and a longer wait sleeps.
+// The gap between two parts of an EM step is a few tens of microseconds: polling outlasts it (a
+// pause takes from a few to some 20 nanoseconds, depending on the processor), which avoids a sleep
+// and a wake-up per step; a longer wait sleeps.
 constexpr int polls_before_sleep = 20000;
 
 void pause() {
