@@ -1,11 +1,14 @@
 // The estimation engine on synthetic cohorts: calc_pre, the EM loop (steps, time per step,
 // ns per diplotype per step), the fused kernel step beside a plain streaming pass over the same
 // diplotype arrays (sum of f[i] f[j] q[c]: the floor a step can approach), the interval search
-// with the plain and the kernel likelihood, and the whole calculation. Counters carry the shape
-// of each cohort (packs, diplotypes, haplotypes) and the peak memory of the process.
+// with the plain and the kernel likelihood, the whole calculation, and what working across the
+// two cores costs on the host at the time. Counters carry the shape of each cohort (packs,
+// diplotypes, haplotypes) and the peak memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -22,6 +25,7 @@
 #include "inheritance.h"
 #include "large_blocks.h"
 #include "penetrance_interval.h"
+#include "second_thread.h"
 
 namespace {
 
@@ -297,6 +301,32 @@ void BM_interval(benchmark::State& state, cohort_shape shape, bool with_kernel) 
   shape_counters(state, p);
 }
 
+// What the host charges the two-thread step for working across cores, which varies with where it
+// runs the two: a hand-over of an empty job to the second thread and back, and 1 MiB written on
+// the second thread (or, to compare, here) and then read here, as a step reads the second
+// thread's shares.
+void BM_hand_over(benchmark::State& state) {
+  second_thread helper;
+  auto nothing = [](std::size_t) {};
+  for (auto _ : state) helper.run(nothing);
+}
+
+void BM_cross_core_transfer(benchmark::State& state) {
+  second_thread helper;
+  std::vector<double> block((std::size_t{1} << 20) / sizeof(double));
+  double value = 0.0;
+  auto fill = [&](std::size_t part) {
+    if (part == static_cast<std::size_t>(state.range(0))) std::fill(block.begin(), block.end(), value);
+  };
+  for (auto _ : state) {
+    value += 1.0;
+    helper.run(fill);
+    std::uint64_t sum = 0;  // integer lanes: the read is not held up by a chain of additions
+    for (const double x : block) sum += std::bit_cast<std::uint64_t>(x);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 // calc_pre, the inheritance model, the EM and the interval search with the kernel likelihood,
 // on `threads` threads.
 void BM_whole_calculation(benchmark::State& state, cohort_shape shape, int threads) {
@@ -353,6 +383,8 @@ BENCHMARK_CAPTURE(BM_streaming_floor, 10x20000, loci10)->Unit(benchmark::kMicros
 BENCHMARK_CAPTURE(BM_plain_step, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_interval, 16x5000_plain, loci16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_interval, 16x5000_kernel, loci16, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_hand_over)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cross_core_transfer)->ArgName("writer")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
