@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "calc_risk.h"
-#include "cp932.h"
-#include "jp_texts.h"
-#include "result_texts.h"
-#include "risk_calculation.h"
+#include "risk/calc_risk.h"
+#include "text/cp932.h"
+#include "text/jp_texts.h"
+#include "risk/result_texts.h"
+#include "risk/risk_calculation.h"
 
 namespace WFA {
 

@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <set>
 
-#include "c_format.h"
-#include "cp932.h"
-#include "jp_texts.h"
+#include "base/c_format.h"
+#include "text/cp932.h"
+#include "text/jp_texts.h"
 #include "messages.h"
 
 namespace WFA {

@@ -13,18 +13,18 @@
 #include <optional>
 #include <utility>
 
-#include "c_format.h"
+#include "base/c_format.h"
 #include "chart_window.h"
-#include "cp932.h"
-#include "errors.h"
-#include "field_splitter.h"
-#include "genotype_choices.h"
-#include "jp_texts.h"
+#include "text/cp932.h"
+#include "base/errors.h"
+#include "text/field_splitter.h"
+#include "input/genotype_choices.h"
+#include "text/jp_texts.h"
 #include "link_label.h"
 #include "messages.h"
 #include "print_lines.h"
-#include "risk_calculation.h"
-#include "text_file.h"
+#include "risk/risk_calculation.h"
+#include "text/text_file.h"
 
 namespace WFA {
 

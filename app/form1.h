@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "chart_data.h"
-#include "control_table.h"
+#include "input/control_table.h"
 #include "desktop.h"
-#include "genotype_records.h"
+#include "input/genotype_records.h"
 
 class QComboBox;
 class QLabel;

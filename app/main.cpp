@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-#include "cp932.h"
+#include "text/cp932.h"
 #include "form1.h"
-#include "large_blocks.h"
+#include "base/large_blocks.h"
 #include "qt_desktop.h"
 
 int main(int argc, char* argv[]) {

@@ -1,6 +1,6 @@
 #include "messages.h"
 
-#include "cp932.h"
+#include "text/cp932.h"
 
 namespace WFA::messages {
 

@@ -7,7 +7,7 @@
 
 #include <exception>
 
-#include "errors.h"
+#include "base/errors.h"
 
 namespace WFA::messages {
 

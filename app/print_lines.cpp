@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "field_splitter.h"
-#include "jp_texts.h"
+#include "text/field_splitter.h"
+#include "text/jp_texts.h"
 
 namespace WFA {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "cohort.h"
-#include "genotype_choices.h"
-#include "risk_batch.h"
-#include "risk_calculation.h"
-#include "text_file.h"
+#include "input/genotype_choices.h"
+#include "risk/risk_batch.h"
+#include "risk/risk_calculation.h"
+#include "text/text_file.h"
 
 namespace {
 

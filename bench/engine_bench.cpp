@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "cohort.h"
-#include "em_estimation.h"
-#include "em_kernel.h"
-#include "genotype_packs.h"
-#include "inheritance.h"
-#include "large_blocks.h"
-#include "penetrance_interval.h"
-#include "second_thread.h"
+#include "engine/em_estimation.h"
+#include "engine/em_kernel.h"
+#include "engine/genotype_packs.h"
+#include "engine/inheritance.h"
+#include "base/large_blocks.h"
+#include "engine/penetrance_interval.h"
+#include "engine/second_thread.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "cohort.h"
-#include "cp932.h"
-#include "errors.h"
-#include "text_file.h"
+#include "text/cp932.h"
+#include "base/errors.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <thread>
 #include <vector>
 
-#include "c_format.h"
+#include "base/c_format.h"
 #include "commands.h"
 #include "control_request.h"
-#include "cp932.h"
-#include "errors.h"
-#include "genotype_choices.h"
+#include "text/cp932.h"
+#include "base/errors.h"
+#include "input/genotype_choices.h"
 #include "messages.h"
-#include "risk_batch.h"
-#include "text_file.h"
+#include "risk/risk_batch.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "control_table.h"
-#include "cp932.h"
+#include "input/control_table.h"
+#include "text/cp932.h"
 
 namespace {
 

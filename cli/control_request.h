@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "risk_calculation.h"
+#include "risk/risk_calculation.h"
 
 // The phenotype's data file and estimates file; relative names are taken from the control file's
 // folder. `phenotype` is UTF-8. When the table has no such phenotype, says so on stderr with the

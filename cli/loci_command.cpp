@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "c_format.h"
+#include "base/c_format.h"
 #include "commands.h"
-#include "cp932.h"
-#include "errors.h"
-#include "field_splitter.h"
-#include "genotype_choices.h"
+#include "text/cp932.h"
+#include "base/errors.h"
+#include "text/field_splitter.h"
+#include "input/genotype_choices.h"
 #include "messages.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "commands.h"
-#include "cp932.h"
-#include "large_blocks.h"
+#include "text/cp932.h"
+#include "base/large_blocks.h"
 
 int main(int argc, char** argv) {
   reserve_heap_in_huge_pages();

@@ -1,7 +1,7 @@
 #include "messages.h"
 
-#include "c_format.h"
-#include "cp932.h"
+#include "base/c_format.h"
+#include "text/cp932.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "errors.h"
+#include "base/errors.h"
 
 // "FILE, line N: what is wrong" (no line for faults of the whole file).
 std::string describe(const input_error& e);

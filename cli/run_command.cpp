@@ -8,11 +8,11 @@
 
 #include "commands.h"
 #include "control_request.h"
-#include "cp932.h"
-#include "errors.h"
+#include "text/cp932.h"
+#include "base/errors.h"
 #include "messages.h"
-#include "risk_calculation.h"
-#include "text_file.h"
+#include "risk/risk_calculation.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "control_table.h"
-#include "errors.h"
-#include "estimation_records.h"
-#include "field_splitter.h"
+#include "input/control_table.h"
+#include "base/errors.h"
+#include "base/estimation_records.h"
+#include "text/field_splitter.h"
 #include "fuzz_input.h"
-#include "genotype_choices.h"
-#include "genotype_file.h"
-#include "genotype_records.h"
-#include "risk_calculation.h"
+#include "input/genotype_choices.h"
+#include "input/genotype_file.h"
+#include "input/genotype_records.h"
+#include "risk/risk_calculation.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "estimation_records.h"
-#include "genotype_file.h"
-#include "genotype_records.h"
+#include "base/estimation_records.h"
+#include "input/genotype_file.h"
+#include "input/genotype_records.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "estimation_records.h"
-#include "genotype_records.h"
+#include "base/estimation_records.h"
+#include "input/genotype_records.h"
 
 struct test_subject {
   std::vector<std::uint8_t> codes;

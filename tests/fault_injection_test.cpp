@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "control_table.h"
-#include "errors.h"
-#include "genotype_choices.h"
-#include "risk_calculation.h"
-#include "text_file.h"
+#include "input/control_table.h"
+#include "base/errors.h"
+#include "input/genotype_choices.h"
+#include "risk/risk_calculation.h"
+#include "text/text_file.h"
 
 namespace fs = std::filesystem;
 

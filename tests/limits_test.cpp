@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "risk_calculation.h"
+#include "base/errors.h"
+#include "risk/risk_calculation.h"
 
 namespace fs = std::filesystem;
 

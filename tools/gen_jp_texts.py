@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes srcc/jp_texts.h: every Japanese text of the system as code page 932 byte escapes.
+"""Writes srcc/text/jp_texts.h: every Japanese text of the system as code page 932 byte escapes.
 
 The texts are kept as escapes so that g++ and clang++ produce identical bytes whatever their
 execution character set. Edit the table below and run this script from the project root.
@@ -93,7 +93,7 @@ def main() -> None:
         lines.append(f"// {shown}")
         lines.append(f'inline constexpr char {name}[] = "{escape(text)}";')
     lines += ["", "}  // namespace jp", ""]
-    with open("srcc/jp_texts.h", "w", encoding="utf-8") as f:
+    with open("srcc/text/jp_texts.h", "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
 
 

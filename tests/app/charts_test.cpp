@@ -21,11 +21,11 @@
 
 #include "chart_data.h"
 #include "chart_window.h"
-#include "cp932.h"
+#include "text/cp932.h"
 #include "fake_desktop.h"
 #include "form1.h"
 #include "messages.h"
-#include "risk_calculation.h"
+#include "risk/risk_calculation.h"
 #include "window_fixture.h"
 
 using namespace WFA;

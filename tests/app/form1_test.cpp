@@ -12,11 +12,11 @@
 
 #include <memory>
 
-#include "cp932.h"
+#include "text/cp932.h"
 #include "fake_desktop.h"
-#include "field_splitter.h"
+#include "text/field_splitter.h"
 #include "form1.h"
-#include "jp_texts.h"
+#include "text/jp_texts.h"
 #include "link_label.h"
 #include "window_fixture.h"
 

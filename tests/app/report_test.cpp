@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "c_format.h"
-#include "cp932.h"
+#include "base/c_format.h"
+#include "text/cp932.h"
 #include "fake_desktop.h"
 #include "form1.h"
 #include "print_lines.h"

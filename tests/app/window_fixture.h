@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cp932.h"
+#include "text/cp932.h"
 
 namespace WFA::fixture {
 

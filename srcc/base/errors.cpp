@@ -1,0 +1,27 @@
+#include "base/errors.h"
+
+#include "base/c_format.h"
+
+input_error::input_error(input_fault fault, std::string file, int line, std::string detail)
+    : std::runtime_error(c_format("%s:%d: input fault %d %s", file.c_str(), line,
+                                  static_cast<int>(fault), detail.c_str())),
+      fault_(fault),
+      file_(std::move(file)),
+      line_(line),
+      detail_(std::move(detail)) {}
+
+estimation_error::estimation_error(estimation_fault fault, std::string what_arg, int subject,
+                                   int unknown_loci, int heterozygous_loci)
+    : std::runtime_error(std::move(what_arg)),
+      fault_(fault),
+      subject_(subject),
+      unknown_loci_(unknown_loci),
+      heterozygous_loci_(heterozygous_loci) {}
+
+numeric_error::numeric_error(std::string what_failed, double value)
+    : std::runtime_error(c_format("%s (value %.17g)", what_failed.c_str(), value)), value_(value) {}
+
+void numeric_failure(const char* what_failed, double value) { throw numeric_error(what_failed, value); }
+
+output_error::output_error(std::string file, std::string reason)
+    : std::runtime_error(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}

@@ -1,0 +1,79 @@
+// Everything one estimation run computes: mode and target from the data file, genotype packs with
+// their diplotype lists, the distinct haplotypes with frequencies and order, the penetrances with
+// their confidence bounds and the keyed-in individual's risk. One record per run; it owns all of it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/large_blocks.h"
+
+// An unordered pair of haplotypes. While the enumeration builds a list both fields hold bit
+// patterns (first <= second); afterwards they are indices into estimate_set::haplotype.
+struct diplotype {
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+};
+// The diplotype lists of a run: the largest array of a calculation.
+using diplotype_list = std::vector<diplotype, large_block_allocator<diplotype>>;
+
+// What the inheritance model makes of one diplotype.
+struct diploclass {
+  std::uint8_t first_is_target = 0;
+  std::uint8_t second_is_target = 0;
+  std::uint8_t penetrance_class = 0;  // index into penetrance / non_penetrance
+};
+
+// The subjects that share one multi-locus genotype and one phenotype.
+struct genotype_pack {
+  std::int32_t phenotype = 0;  // 1 uses penetrance, 0 non_penetrance, others dummy_penetrance
+  double count = 0.0;          // number of subjects in the pack
+  std::int32_t number_of_combi = 0;
+  // Offset of the pack's list in estimate_set::diplotype_block. Packs of the same genotype and
+  // different phenotypes share one list (equal offsets).
+  std::size_t combi = 0;
+  std::vector<diploclass> dclass;  // one per diplotype of the list, the pack's own
+};
+
+// Inheritance modes as the data file's mode word gives them.
+enum inheritance_mode : std::int32_t {
+  mode_no_association = 0,
+  mode_dominant = 1,
+  mode_recessive = 2,
+  mode_genotype = 3,
+};
+
+struct estimate_set {
+  std::int32_t mode = 0;
+  std::uint32_t target_haplotype = 0;
+  std::uint32_t target_mask = 0;  // loci ignored when a haplotype is compared with the target
+  std::int32_t number_of_parameters = 0;
+  std::array<double, 3> penetrance{};
+  std::array<double, 3> non_penetrance{};
+  std::array<std::array<double, 2>, 3> penetrance_ci{};  // [class][0 lower, 1 upper]
+  double subject_risk = 0.0;
+  std::array<double, 2> subject_risk_ci{};
+  std::int32_t tot_combi = 0;
+  std::int32_t tot_group = 0;
+  std::int32_t number_of_haplotypes = 0;
+  std::int32_t number_of_reported_haplotypes = 0;
+  std::vector<genotype_pack> geno_info;    // pack 0 is always the keyed-in individual's
+  diplotype_list diplotype_block;          // all lists back to back; tot_combi entries used
+  std::vector<std::uint32_t> haplotype;    // distinct patterns in order of first appearance
+  std::vector<std::uint32_t> order;        // haplotype indices by decreasing frequency
+  std::vector<double> frequency;           // indexed like haplotype
+  std::string* result = nullptr;           // the text being appended to; borrowed, never owned
+  // Threads of each EM step: 0 lets a large run use two; a caller that already runs several
+  // calculations side by side gives 1.
+  int engine_threads = 0;
+
+  // The diplotype list of pack p.
+  std::span<const diplotype> combi_of(std::size_t p) const {
+    const genotype_pack& pack = geno_info[p];
+    return {diplotype_block.data() + pack.combi, static_cast<std::size_t>(pack.number_of_combi)};
+  }
+};

@@ -1,0 +1,61 @@
+#include "input/genotype_choices.h"
+
+#include "base/c_format.h"
+#include "input/data_file_lines.h"
+#include "base/errors.h"
+#include "text/field_splitter.h"
+#include "text/jp_texts.h"
+
+namespace {
+
+// One line per genotype code, each "code:allele/allele"; no line feed after the last.
+std::string choice_string(const locus_alleles& alleles) {
+  const std::string& a = alleles.first;
+  const std::string& b = alleles.second;
+  if (alleles.number_of_allele == 1) return "0:" + a + "/" + a;
+  return "0:" + a + "/" + a + "\n1:" + a + "/" + b + "\n2:" + b + "/" + b + jp::choice_unknown;
+}
+
+}  // namespace
+
+std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
+                                  std::int32_t& ndatout, std::string* trace_out) {
+  nzaiout = 0;
+  std::string scratch;
+  std::string& trace = trace_out != nullptr ? *trace_out : scratch;
+  data_file_lines file(datafl, trace);
+  text_line line;
+  // Every line up to the header is echoed, comment lines included.
+  const data_file_header header = read_head(file, line, trace, true);
+  trace += c_format("nzai=%d,", header.loci);
+  trace += c_format("ndat=%d\n", header.subjects);
+  check_header(header, file, line.number);
+
+  std::vector<std::string> choices;
+  choices.reserve(static_cast<std::size_t>(header.loci) + 1);
+  choices.push_back(header.loci_text);
+  for (std::int32_t i = 1; i <= header.loci; ++i) {
+    // The first line read for a locus is not echoed; the ones after a comment line are.
+    const std::string expected = c_format("locus line %d of %d", i, header.loci);
+    read_body_line(file, line, expected, &trace);
+    choices.push_back(choice_string(split_locus_line(line, datafl, i)));
+    trace += c_format("setlocus_ss[%d]=%s\n", i, choices.back().c_str());
+  }
+  nzaiout = header.loci;
+  ndatout = header.subjects;
+  return choices;
+}
+
+std::vector<std::string> read_locus_names(const std::string& datafl) {
+  std::string trace;
+  data_file_lines file(datafl, trace);
+  text_line line;
+  const data_file_header header = read_head(file, line, trace, false);
+  check_header(header, file, line.number);
+  std::vector<std::string> names;
+  for (std::int32_t i = 1; i <= header.loci; ++i) {
+    read_body_line(file, line, c_format("locus line %d of %d", i, header.loci), nullptr);
+    names.push_back(splitm(as_read(line))[0]);
+  }
+  return names;
+}

@@ -1,0 +1,44 @@
+// The chi-square distribution through the incomplete gamma function:
+//   P(chi2_df > x) = Q(df / 2, x / 2).
+
+#include "numeric/chi_square.h"
+
+#include <cmath>
+
+#include "numeric/incomplete_gamma.h"
+
+namespace {
+
+// Bracket of the inversion: any statistic of interest lies far below 99999.
+constexpr double kStatisticLow = 0.0;
+constexpr double kStatisticHigh = 99999.0;
+// Width at which the bisection stops: well beyond the six digits the results are printed with.
+constexpr double kBracketWidth = 1e-6;
+
+}  // namespace
+
+// Bisection on x for Q(df/2, x/2) = p_value. Q falls as x grows, so a trial whose tail is too
+// small lies above the answer. The first trial point is df / sqrt(p_value), not the bracket's
+// middle; later ones are midpoints. The answer is the last trial point, the middle of the final
+// bracket, which is never evaluated itself.
+double calc_statistic_by_chi_square(int df, double p_value) {
+  // The trivial tails are answered before df is looked at, so they hold for any df.
+  if (p_value <= 0.0) return kStatisticHigh;
+  if (p_value >= 1.0) return kStatisticLow;
+  double lower = kStatisticLow;
+  double upper = kStatisticHigh;
+  double trial = df / std::sqrt(p_value);
+  const double a = df / 2.0;
+  while (upper - lower > kBracketWidth) {
+    const double q = gammq(a, trial / 2.0);
+    if (q < p_value) {
+      upper = trial;
+    } else {
+      lower = trial;
+    }
+    trial = (upper + lower) * 0.5;
+  }
+  return trial;
+}
+
+double calc_p_value_by_chi_square(int df, double x) { return gammq(df / 2.0, x / 2.0); }

@@ -1,0 +1,40 @@
+// One calculation as the window, the command line and the batch run it: read the data file around
+// the keyed-in genotype, run calc_risk, and hand back both texts with the records of the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/estimation_records.h"
+#include "input/genotype_records.h"
+
+struct risk_request {
+  std::string data_file;               // cp932 path, as the control table gives it
+  std::vector<std::uint8_t> genotype;  // the keyed-in codes, one per locus
+  std::string estimates_file;          // empty: no estimates file is written
+  std::optional<std::string> trace_dir;  // where ck_set_dat.txt goes; none: no trace file
+  // Counts read when the phenotype was chosen; a data file whose header differs is refused.
+  // Negative: taken from the file itself (read_dat is called first).
+  std::int32_t expected_loci = -1;
+  std::int32_t expected_subjects = -1;
+  int engine_threads = 0;  // as estimate_set::engine_threads
+};
+
+struct risk_outcome {
+  std::string population_text;  // cp932, CR LF
+  std::string risk_text;        // cp932, CR LF
+  genotype_data population;
+  estimate_set record;
+  std::optional<output_error> estimates_error;  // the texts are valid even when this is set
+  std::optional<output_error> trace_error;      // a trace file not written; the run went on
+};
+
+// Throws input_error, estimation_error or numeric_error when no result can be computed; nothing
+// but the trace files is written then. A subject count that the file's lines cannot hold is
+// refused (input_error bad_subject_count) before anything is sized from it; keyed-in codes must be
+// one per locus, each 0..3 (estimation_error code_out_of_range). Neither a failed estimates file
+// nor a failed trace file is thrown: see estimates_error and trace_error.
+risk_outcome run_risk_calculation(const risk_request& request);
