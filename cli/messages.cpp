@@ -1,23 +1,11 @@
 #include "messages.h"
 
+#include <new>
+
 #include "base/c_format.h"
 #include "text/cp932.h"
 
 namespace {
-
-bool is_utf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                          : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
 
 std::string input_fault_text(const input_error& e) {
   const std::string detail = terminal_text(e.detail());
@@ -56,9 +44,53 @@ std::string input_fault_text(const input_error& e) {
   return "unreadable input (" + detail + ")";
 }
 
+// One TSV cell: no TAB or line end in it.
+std::string one_cell(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+std::string sheet_fault_text(const sheet_error& e) {
+  switch (e.fault()) {
+    case sheet_fault::empty:
+      return "the sample sheet is empty: it needs a header line (sample_id, then one column per locus)";
+    case sheet_fault::first_column:
+      return "the first column of the sample sheet's header must be sample_id, not \"" + e.detail() + "\"";
+    case sheet_fault::unknown_column:
+      return "the sample sheet has a column \"" + e.detail() + "\" that is no locus of the data file";
+    case sheet_fault::duplicate_column:
+      return "the sample sheet has the column \"" + e.detail() + "\" twice";
+    case sheet_fault::missing_column:
+      return "the sample sheet has no column for the locus \"" + e.detail() + "\"";
+    case sheet_fault::duplicate_locus:
+      return "the data file has two loci named \"" + e.detail() +
+             "\", so a sheet cannot tell them apart";
+  }
+  return "unusable sample sheet";
+}
+
+std::string row_fault_text(const batch_row& row) {
+  switch (row.fault) {
+    case row_fault::none:
+      break;
+    case row_fault::column_count:
+      return "wrong number of columns (" + row.fault_detail + ")";
+    case row_fault::empty_sample_id:
+      return "empty sample_id";
+    case row_fault::bad_code:
+      return "genotype code not 0, 1, 2 or 3 at " + row.fault_detail;
+    case row_fault::unknown_choice:
+      return "no such genotype choice at " + row.fault_detail;
+  }
+  return "unreadable row";
+}
+
 }  // namespace
 
-std::string terminal_text(const std::string& text) { return is_utf8(text) ? text : cp932_to_utf8(text); }
+std::string terminal_text(const std::string& text) {
+  return is_valid_utf8(text) ? text : cp932_to_utf8(text);
+}
 
 std::string describe(const input_error& e) {
   const std::string where = e.line() > 0 ? c_format("%s, line %d", terminal_text(e.file()).c_str(), e.line())
@@ -99,4 +131,68 @@ std::string describe(const numeric_error& e) { return "numerical failure: " + te
 
 std::string describe(const output_error& e) {
   return "cannot write " + terminal_text(e.file()) + ": " + terminal_text(e.reason());
+}
+
+std::string describe(const sheet_error& e) { return terminal_text(e.file()) + ": " + sheet_fault_text(e); }
+
+std::string describe_failure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const input_error& e) {
+    return describe(e);
+  } catch (const estimation_error& e) {
+    return describe(e);
+  } catch (const numeric_error& e) {
+    return describe(e);
+  } catch (const output_error& e) {
+    return describe(e);
+  } catch (const sheet_error& e) {
+    return describe(e);
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return terminal_text(e.what());
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+std::string error_line(const std::string& text) { return "velmora-cli: " + text + "\n"; }
+
+std::string genotype_code_not_a_number(const std::string& code) {
+  return "each genotype code must be a number (0, 1, 2 or 3), got \"" + code + "\"";
+}
+
+std::string genotype_code_out_of_range(const std::string& code) {
+  return "genotype code " + code + " is not 0, 1, 2 or 3";
+}
+
+std::string unknown_phenotype(const std::string& phenotype, const std::string& control_file,
+                              const std::vector<std::string>& known) {
+  std::string text = "Error: phenotype \"" + phenotype + "\" is not in " + control_file +
+                     ". Its phenotypes are:\n";
+  for (const std::string& name : known) text += "  " + name + "\n";
+  return text;
+}
+
+std::string row_status(const batch_row& row) {
+  if (row.fault == row_fault::none) return "ok";
+  return one_cell(c_format("bad row (line %d): ", row.line) + row_fault_text(row));
+}
+
+std::string failed_status(const std::string& reason) { return one_cell("failed: " + reason); }
+
+std::string batch_summary(std::size_t samples, std::size_t genotypes, std::size_t bad,
+                          std::size_t failed) {
+  return c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",
+                  samples, genotypes, bad, failed);
+}
+
+std::string progress_bar(std::size_t done, std::size_t total) {
+  constexpr std::size_t width = 30;
+  const std::size_t filled = total == 0 ? width : done * width / total;
+  std::string bar = "\r[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
+  bar += c_format("%zu/%zu genotypes", done, total);
+  if (done == total) bar += "\n";
+  return bar;
 }
