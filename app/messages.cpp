@@ -103,6 +103,12 @@ QString phenotype_refused(const input_error& error) {
   return QStringLiteral("この表現型は選択できません。\n") + describe(error);
 }
 
+QString locus_tip(const QString& name, const QString& first_allele, const QString& second_allele) {
+  const QString alleles =
+      second_allele.isEmpty() ? first_allele : first_allele + QLatin1Char('/') + second_allele;
+  return QStringLiteral("%1（アレル %2）").arg(name, alleles);
+}
+
 QString calculation_failed(const QString& reason) {
   return QStringLiteral("リスクを算出できませんでした。\n") + reason;
 }

@@ -23,6 +23,9 @@ QString control_table_without_entries();
 // Selection: a data file the window cannot offer (besides the original missing-file message).
 QString phenotype_refused(const input_error& error);
 
+// Tool tip of a locus's controls: its name and alleles (the second empty for a one-allele locus).
+QString locus_tip(const QString& name, const QString& first_allele, const QString& second_allele);
+
 // The risk action.
 QString calculation_failed(const QString& reason);
 QString out_of_memory();

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include "fake_desktop.h"
 #include "text/field_splitter.h"
 #include "form1.h"
+#include "input/genotype_choices.h"
 #include "text/jp_texts.h"
 #include "link_label.h"
 #include "window_fixture.h"
@@ -219,6 +221,66 @@ class Form1Test : public QObject {
           QVERIFY2(desktop_.messages[0].text.contains(step.index == 5 ? "17" : "1"), where);
         }
       }
+    }
+  }
+
+  // Every shown locus carries its own name and alleles as a tool tip on its list box, text box
+  // and name label; a 9-character rs ID is written whole above its list box, a longer name keeps
+  // its two ends. Each selection replaces them all, and hidden loci keep none.
+  void eachLocusShowsItsName() {
+    const auto named_loci = [](int count, const std::string& prefix) {
+      std::vector<locus> loci;
+      for (int k = 1; k <= count; ++k)
+        loci.push_back({"A", "G", prefix + std::to_string(1000000 + 1000 * count + k)});
+      return loci;
+    };
+    write("two.txt", data_file(named_loci(2, "rs")));
+    write("ten.txt", data_file(named_loci(10, "rs")));
+    write("eleven.txt", data_file(named_loci(11, "rs")));
+    write("sixteen.txt", data_file(named_loci(16, "rs")));
+    write("sixteen_long.txt", data_file(named_loci(16, "CYP2C19_rs")));
+    write_control(folder_->path(), {{"二座位", "two.txt", "o2.txt"},
+                                    {"十座位", "ten.txt", "o10.txt"},
+                                    {"十一座位", "eleven.txt", "o11.txt"},
+                                    {"十六座位", "sixteen.txt", "o16.txt"},
+                                    {"長い座位名", "sixteen_long.txt", "o16l.txt"}});
+    const auto window = open_window();
+
+    for (const int index : {1, 2, 3, 4, 0, 3}) {
+      window->comboBox1->setCurrentIndex(index);
+      const std::vector<std::string> names = read_locus_names(window->in_file.data_file[index]);
+      const bool long_names = index == 4;
+      QCOMPARE(shown_loci(*window), loci_up_to(static_cast<int>(names.size())));
+      for (int k = 1; k <= locus_controls; ++k) {
+        const QByteArray where = "entry " + QByteArray::number(index) + ", locus " + QByteArray::number(k);
+        const QLabel* label = window->locus_names[k - 1];
+        if (k > static_cast<int>(names.size())) {
+          QVERIFY2(label->isHidden(), where);
+          QVERIFY2(window->locus_lists[k - 1]->toolTip().isEmpty(), where);
+          continue;
+        }
+        const QString name = QString::fromStdString(names[static_cast<std::size_t>(k) - 1]);
+        const QString tip = name + "（アレル A/G）";
+        QVERIFY2(window->locus_lists[k - 1]->toolTip() == tip, where);
+        QVERIFY2(window->locus_texts[k - 1]->toolTip() == tip, where);
+        QVERIFY2(label->toolTip() == tip && !label->isHidden(), where);
+        if (long_names) {
+          QVERIFY2(label->text().contains(QChar(0x2026)), qPrintable(label->text()));
+          QVERIFY2(label->text().startsWith("CYP") && label->text().endsWith(name.right(2)),
+                   qPrintable(label->text()));
+        } else {
+          QVERIFY2(name.size() == 9 && label->text() == name, qPrintable(label->text()));
+        }
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), where);
+      }
+    }
+    // The labels sit in the gap above their list boxes, clear of every control of the design.
+    for (int k = 1; k <= locus_controls; ++k) {
+      const QRect label = window->locus_names[k - 1]->geometry();
+      QCOMPARE(label.bottom() + 1, window->locus_lists[k - 1]->geometry().top());
+      for (QWidget* other : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!other->objectName().startsWith("locusName"))
+          QVERIFY2(!label.intersects(other->geometry()), qPrintable(other->objectName()));
     }
   }
 
