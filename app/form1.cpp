@@ -25,6 +25,7 @@
 #include "print_lines.h"
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
+#include "watched_calculation.h"
 
 namespace WFA {
 
@@ -98,7 +99,8 @@ void show_control_colour(QLabel* label) {
 
 }  // namespace
 
-Form1::Form1(Desktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+Form1::Form1(Desktop& desktop, QWidget* parent)
+    : QWidget(parent), progress_delay_ms(progress_dialog_delay_ms), desktop_(desktop) {
   bufs.resize(lines);
   InitializeComponent();
 }
@@ -340,9 +342,9 @@ void Form1::button1_Click() {
     missing_loci = error.fault() == input_fault::cannot_open ||
                    (error.fault() == input_fault::too_few_loci && std::atoi(error.detail().c_str()) == 0);
     if (!missing_loci) refusal = messages::phenotype_refused(error);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     nzai = 0;
-    refusal = messages::out_of_memory();
+    refusal = messages::describe(std::current_exception());
   }
   try {
     write_file_atomically(read_dat_trace_name, to_crlf(trace));
@@ -486,43 +488,31 @@ void Form1::button2_Click() {
     request.genotype.push_back(static_cast<std::uint8_t>(code));
   }
 
-  std::optional<risk_outcome> outcome;
-  std::optional<QString> failure;
+  watched_result run;
   {
     const busy_cursor busy;
-    try {
-      outcome.emplace(run_risk_calculation(request));
-    } catch (const input_error& error) {
-      failure = messages::describe(error);
-    } catch (const estimation_error& error) {
-      failure = messages::describe(error);
-    } catch (const numeric_error& error) {
-      failure = messages::describe(error);
-    } catch (const output_error& error) {
-      failure = messages::describe(error);
-    } catch (const std::bad_alloc&) {
-      failure = messages::out_of_memory();
-    } catch (const std::exception& error) {
-      failure = messages::unexpected_failure(error);
-    }
+    run = run_watched_calculation(std::move(request), this, progress_delay_ms);
   }
-  if (failure) {
-    show_message(messages::calculation_failed(*failure), from_cp932(jp::caption_error));
+  if (run.failure) {
+    show_message(messages::calculation_failed(messages::describe(run.failure)),
+                 from_cp932(jp::caption_error));
     return;
   }
+  if (!run.outcome) return;  // cancelled: everything stays as it was
+  const risk_outcome& outcome = *run.outcome;
 
-  textBoxA->setPlainText(from_cp932(outcome->population_text));
-  textBoxAA->setPlainText(from_cp932(outcome->risk_text));
-  g_Data.Number_of_Loci = outcome->population.Number_of_Loci;
-  g_Data.Number_of_Subjects = outcome->population.Number_of_Subjects;
+  textBoxA->setPlainText(from_cp932(outcome.population_text));
+  textBoxAA->setPlainText(from_cp932(outcome.risk_text));
+  g_Data.Number_of_Loci = outcome.population.Number_of_Loci;
+  g_Data.Number_of_Subjects = outcome.population.Number_of_Subjects;
 
   append_print_lines(
-      calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome->risk_text));
+      calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome.risk_text));
   ++ncase;
   label_case->setText(QString::number(ncase));
 
   try {
-    charts = make_chart_data(*outcome);
+    charts = make_chart_data(outcome);
   } catch (const std::bad_alloc&) {
     charts.reset();  // no charts rather than those of an earlier calculation
   }
@@ -531,8 +521,8 @@ void Form1::button2_Click() {
                        : comboBox1->currentText() + QStringLiteral(" / ") + textBox_n->text();
   if (chart_window_ && charts) chart_window_->show_data(*charts, chart_caption_);
 
-  if (outcome->estimates_error)
-    show_message(messages::estimates_not_written(*outcome->estimates_error),
+  if (outcome.estimates_error)
+    show_message(messages::estimates_not_written(*outcome.estimates_error),
                  from_cp932(jp::caption_error));
 }
 

@@ -58,6 +58,7 @@ class Form1 : public QWidget {
   std::int32_t npage = 0;       // pages of the print job
   std::int32_t ipage = 0;       // page being printed, 1 for the first
   std::optional<chart_data> charts;  // what the chart window shows: the last calculation's values
+  int progress_delay_ms;             // a calculation lasting longer shows its progress dialog
 
   // Controls, by their designer names.
   QLabel* label4;

@@ -8,10 +8,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "text/cp932.h"
 #include "fake_desktop.h"
@@ -36,6 +40,23 @@ QStringList items_of(const QListWidget* list) {
 }
 
 const QStringList two_allele_choices{"0:A/A", "1:A/G", "2:G/G", "3:不明"};
+
+// Ten loci and 300 subjects with codes spread over 0 to 3: about two seconds of estimation.
+std::string long_run_file() {
+  constexpr int loci = 10, subjects = 300;
+  std::string out = "long run\n" + std::to_string(loci) + "\t" + std::to_string(subjects) + "\n";
+  for (int j = 1; j <= loci; ++j) out += "L" + std::to_string(j) + "\tA\tG\n";
+  std::uint32_t x = 1;
+  for (int s = 0; s < subjects; ++s) {
+    out += "S" + std::to_string(s + 1) + "\t" + std::to_string(s % 2);
+    for (int j = 0; j < loci; ++j) {
+      x = x * 1103515245u + 12345u;
+      out += "\t" + std::to_string((x >> 16) % 4);
+    }
+    out += "\n";
+  }
+  return out + "DOMINANT\t1\n";
+}
 
 }  // namespace
 
@@ -402,6 +423,65 @@ class Form1Test : public QObject {
     window->button2->click();
     QCOMPARE(window->label_case->text(), QString("2"));
     QVERIFY(desktop_.messages.empty());
+  }
+
+  // A quick calculation shows no progress dialog; a long one does, while the window's thread
+  // stays free (a timer of the test keeps firing), holds back a second press of "リスク算出",
+  // and Cancel leaves texts, report, case count, charts and the estimates file as they were.
+  void cancellingALongCalculationChangesNothing() {
+    write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}, {"長い計算", "long.txt", "long_out.txt"}});
+    write("two.txt", data_file(2));
+    write("long.txt", long_run_file());
+    write("long_out.txt", "previous run\r\n");
+    const auto window = open_window();
+
+    bool dialog_seen = false, pressed_again = false, cancelled = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = window->findChild<QProgressDialog*>();
+      if (dialog == nullptr || !dialog->isVisible()) {
+        if (window->comboBox1->currentIndex() == 1 && !pressed_again) {
+          QTest::mouseClick(window->button2, Qt::LeftButton);
+          pressed_again = true;
+        }
+        return;
+      }
+      dialog_seen = true;
+      auto* cancel = dialog->findChild<QPushButton*>();
+      QVERIFY(cancel != nullptr);
+      QCOMPARE(cancel->text(), QString("キャンセル"));
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      cancelled = true;
+    });
+    watch.start(5);
+
+    calculate(*window);
+    QVERIFY(desktop_.messages.empty());
+    QVERIFY(!dialog_seen);
+    const QString population = window->textBoxA->toPlainText();
+    const QString risk = window->textBoxAA->toPlainText();
+    const std::vector<std::string> report = window->bufs;
+    const std::optional<chart_data> charts = window->charts;
+
+    window->comboBox1->setCurrentIndex(1);
+    window->progress_delay_ms = 0;
+    calculate(*window);
+    watch.stop();
+    QVERIFY(pressed_again);
+    QVERIFY(dialog_seen && cancelled);
+    QVERIFY2(desktop_.messages.empty(), desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
+    QCOMPARE(window->textBoxA->toPlainText(), population);
+    QCOMPARE(window->textBoxAA->toPlainText(), risk);
+    QCOMPARE(window->bufs, report);
+    QCOMPARE(window->lines, static_cast<int>(report.size()));
+    QCOMPARE(window->ncase, 1);
+    QCOMPARE(window->label_case->text(), QString("1"));
+    QVERIFY(window->charts.has_value() && charts.has_value());
+    QCOMPARE(window->charts->haplotype_labels, charts->haplotype_labels);
+    QCOMPARE(window->charts->penetrances, charts->penetrances);
+    QCOMPARE(read_bytes(path("long_out.txt")), std::string("previous run\r\n"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(window->findChild<QProgressDialog*>() == nullptr);
   }
 
   void twelveLociContinueOnASecondGenotypeLine() {
