@@ -25,6 +25,7 @@
 #include "print_lines.h"
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
+#include "watched_calculation.h"
 
 namespace WFA {
 
@@ -69,6 +70,13 @@ constexpr int locus_first_row_loci = 10;
 constexpr int locus_x = 80;
 constexpr int locus_row_list_y[2] = {92, 172};
 constexpr int locus_row_text_y[2] = {140, 220};
+// Locus names: a label above each list box, as wide as its column and as high as the gap above the
+// list, in a font small enough for a 9-character rs ID; a longer name loses its middle, and one
+// that would keep fewer than 3 of its characters is left to the tool tip.
+constexpr int locus_name_width = locus_column_step;
+constexpr int locus_name_height = 10;
+constexpr int locus_name_pixels = 9;
+constexpr int locus_name_legible = 3;
 constexpr std::array<std::pair<int, int>, locus_controls> locus_tab_indices{{
     {86, 87}, {90, 88}, {92, 91}, {92, 91}, {94, 93}, {104, 103}, {98, 97}, {95, 96},
     {102, 99}, {101, 100}, {105, 106}, {108, 107}, {111, 110}, {112, 109}, {114, 113}, {124, 123},
@@ -91,7 +99,8 @@ void show_control_colour(QLabel* label) {
 
 }  // namespace
 
-Form1::Form1(Desktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+Form1::Form1(Desktop& desktop, QWidget* parent)
+    : QWidget(parent), progress_delay_ms(progress_dialog_delay_ms), desktop_(desktop) {
   bufs.resize(lines);
   InitializeComponent();
 }
@@ -209,8 +218,17 @@ void Form1::InitializeComponent() {
     white.setColor(QPalette::Base, Qt::white);
     text->setPalette(white);
 
+    auto* name = new QLabel;
+    place(name, c_format("locusName%d", k).c_str(), x - (locus_name_width - list->width()) / 2,
+          locus_row_list_y[row] - locus_name_height, locus_name_width, locus_name_height, 0);
+    QFont small = name->font();
+    small.setPixelSize(locus_name_pixels);
+    name->setFont(small);
+    name->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+
     locus_lists[k - 1] = list;
     locus_texts[k - 1] = text;
+    locus_names[k - 1] = name;
   }
   std::tie(listBox1, listBox2, listBox3, listBox4, listBox5, listBox6, listBox7, listBox8,
            listBox9, listBox10, listBox11, listBox12, listBox13, listBox14, listBox15, listBox16) =
@@ -271,10 +289,7 @@ void Form1::show_message(const QString& text, const QString& caption) {
 }
 
 void Form1::Form1_Load() {
-  for (int k = 0; k < locus_controls; ++k) {
-    locus_lists[k]->hide();
-    locus_texts[k]->hide();
-  }
+  for (int k = 1; k <= locus_controls; ++k) hide_locus(k);
 
   std::string names;
   bool table_read = true;
@@ -314,20 +329,22 @@ void Form1::button1_Click() {
   if (i < 0 || i >= in_file.count) return;  // no entry selected: nothing to load
 
   std::vector<std::string> choices;
+  std::vector<locus_description> loci;
   std::string trace;
   std::optional<QString> refusal;
   bool missing_loci = false;
   try {
     choices = read_dat(in_file.data_file[i], nzai, ndat, &trace);
+    loci = read_loci(in_file.data_file[i]);
   } catch (const input_error& error) {
     nzai = 0;
     // A missing file and a locus count field reading 0 keep the original message.
     missing_loci = error.fault() == input_fault::cannot_open ||
                    (error.fault() == input_fault::too_few_loci && std::atoi(error.detail().c_str()) == 0);
     if (!missing_loci) refusal = messages::phenotype_refused(error);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     nzai = 0;
-    refusal = messages::out_of_memory();
+    refusal = messages::describe(std::current_exception());
   }
   try {
     write_file_atomically(read_dat_trace_name, to_crlf(trace));
@@ -349,20 +366,45 @@ void Form1::button1_Click() {
   }
 
   for (int k = 1; k <= locus_controls; ++k) {
-    QListWidget* list = locus_lists[k - 1];
-    QLineEdit* text = locus_texts[k - 1];
     if (k <= nzai) {
-      listbox_modify(list, choices, k);
-      text->clear();
-      // Only a one-choice locus with a short allele name has a choice string this short.
-      constexpr std::size_t prefilled_below = 8;
-      if (choices[k].size() < prefilled_below) text->setText(from_cp932(choices[k]));
-      list->show();
-      text->show();
+      show_locus(k, choices, loci[k - 1]);
     } else {
-      list->hide();
-      text->hide();
+      hide_locus(k);
     }
+  }
+}
+
+// Lists locus k's choices under its name; the name and alleles go on all its controls as a tool
+// tip, so that a genotype cannot be entered at the wrong locus unnoticed.
+void Form1::show_locus(int k, const std::vector<std::string>& choices,
+                       const locus_description& locus) {
+  QListWidget* list = locus_lists[k - 1];
+  QLineEdit* text = locus_texts[k - 1];
+  QLabel* name = locus_names[k - 1];
+  listbox_modify(list, choices, k);
+  text->clear();
+  // Only a one-choice locus with a short allele name has a choice string this short.
+  constexpr std::size_t prefilled_below = 8;
+  if (choices[k].size() < prefilled_below) text->setText(from_cp932(choices[k]));
+
+  const QString full_name = from_cp932(locus.name);
+  const QString tip = messages::locus_tip(full_name, from_cp932(locus.first_allele),
+                                          from_cp932(locus.second_allele));
+  const QString shown =
+      name->fontMetrics().elidedText(full_name, Qt::ElideMiddle, name->width());
+  const bool legible = shown == full_name || shown.size() > locus_name_legible;
+  name->setText(legible ? shown : QString());
+  for (QWidget* control : std::initializer_list<QWidget*>{list, text, name}) {
+    control->setToolTip(tip);
+    control->show();
+  }
+}
+
+void Form1::hide_locus(int k) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{locus_lists[k - 1], locus_texts[k - 1], locus_names[k - 1]}) {
+    control->setToolTip(QString());
+    control->hide();
   }
 }
 
@@ -446,43 +488,31 @@ void Form1::button2_Click() {
     request.genotype.push_back(static_cast<std::uint8_t>(code));
   }
 
-  std::optional<risk_outcome> outcome;
-  std::optional<QString> failure;
+  watched_result run;
   {
     const busy_cursor busy;
-    try {
-      outcome.emplace(run_risk_calculation(request));
-    } catch (const input_error& error) {
-      failure = messages::describe(error);
-    } catch (const estimation_error& error) {
-      failure = messages::describe(error);
-    } catch (const numeric_error& error) {
-      failure = messages::describe(error);
-    } catch (const output_error& error) {
-      failure = messages::describe(error);
-    } catch (const std::bad_alloc&) {
-      failure = messages::out_of_memory();
-    } catch (const std::exception& error) {
-      failure = messages::unexpected_failure(error);
-    }
+    run = run_watched_calculation(std::move(request), this, progress_delay_ms);
   }
-  if (failure) {
-    show_message(messages::calculation_failed(*failure), from_cp932(jp::caption_error));
+  if (run.failure) {
+    show_message(messages::calculation_failed(messages::describe(run.failure)),
+                 from_cp932(jp::caption_error));
     return;
   }
+  if (!run.outcome) return;  // cancelled: everything stays as it was
+  const risk_outcome& outcome = *run.outcome;
 
-  textBoxA->setPlainText(from_cp932(outcome->population_text));
-  textBoxAA->setPlainText(from_cp932(outcome->risk_text));
-  g_Data.Number_of_Loci = outcome->population.Number_of_Loci;
-  g_Data.Number_of_Subjects = outcome->population.Number_of_Subjects;
+  textBoxA->setPlainText(from_cp932(outcome.population_text));
+  textBoxAA->setPlainText(from_cp932(outcome.risk_text));
+  g_Data.Number_of_Loci = outcome.population.Number_of_Loci;
+  g_Data.Number_of_Subjects = outcome.population.Number_of_Subjects;
 
   append_print_lines(
-      calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome->risk_text));
+      calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome.risk_text));
   ++ncase;
   label_case->setText(QString::number(ncase));
 
   try {
-    charts = make_chart_data(*outcome);
+    charts = make_chart_data(outcome);
   } catch (const std::bad_alloc&) {
     charts.reset();  // no charts rather than those of an earlier calculation
   }
@@ -491,8 +521,8 @@ void Form1::button2_Click() {
                        : comboBox1->currentText() + QStringLiteral(" / ") + textBox_n->text();
   if (chart_window_ && charts) chart_window_->show_data(*charts, chart_caption_);
 
-  if (outcome->estimates_error)
-    show_message(messages::estimates_not_written(*outcome->estimates_error),
+  if (outcome.estimates_error)
+    show_message(messages::estimates_not_written(*outcome.estimates_error),
                  from_cp932(jp::caption_error));
 }
 

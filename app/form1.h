@@ -19,6 +19,7 @@
 #include "chart_data.h"
 #include "input/control_table.h"
 #include "desktop.h"
+#include "input/genotype_choices.h"
 #include "input/genotype_records.h"
 
 class QComboBox;
@@ -57,6 +58,7 @@ class Form1 : public QWidget {
   std::int32_t npage = 0;       // pages of the print job
   std::int32_t ipage = 0;       // page being printed, 1 for the first
   std::optional<chart_data> charts;  // what the chart window shows: the last calculation's values
+  int progress_delay_ms;             // a calculation lasting longer shows its progress dialog
 
   // Controls, by their designer names.
   QLabel* label4;
@@ -83,9 +85,11 @@ class Form1 : public QWidget {
       *textBox9, *textBox10, *textBox11, *textBox12, *textBox13, *textBox14, *textBox15, *textBox16;
   print_job printDocument1;
 
-  // Locus k's controls (k = 1 ... 16) at index k - 1.
+  // Locus k's controls (k = 1 ... 16) at index k - 1; the name labels above the list boxes are
+  // the window's own addition to the design.
   std::array<QListWidget*, locus_controls> locus_lists;
   std::array<QLineEdit*, locus_controls> locus_texts;
+  std::array<QLabel*, locus_controls> locus_names;
 
   // Handlers.
   void Form1_Load();
@@ -123,6 +127,8 @@ class Form1 : public QWidget {
   void InitializeComponent();
   void set_tab_order();
   void locus_selection_changed(int k);
+  void show_locus(int k, const std::vector<std::string>& choices, const locus_description& locus);
+  void hide_locus(int k);
   void open_link(LinkLabel* link);
   void show_message(const QString& text, const QString& caption = QString());
   void append_print_lines(const std::vector<std::string>& block);

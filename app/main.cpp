@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "text/cp932.h"
@@ -22,6 +23,9 @@ int main(int argc, char* argv[]) {
                               .arg(QString::fromLocal8Bit(error.what())));
     return 1;
   }
+  if (!WFA::install_qt_japanese(application))
+    std::fprintf(stderr, "velmora: Qt's Japanese translation (qtbase_ja.qm) is missing; Qt's own "
+                         "dialogs stay in English\n");
   WFA::QtDesktop desktop;
   WFA::Form1 window(desktop);
   desktop.set_window(&window);

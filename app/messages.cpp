@@ -1,5 +1,8 @@
 #include "messages.h"
 
+#include <new>
+#include <utility>
+
 #include "text/cp932.h"
 
 namespace WFA::messages {
@@ -88,6 +91,26 @@ QString describe(const output_error& error) {
       .arg(from_cp932(error.file()), QString::fromStdString(error.reason()));
 }
 
+QString describe(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const input_error& error) {
+    return describe(error);
+  } catch (const estimation_error& error) {
+    return describe(error);
+  } catch (const numeric_error& error) {
+    return describe(error);
+  } catch (const output_error& error) {
+    return describe(error);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
+  } catch (const std::exception& error) {
+    return QStringLiteral("予期しないエラーが発生しました（%1）。").arg(QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    return QStringLiteral("予期しないエラーが発生しました。");
+  }
+}
+
 QString control_table_unreadable(const input_error& error) {
   return QStringLiteral("表現型の一覧 control.txt を読めません。作業フォルダに control.txt を"
                         "置いてから起動し直してください。\n") +
@@ -103,15 +126,17 @@ QString phenotype_refused(const input_error& error) {
   return QStringLiteral("この表現型は選択できません。\n") + describe(error);
 }
 
+QString locus_tip(const QString& name, const QString& first_allele, const QString& second_allele) {
+  const QString alleles =
+      second_allele.isEmpty() ? first_allele : first_allele + QLatin1Char('/') + second_allele;
+  return QStringLiteral("%1（アレル %2）").arg(name, alleles);
+}
+
 QString calculation_failed(const QString& reason) {
   return QStringLiteral("リスクを算出できませんでした。\n") + reason;
 }
 
 QString out_of_memory() { return QStringLiteral("メモリが足りないため計算できませんでした。"); }
-
-QString unexpected_failure(const std::exception& error) {
-  return QStringLiteral("予期しないエラーが発生しました（%1）。").arg(QString::fromLocal8Bit(error.what()));
-}
 
 QString genotype_code_out_of_range(int locus, const QString& text) {
   return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。先頭の数字は 0～3 です。")
@@ -122,6 +147,14 @@ QString genotype_code_out_of_range(int locus, const QString& text) {
 QString estimates_not_written(const output_error& error) {
   return QStringLiteral("推定値ファイルは書き込まれていません。結果は表示し、印刷用に記録しました。\n") +
          describe(error);
+}
+
+QString progress_title() { return QStringLiteral("計算中…"); }
+
+QString progress_stage(run_stage stage, int step) {
+  if (step == 0) return progress_title();
+  return stage == run_stage::em_steps ? QStringLiteral("EM 推定（%1 回目）").arg(step)
+                                      : QStringLiteral("信頼区間（%1 回目の試算）").arg(step);
 }
 
 QString no_printer() {

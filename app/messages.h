@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "base/errors.h"
+#include "base/estimation_records.h"
 
 namespace WFA::messages {
 
@@ -15,6 +16,9 @@ QString describe(const input_error& error);
 QString describe(const estimation_error& error);
 QString describe(const numeric_error& error);
 QString describe(const output_error& error);
+// Any failure of a library call, caught as std::current_exception(): the one place that turns the
+// library's errors (and running out of memory) into the window's words.
+QString describe(std::exception_ptr failure);
 
 // Start-up.
 QString control_table_unreadable(const input_error& error);
@@ -23,12 +27,18 @@ QString control_table_without_entries();
 // Selection: a data file the window cannot offer (besides the original missing-file message).
 QString phenotype_refused(const input_error& error);
 
+// Tool tip of a locus's controls: its name and alleles (the second empty for a one-allele locus).
+QString locus_tip(const QString& name, const QString& first_allele, const QString& second_allele);
+
 // The risk action.
 QString calculation_failed(const QString& reason);
 QString out_of_memory();
-QString unexpected_failure(const std::exception& error);
 QString genotype_code_out_of_range(int locus, const QString& text);
 QString estimates_not_written(const output_error& error);
+
+// The progress dialog of a long calculation.
+QString progress_title();
+QString progress_stage(run_stage stage, int step);  // empty step 0: before the first report
 
 // Printing where the system has no printer.
 QString no_printer();

@@ -5,17 +5,28 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTranslator>
 #include <QUrl>
 
 #include "messages.h"
 #include "report_painter.h"
 
 namespace WFA {
+
+bool install_qt_japanese(QCoreApplication& application) {
+  auto* translator = new QTranslator(&application);
+  if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
 
 message_answer QtDesktop::message_box(const QString& text, const QString& caption,
                                       message_buttons buttons) {

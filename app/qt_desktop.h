@@ -2,12 +2,18 @@
 // preview and a PDF file where the system has no printer) and QFileDialog.
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
 #include "desktop.h"
 
 namespace WFA {
+
+// Loads Qt's own Japanese texts (file chooser, print preview, standard buttons) whatever the
+// user's locale, so that Qt's dialogs speak as the window does. False when the translation file
+// (Debian's qt6-translations-l10n) is missing; Qt's dialogs then stay in English.
+bool install_qt_japanese(QCoreApplication& application);
 
 class QtDesktop : public Desktop {
  public:

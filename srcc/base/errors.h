@@ -75,6 +75,12 @@ class numeric_error : public std::runtime_error {
 // The one raise point of numerical failures.
 [[noreturn]] void numeric_failure(const char* what_failed, double value);
 
+// The caller's progress function asked the run to stop; nothing of the run has been written.
+class run_cancelled : public std::runtime_error {
+ public:
+  run_cancelled();
+};
+
 // An output file could not be written; an existing file of that name is left as it was.
 class output_error : public std::runtime_error {
  public:

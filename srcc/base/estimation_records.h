@@ -6,10 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "base/large_blocks.h"
 
 // An unordered pair of haplotypes. While the enumeration builds a list both fields hold bit
@@ -47,6 +49,13 @@ enum inheritance_mode : std::int32_t {
   mode_genotype = 3,
 };
 
+// The stages of a run that report their progress.
+enum class run_stage { em_steps, intervals };
+
+// Told the stage and the steps taken in it so far (EM steps; likelihood trials of the interval
+// search), on the thread that runs the calculation; returning false stops the run.
+using progress_function = std::function<bool(run_stage stage, int step)>;
+
 struct estimate_set {
   std::int32_t mode = 0;
   std::uint32_t target_haplotype = 0;
@@ -70,6 +79,13 @@ struct estimate_set {
   // Threads of each EM step: 0 lets a large run use two; a caller that already runs several
   // calculations side by side gives 1.
   int engine_threads = 0;
+  progress_function progress;  // none: the run is not watched
+
+  // Tells `progress` how far the run is; throws run_cancelled when it says stop. Consulted between
+  // steps only, so it changes nothing of the arithmetic.
+  void report_progress(run_stage stage, int step) const {
+    if (progress && !progress(stage, step)) throw run_cancelled();
+  }
 
   // The diplotype list of pack p.
   std::span<const diplotype> combi_of(std::size_t p) const {

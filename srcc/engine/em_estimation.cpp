@@ -144,6 +144,7 @@ double EM_iteration_with_penetrance(estimate_set& table, em_kernel& kernel, std:
   int taken = 1;
   double likelihood = likelihood_prev;
   for (;;) {
+    table.report_progress(run_stage::em_steps, taken);
     kernel.step(table, f2, next, f_subject, penetrance_next, &likelihood);
     const double change = std::fabs(likelihood - likelihood_prev);
     likelihood_prev = likelihood;

@@ -23,9 +23,11 @@ struct profile {
   const likelihood_function_t& likelihood_function;
   int c;       // class searched
   double cut;  // log10 likelihood at the edge of the interval
+  int& trials;  // of all classes so far, for the progress report
 
   // log10 likelihood with penetrance c at x.
   double trial(double x) const {
+    table.report_progress(run_stage::intervals, ++trials);
     table.penetrance[c] = x;
     table.non_penetrance[c] = 1.0 - x;
     return likelihood_function(table, table.frequency);
@@ -75,10 +77,11 @@ int Confidence_interval_for_penetrance(estimate_set& table,
   const double l_max = likelihood_function(table, table.frequency);
   const double cut = l_max - chi / (2.0 * std::log(10.0));
   const int classes = table.mode == mode_genotype ? 3 : 2;
+  int trials = 0;
   for (int c = 0; c < classes; ++c) {
     const double est = table.penetrance[c];
     const double est_complement = table.non_penetrance[c];
-    const profile search{table, likelihood_function, c, cut};
+    const profile search{table, likelihood_function, c, cut, trials};
     table.penetrance_ci[c][0] = search.bound(est, kLowerEnd);
     table.penetrance_ci[c][1] = search.bound(est, kUpperEnd);
     table.penetrance[c] = est;

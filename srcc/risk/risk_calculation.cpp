@@ -148,13 +148,15 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   });
 
   outcome.record.engine_threads = request.engine_threads;
+  outcome.record.progress = request.progress;
   try {
     calc_risk(outcome.population, outcome.record, request.estimates_file,
               outcome.population_text, outcome.risk_text);
   } catch (const output_error& e) {
     outcome.estimates_error = e;
   }
-  // The record must not point into an outcome that is about to move.
+  // The record must not point into an outcome that is about to move, nor call back the caller.
   outcome.record.result = nullptr;
+  outcome.record.progress = nullptr;
   return outcome;
 }

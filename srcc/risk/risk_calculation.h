@@ -21,6 +21,7 @@ struct risk_request {
   std::int32_t expected_loci = -1;
   std::int32_t expected_subjects = -1;
   int engine_threads = 0;  // as estimate_set::engine_threads
+  progress_function progress;  // as estimate_set::progress: false throws run_cancelled
 };
 
 struct risk_outcome {
@@ -32,8 +33,8 @@ struct risk_outcome {
   std::optional<output_error> trace_error;      // a trace file not written; the run went on
 };
 
-// Throws input_error, estimation_error or numeric_error when no result can be computed; nothing
-// but the trace files is written then. A subject count that the file's lines cannot hold is
+// Throws input_error, estimation_error or numeric_error when no result can be computed, and
+// run_cancelled when `progress` stops the run; nothing but the trace files is written then. A subject count that the file's lines cannot hold is
 // refused (input_error bad_subject_count) before anything is sized from it; keyed-in codes must be
 // one per locus, each 0..3 (estimation_error code_out_of_range). Neither a failed estimates file
 // nor a failed trace file is thrown: see estimates_error and trace_error.

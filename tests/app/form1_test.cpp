@@ -4,18 +4,24 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "text/cp932.h"
 #include "fake_desktop.h"
 #include "text/field_splitter.h"
 #include "form1.h"
+#include "input/genotype_choices.h"
 #include "text/jp_texts.h"
 #include "link_label.h"
 #include "window_fixture.h"
@@ -34,6 +40,23 @@ QStringList items_of(const QListWidget* list) {
 }
 
 const QStringList two_allele_choices{"0:A/A", "1:A/G", "2:G/G", "3:不明"};
+
+// Ten loci and 300 subjects with codes spread over 0 to 3: about two seconds of estimation.
+std::string long_run_file() {
+  constexpr int loci = 10, subjects = 300;
+  std::string out = "long run\n" + std::to_string(loci) + "\t" + std::to_string(subjects) + "\n";
+  for (int j = 1; j <= loci; ++j) out += "L" + std::to_string(j) + "\tA\tG\n";
+  std::uint32_t x = 1;
+  for (int s = 0; s < subjects; ++s) {
+    out += "S" + std::to_string(s + 1) + "\t" + std::to_string(s % 2);
+    for (int j = 0; j < loci; ++j) {
+      x = x * 1103515245u + 12345u;
+      out += "\t" + std::to_string((x >> 16) % 4);
+    }
+    out += "\n";
+  }
+  return out + "DOMINANT\t1\n";
+}
 
 }  // namespace
 
@@ -222,6 +245,66 @@ class Form1Test : public QObject {
     }
   }
 
+  // Every shown locus carries its own name and alleles as a tool tip on its list box, text box
+  // and name label; a 9-character rs ID is written whole above its list box, a longer name keeps
+  // its two ends. Each selection replaces them all, and hidden loci keep none.
+  void eachLocusShowsItsName() {
+    const auto named_loci = [](int count, const std::string& prefix) {
+      std::vector<locus> loci;
+      for (int k = 1; k <= count; ++k)
+        loci.push_back({"A", "G", prefix + std::to_string(1000000 + 1000 * count + k)});
+      return loci;
+    };
+    write("two.txt", data_file(named_loci(2, "rs")));
+    write("ten.txt", data_file(named_loci(10, "rs")));
+    write("eleven.txt", data_file(named_loci(11, "rs")));
+    write("sixteen.txt", data_file(named_loci(16, "rs")));
+    write("sixteen_long.txt", data_file(named_loci(16, "CYP2C19_rs")));
+    write_control(folder_->path(), {{"二座位", "two.txt", "o2.txt"},
+                                    {"十座位", "ten.txt", "o10.txt"},
+                                    {"十一座位", "eleven.txt", "o11.txt"},
+                                    {"十六座位", "sixteen.txt", "o16.txt"},
+                                    {"長い座位名", "sixteen_long.txt", "o16l.txt"}});
+    const auto window = open_window();
+
+    for (const int index : {1, 2, 3, 4, 0, 3}) {
+      window->comboBox1->setCurrentIndex(index);
+      const std::vector<std::string> names = read_locus_names(window->in_file.data_file[index]);
+      const bool long_names = index == 4;
+      QCOMPARE(shown_loci(*window), loci_up_to(static_cast<int>(names.size())));
+      for (int k = 1; k <= locus_controls; ++k) {
+        const QByteArray where = "entry " + QByteArray::number(index) + ", locus " + QByteArray::number(k);
+        const QLabel* label = window->locus_names[k - 1];
+        if (k > static_cast<int>(names.size())) {
+          QVERIFY2(label->isHidden(), where);
+          QVERIFY2(window->locus_lists[k - 1]->toolTip().isEmpty(), where);
+          continue;
+        }
+        const QString name = QString::fromStdString(names[static_cast<std::size_t>(k) - 1]);
+        const QString tip = name + "（アレル A/G）";
+        QVERIFY2(window->locus_lists[k - 1]->toolTip() == tip, where);
+        QVERIFY2(window->locus_texts[k - 1]->toolTip() == tip, where);
+        QVERIFY2(label->toolTip() == tip && !label->isHidden(), where);
+        if (long_names) {
+          QVERIFY2(label->text().contains(QChar(0x2026)), qPrintable(label->text()));
+          QVERIFY2(label->text().startsWith("CYP") && label->text().endsWith(name.right(2)),
+                   qPrintable(label->text()));
+        } else {
+          QVERIFY2(name.size() == 9 && label->text() == name, qPrintable(label->text()));
+        }
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), where);
+      }
+    }
+    // The labels sit in the gap above their list boxes, clear of every control of the design.
+    for (int k = 1; k <= locus_controls; ++k) {
+      const QRect label = window->locus_names[k - 1]->geometry();
+      QCOMPARE(label.bottom() + 1, window->locus_lists[k - 1]->geometry().top());
+      for (QWidget* other : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!other->objectName().startsWith("locusName"))
+          QVERIFY2(!label.intersects(other->geometry()), qPrintable(other->objectName()));
+    }
+  }
+
   void oneAlleleLociArePrefilledAndChoicesCopied() {
     write_control(folder_->path(), {{"一アレル", "one_allele.txt", "out.txt"}, {"五座位", "five.txt", "five_out.txt"}});
     write("one_allele.txt", data_file({{"A", "G"}, {"C", ""}, {"T", "A"}, {"ABC", ""}}));
@@ -340,6 +423,65 @@ class Form1Test : public QObject {
     window->button2->click();
     QCOMPARE(window->label_case->text(), QString("2"));
     QVERIFY(desktop_.messages.empty());
+  }
+
+  // A quick calculation shows no progress dialog; a long one does, while the window's thread
+  // stays free (a timer of the test keeps firing), holds back a second press of "リスク算出",
+  // and Cancel leaves texts, report, case count, charts and the estimates file as they were.
+  void cancellingALongCalculationChangesNothing() {
+    write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}, {"長い計算", "long.txt", "long_out.txt"}});
+    write("two.txt", data_file(2));
+    write("long.txt", long_run_file());
+    write("long_out.txt", "previous run\r\n");
+    const auto window = open_window();
+
+    bool dialog_seen = false, pressed_again = false, cancelled = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = window->findChild<QProgressDialog*>();
+      if (dialog == nullptr || !dialog->isVisible()) {
+        if (window->comboBox1->currentIndex() == 1 && !pressed_again) {
+          QTest::mouseClick(window->button2, Qt::LeftButton);
+          pressed_again = true;
+        }
+        return;
+      }
+      dialog_seen = true;
+      auto* cancel = dialog->findChild<QPushButton*>();
+      QVERIFY(cancel != nullptr);
+      QCOMPARE(cancel->text(), QString("キャンセル"));
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      cancelled = true;
+    });
+    watch.start(5);
+
+    calculate(*window);
+    QVERIFY(desktop_.messages.empty());
+    QVERIFY(!dialog_seen);
+    const QString population = window->textBoxA->toPlainText();
+    const QString risk = window->textBoxAA->toPlainText();
+    const std::vector<std::string> report = window->bufs;
+    const std::optional<chart_data> charts = window->charts;
+
+    window->comboBox1->setCurrentIndex(1);
+    window->progress_delay_ms = 0;
+    calculate(*window);
+    watch.stop();
+    QVERIFY(pressed_again);
+    QVERIFY(dialog_seen && cancelled);
+    QVERIFY2(desktop_.messages.empty(), desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
+    QCOMPARE(window->textBoxA->toPlainText(), population);
+    QCOMPARE(window->textBoxAA->toPlainText(), risk);
+    QCOMPARE(window->bufs, report);
+    QCOMPARE(window->lines, static_cast<int>(report.size()));
+    QCOMPARE(window->ncase, 1);
+    QCOMPARE(window->label_case->text(), QString("1"));
+    QVERIFY(window->charts.has_value() && charts.has_value());
+    QCOMPARE(window->charts->haplotype_labels, charts->haplotype_labels);
+    QCOMPARE(window->charts->penetrances, charts->penetrances);
+    QCOMPARE(read_bytes(path("long_out.txt")), std::string("previous run\r\n"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(window->findChild<QProgressDialog*>() == nullptr);
   }
 
   void twelveLociContinueOnASecondGenotypeLine() {

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 #include "messages.h"
 #include "qt_desktop.h"
 
@@ -33,6 +36,26 @@ class QtDesktopTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Qt's file chooser and print preview speak Japanese once its translation is installed.
+  void qtsOwnDialogsSpeakJapanese() {
+    QVERIFY(install_qt_japanese(*QCoreApplication::instance()));
+    const std::pair<const char*, const char*> texts[] = {
+        {"QFileDialog", "Look in:"},
+        {"QFileDialog", "File &name:"},
+        {"QPlatformTheme", "Save"},
+        {"QPlatformTheme", "Cancel"},
+        {"QPrintPreviewDialog", "Next page"},
+    };
+    for (const auto& [context, english] : texts) {
+      const QString shown = QCoreApplication::translate(context, english);
+      const bool japanese = std::any_of(shown.begin(), shown.end(), [](QChar c) {
+        return c.script() == QChar::Script_Katakana || c.script() == QChar::Script_Hiragana ||
+               c.script() == QChar::Script_Han;
+      });
+      QVERIFY2(japanese, qPrintable(QString("%1 \"%2\": %3").arg(context, english, shown)));
+    }
+  }
+
   void messageBoxesReturnTheButtonPressed() {
     QtDesktop desktop;
     QMessageBox* seen = nullptr;

@@ -44,9 +44,10 @@ inline std::string read_bytes(const QString& path) {
 
 struct locus {
   std::string first, second;  // second empty: a one-allele locus
+  std::string name = {};      // empty: SNP followed by the locus number
 };
 
-// L loci named SNP1.. with alleles A/G unless given; subjects from three haplotypes (all first
+// L loci named SNP1.. (unless named) with alleles A/G unless given; subjects from three haplotypes (all first
 // alleles; second allele at locus 1; second alleles at loci 1 and 2), so no subject is
 // heterozygous at more than one locus and the estimation stays small.
 inline std::string data_file(std::vector<locus> loci, const std::string& mode = "DOMINANT",
@@ -63,7 +64,7 @@ inline std::string data_file(std::vector<locus> loci, const std::string& mode = 
   std::string out = "# test population\ntest data\n";
   out += std::to_string(loci.size()) + "\t" + std::to_string(total) + "\n";
   for (std::size_t j = 0; j < loci.size(); ++j) {
-    out += "SNP" + std::to_string(j + 1) + "\t" + loci[j].first;
+    out += (loci[j].name.empty() ? "SNP" + std::to_string(j + 1) : loci[j].name) + "\t" + loci[j].first;
     if (!loci[j].second.empty()) out += "\t" + loci[j].second;
     out += "\n";
   }

@@ -82,18 +82,66 @@ TEST_F(RiskRun, HandCheckedPopulationsByteForByte) {
   }
 }
 
-TEST_F(RiskRun, HeaderLinesCountTheKeyedInSubject) {
+// Three loci, 200 subjects with many heterozygous genotypes: an EM run of several steps.
+std::string three_locus_file() {
   std::string data = "three loci\n3\t200\nL1\tA\tG\nL2\tC\tT\nL3\tA\tT\n";
   for (int s = 1; s <= 200; ++s)
     data += c_format("S%d\t%d\t%d\t%d\t%d\n", s, s % 2, s % 3, (s / 3) % 3, (s / 7) % 3);
-  data += "DOMINANT\t1*0\n";
-  write_bytes(dir_ / "data.txt", data);
+  return data + "DOMINANT\t1*0\n";
+}
+
+TEST_F(RiskRun, HeaderLinesCountTheKeyedInSubject) {
+  write_bytes(dir_ / "data.txt", three_locus_file());
   risk_request request;
   request.data_file = dir_ / "data.txt";
   request.genotype = {0, 1, 2};
   const risk_outcome outcome = run_risk_calculation(request);
   EXPECT_EQ(outcome.population_text.substr(0, outcome.population_text.find('\n', 30) + 1),
             sjis("座位数　　　　　　 = 3\r\n個体数　　　　　　 = 201\r\n"));
+}
+
+// The progress function hears every EM step, then every trial of the interval search, in order,
+// and changes nothing of the results; when it says stop, the run throws run_cancelled and the
+// estimates file keeps its bytes.
+TEST_F(RiskRun, ProgressIsReportedAndCanStopTheRun) {
+  write_bytes(dir_ / "data.txt", three_locus_file());
+  risk_request request;
+  request.data_file = dir_ / "data.txt";
+  request.genotype = {0, 1, 2};
+  request.estimates_file = dir_ / "estimates.txt";
+  const risk_outcome plain = run_risk_calculation(request);
+  const std::string estimates = read_bytes(request.estimates_file);
+
+  std::vector<std::pair<run_stage, int>> heard;
+  request.progress = [&heard](run_stage stage, int step) {
+    heard.emplace_back(stage, step);
+    return true;
+  };
+  const risk_outcome watched = run_risk_calculation(request);
+  EXPECT_EQ(watched.population_text, plain.population_text);
+  EXPECT_EQ(watched.risk_text, plain.risk_text);
+  EXPECT_EQ(read_bytes(request.estimates_file), estimates);
+  EXPECT_FALSE(watched.record.progress);
+  std::size_t em_steps = 0;
+  while (em_steps < heard.size() && heard[em_steps].first == run_stage::em_steps) ++em_steps;
+  ASSERT_GE(em_steps, 2u);
+  ASSERT_GT(heard.size(), em_steps);
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    const bool em = i < em_steps;
+    EXPECT_EQ(heard[i].first, em ? run_stage::em_steps : run_stage::intervals) << i;
+    EXPECT_EQ(heard[i].second, static_cast<int>(em ? i + 1 : i - em_steps + 1)) << i;
+  }
+
+  for (const auto& [stop_stage, stop_step] :
+       {std::pair{run_stage::em_steps, 2}, std::pair{run_stage::intervals, 5}}) {
+    write_bytes(request.estimates_file, "previous run\r\n");
+    request.progress = [stop_stage, stop_step](run_stage stage, int step) {
+      return !(stage == stop_stage && step == stop_step);
+    };
+    EXPECT_THROW(run_risk_calculation(request), run_cancelled);
+    EXPECT_EQ(read_bytes(request.estimates_file), "previous run\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+  }
 }
 
 // A homozygous population of `total` subjects (keyed-in included) with one subject homozygous for
