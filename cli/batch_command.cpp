@@ -74,6 +74,9 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     risk_request request = phenotype.request;
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
+    // --jobs 1 is one thread in all (a cluster job given one core), not one calculation at a time
+    // whose steps may take a second thread.
+    if (part.jobs == 1) request.engine_threads = 1;
     const std::vector<std::string> choices =
         read_dat(request.data_file, request.expected_loci, request.expected_subjects);
     const std::vector<std::string> locus_names = read_locus_names(request.data_file);
@@ -225,7 +228,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--out", options->out,
                   "Results table to write (UTF-8 TSV) instead of stdout; with several phenotypes a "
                   "pattern holding {phenotype}, e.g. results/{phenotype}.tsv");
-  cmd->add_option("--jobs", options->jobs, "Threads (default: all cores)")
+  cmd->add_option("--jobs", options->jobs, "Threads in all (default: all cores)")
       ->check(CLI::Range(1u, 1024u));
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
