@@ -68,6 +68,39 @@ std::string with_phenotype(std::string pattern, const std::string& stem) {
   return pattern;
 }
 
+// Which distinct genotypes of the sheet the run estimates: all, or those dealt to its shard.
+std::vector<bool> genotypes_of_part(const batch_sheet& sheet, const batch_part& part,
+                                    std::int32_t subjects) {
+  std::vector<bool> mine(sheet.genotypes.size(), true);
+  if (part.shards == 0) return mine;
+  const std::vector<std::size_t> shard_of = deal_genotypes(sheet.genotypes, part.shards, subjects);
+  for (std::size_t g = 0; g < mine.size(); ++g) mine[g] = shard_of[g] == part.shard - 1;
+  return mine;
+}
+
+// The estimates of the chosen genotypes at their places among all (the others left empty), with
+// a progress bar on a terminal; `estimated` is set to their number.
+std::vector<batch_estimate> estimate_chosen(const risk_request& request,
+                                            const std::vector<std::vector<std::uint8_t>>& genotypes,
+                                            const std::vector<bool>& chosen, unsigned jobs,
+                                            std::size_t& estimated) {
+  std::vector<std::vector<std::uint8_t>> todo;
+  std::vector<std::size_t> place;
+  for (std::size_t g = 0; g < genotypes.size(); ++g)
+    if (chosen[g]) {
+      todo.push_back(genotypes[g]);
+      place.push_back(g);
+    }
+  const bool show_progress = isatty(STDERR_FILENO) == 1 && !todo.empty();
+  std::vector<batch_estimate> done = estimate_genotypes(
+      request, todo, jobs,
+      show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr);
+  std::vector<batch_estimate> estimates(genotypes.size());
+  for (std::size_t i = 0; i < todo.size(); ++i) estimates[place[i]] = std::move(done[i]);
+  estimated = todo.size();
+  return estimates;
+}
+
 // One phenotype: every sample of the sheet, or those of one shard. Returns the exit status.
 int run_phenotype(const batch_options& o, const phenotype_request& phenotype, const batch_part& part) {
   try {
@@ -83,29 +116,13 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     const batch_sheet sheet = parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
 
     // This run's genotypes: all, or those dealt to its shard; bad rows go with the first shard.
-    std::vector<bool> mine(sheet.genotypes.size(), true);
-    if (part.shards > 0) {
-      const std::vector<std::size_t> shard_of =
-          deal_genotypes(sheet.genotypes, part.shards, request.expected_subjects);
-      for (std::size_t g = 0; g < mine.size(); ++g) mine[g] = shard_of[g] == part.shard - 1;
-    }
+    const std::vector<bool> mine = genotypes_of_part(sheet, part, request.expected_subjects);
     const auto row_is_mine = [&](const batch_row& row) {
       return row.fault == row_fault::none ? bool(mine[row.genotype]) : part.shard == 1;
     };
-    std::vector<std::vector<std::uint8_t>> todo;
-    std::vector<std::size_t> todo_index;
-    for (std::size_t g = 0; g < mine.size(); ++g)
-      if (mine[g]) {
-        todo.push_back(sheet.genotypes[g]);
-        todo_index.push_back(g);
-      }
-
-    const bool show_progress = isatty(STDERR_FILENO) == 1 && !todo.empty();
-    std::vector<batch_estimate> done = estimate_genotypes(
-        request, todo, part.jobs,
-        show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr);
-    std::vector<batch_estimate> estimates(sheet.genotypes.size());
-    for (std::size_t i = 0; i < todo.size(); ++i) estimates[todo_index[i]] = std::move(done[i]);
+    std::size_t estimated = 0;
+    const std::vector<batch_estimate> estimates =
+        estimate_chosen(request, sheet.genotypes, mine, part.jobs, estimated);
 
     std::vector<std::string> status(sheet.rows.size());
     std::vector<bool> good(sheet.rows.size(), false);
@@ -158,7 +175,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
           lines.push_back({r + 1, batch_table_line(sheet.rows[r], locus_names.size(), estimates, status[r])});
       write_table(part.out, shard_table(origin, batch_table_header(locus_names), lines));
     }
-    std::cerr << batch_summary(part.scope, rows, todo.size(), bad, failed);
+    std::cerr << batch_summary(part.scope, rows, estimated, bad, failed);
     return bad + failed > 0 && !o.allow_bad_rows ? exit_data_error : exit_ok;
   } catch (...) {
     std::cerr << error_line(part.scope + describe_failure(std::current_exception()));
