@@ -1,85 +1,136 @@
 // velmora-cli batch: the risk of every sample of a sheet, each exactly the calculation the window
-// runs for its genotype, one estimation per distinct genotype, on several threads.
+// runs for its genotype, one estimation per distinct genotype, on several threads; for one or
+// several phenotypes, and for all genotypes or one shard of them.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
-#include <new>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-#include "base/c_format.h"
+#include "base/errors.h"
+#include "batch_table.h"
 #include "commands.h"
 #include "control_request.h"
-#include "text/cp932.h"
-#include "base/errors.h"
+#include "command_files.h"
+#include "file_digest.h"
 #include "input/genotype_choices.h"
 #include "messages.h"
-#include "batch_table.h"
+#include "risk/genotype_shards.h"
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
-#include "text_file_names.h"
+#include "shard_table.h"
 #include "text/text_file.h"
+#include "text_file_names.h"
 
 namespace {
 
+constexpr std::string_view phenotype_field = "{phenotype}";
+
 struct batch_options {
   std::string control_file;
-  std::string phenotype;
+  std::vector<std::string> phenotypes;
   std::string samples;
   std::string out;
   std::string texts_dir;
+  std::string shard_text;
+  bool allow_bad_rows = false;
   unsigned jobs = 0;
 };
 
-std::string read_bytes(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    throw input_error(input_fault::cannot_open, path, 0, "a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw input_error(input_fault::cannot_open, path, 0, "missing or unreadable");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw input_error(input_fault::cannot_open, path, 0, "read error");
-  return bytes.str();
-}
+// What one phenotype's part of the run needs besides its request.
+struct batch_part {
+  std::string sheet_bytes;
+  std::string samples_digest;
+  std::size_t shard = 1, shards = 0;  // shards 0: not sharded
+  std::string out, texts_dir;         // {phenotype} filled in
+  std::string scope;                  // of the summary line
+  unsigned jobs = 1;
+};
 
 void draw_progress(std::size_t done, std::size_t total) {
   std::fputs(progress_bar(done, total).c_str(), stderr);
   std::fflush(stderr);
 }
 
-int run_batch(const batch_options& o) {
-  try {
-    std::optional<risk_request> request = request_from_control(o.control_file, o.phenotype);
-    if (!request) return exit_usage;
-    // The batch leaves the phenotype's estimates file alone.
-    request->estimates_file.clear();
-    const std::vector<std::string> choices =
-        read_dat(request->data_file, request->expected_loci, request->expected_subjects);
-    const std::vector<std::string> locus_names = read_locus_names(request->data_file);
-    const batch_sheet sheet =
-        parse_batch_sheet(read_bytes(o.samples), locus_names, choices, o.samples);
+std::string with_phenotype(std::string pattern, const std::string& stem) {
+  for (std::size_t at = pattern.find(phenotype_field); at != std::string::npos;
+       at = pattern.find(phenotype_field, at + stem.size()))
+    pattern.replace(at, phenotype_field.size(), stem);
+  return pattern;
+}
 
-    const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-    const bool show_progress = isatty(STDERR_FILENO) == 1 && !sheet.genotypes.empty();
-    const std::vector<batch_estimate> estimates = estimate_genotypes(
-        *request, sheet.genotypes, jobs,
-        show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr);
+// Which distinct genotypes of the sheet the run estimates: all, or those dealt to its shard.
+std::vector<bool> genotypes_of_part(const batch_sheet& sheet, const batch_part& part,
+                                    std::int32_t subjects) {
+  std::vector<bool> mine(sheet.genotypes.size(), true);
+  if (part.shards == 0) return mine;
+  const std::vector<std::size_t> shard_of = deal_genotypes(sheet.genotypes, part.shards, subjects);
+  for (std::size_t g = 0; g < mine.size(); ++g) mine[g] = shard_of[g] == part.shard - 1;
+  return mine;
+}
+
+// The estimates of the chosen genotypes at their places among all (the others left empty), with
+// a progress bar on a terminal; `estimated` is set to their number.
+std::vector<batch_estimate> estimate_chosen(const risk_request& request,
+                                            const std::vector<std::vector<std::uint8_t>>& genotypes,
+                                            const std::vector<bool>& chosen, unsigned jobs,
+                                            std::size_t& estimated) {
+  std::vector<std::vector<std::uint8_t>> todo;
+  std::vector<std::size_t> place;
+  for (std::size_t g = 0; g < genotypes.size(); ++g)
+    if (chosen[g]) {
+      todo.push_back(genotypes[g]);
+      place.push_back(g);
+    }
+  const bool show_progress = isatty(STDERR_FILENO) == 1 && !todo.empty();
+  std::vector<batch_estimate> done = estimate_genotypes(
+      request, todo, jobs,
+      show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr);
+  std::vector<batch_estimate> estimates(genotypes.size());
+  for (std::size_t i = 0; i < todo.size(); ++i) estimates[place[i]] = std::move(done[i]);
+  estimated = todo.size();
+  return estimates;
+}
+
+// One phenotype: every sample of the sheet, or those of one shard. Returns the exit status.
+int run_phenotype(const batch_options& o, const phenotype_request& phenotype, const batch_part& part) {
+  try {
+    risk_request request = phenotype.request;
+    // The batch leaves the phenotype's estimates file alone.
+    request.estimates_file.clear();
+    // --jobs 1 is one thread in all (a cluster job given one core), not one calculation at a time
+    // whose steps may take a second thread.
+    if (part.jobs == 1) request.engine_threads = 1;
+    const std::vector<std::string> choices =
+        read_dat(request.data_file, request.expected_loci, request.expected_subjects);
+    const std::vector<std::string> locus_names = read_locus_names(request.data_file);
+    const batch_sheet sheet = parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
+
+    // This run's genotypes: all, or those dealt to its shard; bad rows go with the first shard.
+    const std::vector<bool> mine = genotypes_of_part(sheet, part, request.expected_subjects);
+    const auto row_is_mine = [&](const batch_row& row) {
+      return row.fault == row_fault::none ? bool(mine[row.genotype]) : part.shard == 1;
+    };
+    std::size_t estimated = 0;
+    const std::vector<batch_estimate> estimates =
+        estimate_chosen(request, sheet.genotypes, mine, part.jobs, estimated);
 
     std::vector<std::string> status(sheet.rows.size());
     std::vector<bool> good(sheet.rows.size(), false);
-    std::size_t bad = 0, failed = 0;
+    std::size_t rows = 0, bad = 0, failed = 0;
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
       const batch_row& row = sheet.rows[r];
+      if (!row_is_mine(row)) continue;
+      ++rows;
       if (row.fault != row_fault::none) {
         status[r] = row_status(row);
         ++bad;
@@ -92,14 +143,14 @@ int run_batch(const batch_options& o) {
       }
     }
 
-    if (!o.texts_dir.empty()) {
+    if (!part.texts_dir.empty()) {
       std::error_code ec;
-      std::filesystem::create_directories(o.texts_dir, ec);
+      std::filesystem::create_directories(part.texts_dir, ec);
       const std::vector<std::string> names = risk_text_file_names(sheet);
       for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         if (!good[r]) continue;
         try {
-          write_file_atomically((std::filesystem::path(o.texts_dir) / names[r]).string(),
+          write_file_atomically((std::filesystem::path(part.texts_dir) / names[r]).string(),
                                 estimates[sheet.rows[r].genotype].risk_text);
         } catch (const output_error& e) {
           status[r] = failed_status(describe(e));
@@ -108,15 +159,67 @@ int run_batch(const batch_options& o) {
       }
     }
 
-    const std::string table = batch_table(locus_names, sheet, estimates, status);
-    if (o.out.empty()) {
-      std::cout << table << std::flush;
-      if (!std::cout) throw output_error("standard output", "write error");
+    if (part.shards == 0) {
+      write_table(part.out, batch_table(locus_names, sheet, estimates, status));
     } else {
-      write_file_atomically(o.out, table);
+      shard_origin origin;
+      origin.phenotype = phenotype.name;
+      origin.shard = part.shard;
+      origin.shards = part.shards;
+      origin.data_digest = sha256_hex(read_input_bytes(request.data_file));
+      origin.samples_digest = part.samples_digest;
+      origin.rows = sheet.rows.size();
+      std::vector<shard_row> lines;
+      for (std::size_t r = 0; r < sheet.rows.size(); ++r)
+        if (row_is_mine(sheet.rows[r]))
+          lines.push_back({r + 1, batch_table_line(sheet.rows[r], locus_names.size(), estimates, status[r])});
+      write_table(part.out, shard_table(origin, batch_table_header(locus_names), lines));
     }
-    std::cerr << batch_summary(sheet.rows.size(), sheet.genotypes.size(), bad, failed);
-    return bad + failed > 0 ? exit_data_error : exit_ok;
+    std::cerr << batch_summary(part.scope, rows, estimated, bad, failed);
+    return bad + failed > 0 && !o.allow_bad_rows ? exit_data_error : exit_ok;
+  } catch (...) {
+    std::cerr << error_line(part.scope + describe_failure(std::current_exception()));
+  }
+  return exit_data_error;
+}
+
+int run_batch(const batch_options& o) {
+  batch_part part;
+  if (!o.shard_text.empty() && !parse_shard_number(o.shard_text, part.shard, part.shards)) {
+    std::cerr << error_line(bad_shard_number(o.shard_text));
+    return exit_usage;
+  }
+  // Several phenotypes write one table (and one texts folder) each: the names must say where.
+  const bool several = o.phenotypes.size() > 1 || o.phenotypes.front() == every_phenotype;
+  const auto lacks_field = [](const std::string& pattern) {
+    return pattern.find(phenotype_field) == std::string::npos;
+  };
+  if (several && (lacks_field(o.out) || (!o.texts_dir.empty() && lacks_field(o.texts_dir)))) {
+    const bool out_lacks = lacks_field(o.out);
+    std::cerr << error_line(needs_phenotype_field(out_lacks ? "--out" : "--texts-dir",
+                                                  out_lacks ? o.out : o.texts_dir));
+    return exit_usage;
+  }
+  try {
+    const std::optional<std::vector<phenotype_request>> phenotypes =
+        requests_from_control(o.control_file, o.phenotypes);
+    if (!phenotypes) return exit_usage;
+    if (phenotypes->empty()) throw std::runtime_error(no_phenotypes(o.control_file));
+    part.sheet_bytes = read_input_bytes(o.samples);
+    if (part.shards > 0) part.samples_digest = sha256_hex(part.sheet_bytes);
+    part.jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+
+    std::vector<std::string> names;
+    for (const phenotype_request& p : *phenotypes) names.push_back(p.name);
+    const std::vector<std::string> stems = safe_file_stems(names);
+    int status = exit_ok;
+    for (std::size_t i = 0; i < phenotypes->size(); ++i) {
+      part.out = with_phenotype(o.out, stems[i]);
+      part.texts_dir = with_phenotype(o.texts_dir, stems[i]);
+      part.scope = batch_scope(several ? names[i] : std::string(), part.shard, part.shards);
+      status = std::max(status, run_phenotype(o, (*phenotypes)[i], part));
+    }
+    return status;
   } catch (...) {
     std::cerr << error_line(describe_failure(std::current_exception()));
   }
@@ -130,19 +233,29 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   CLI::App* cmd = app.add_subcommand(
       "batch", "Estimate the risk of every sample of a sheet (one calculation per distinct genotype)");
   cmd->add_option("--control", options->control_file, "Control table")->required();
-  cmd->add_option("--phenotype", options->phenotype, "Phenotype name of the control table (UTF-8)")
+  cmd->add_option("--phenotype", options->phenotypes,
+                  "Phenotype names of the control table (UTF-8), one or several, or all: one "
+                  "results table each")
       ->required();
   cmd->add_option("--samples", options->samples,
                   "Sample sheet: TAB-separated, UTF-8 or code page 932; header sample_id and one "
                   "column per locus (locus names of the data file, any order); each cell a code "
                   "0..3 or a choice text such as 1:C/T")
       ->required();
-  cmd->add_option("--out", options->out, "Results table to write (UTF-8 TSV) instead of stdout");
-  cmd->add_option("--jobs", options->jobs, "Threads (default: all cores)")
+  cmd->add_option("--out", options->out,
+                  "Results table to write (UTF-8 TSV) instead of stdout; with several phenotypes a "
+                  "pattern holding {phenotype}, e.g. results/{phenotype}.tsv");
+  cmd->add_option("--jobs", options->jobs, "Threads in all (default: all cores)")
       ->check(CLI::Range(1u, 1024u));
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
-                  "DIR/<sample_id>.txt");
+                  "DIR/<sample_id>.txt (with several phenotypes DIR holds {phenotype})");
+  cmd->add_option("--shard", options->shard_text,
+                  "K/N: estimate only the K-th of N shards of the distinct genotypes and write a "
+                  "shard table (see velmora-cli merge)");
+  cmd->add_flag("--allow-bad-rows", options->allow_bad_rows,
+                "Exit status 0 once the tables are written, even with bad or failed rows (their "
+                "status says why), as a workflow's shard jobs want");
   cmd->footer(
       "Results: one row per sample in sheet order: sample_id, the codes (data-file locus order),\n"
       "risk, lower and upper bound (each %.4f and %.17g), the number of diplotypes, the most\n"
@@ -151,7 +264,14 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "File names of --texts-dir: the sample ID with / \\ : * ? \" < > | and control characters\n"
       "replaced by _, a leading dot by _, cut to 200 bytes; a name already given to an earlier\n"
       "sample (ignoring ASCII case) gets ~2, ~3, ... before .txt. Bad or failed rows get no file.\n"
+      "{phenotype} in --out and --texts-dir becomes the phenotype's name made a file name the\n"
+      "same way (so NAT2副作用 stays NAT2副作用; two names that end up alike get ~2, ...).\n"
+      "Shards: the distinct genotypes are dealt to N shards of about equal work, the same cut on\n"
+      "every machine; a genotype's rows are all in its shard, bad rows in shard 1. A shard table is\n"
+      "the results table's rows of that shard with their row numbers, after lines that record the\n"
+      "phenotype, K/N and the SHA-256 of the data file and the sheet; merge joins all N.\n"
       "The phenotype's estimates file is not written.\n"
-      "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input.");
+      "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input\n"
+      "(with several phenotypes, the others still run).");
   cmd->callback([options, &exit_status] { exit_status = run_batch(*options); });
 }

@@ -15,3 +15,10 @@
 std::string batch_table(const std::vector<std::string>& locus_names, const batch_sheet& sheet,
                         const std::vector<batch_estimate>& estimates,
                         const std::vector<std::string>& status);
+
+// The header line of the table, and the line of one row (its estimate at estimates[row.genotype]
+// when the row is good), each with its line feed: the pieces of batch_table.
+std::string batch_table_header(const std::vector<std::string>& locus_names);
+std::string batch_table_line(const batch_row& row, std::size_t loci,
+                             const std::vector<batch_estimate>& estimates,
+                             const std::string& status);

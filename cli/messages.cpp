@@ -135,6 +135,34 @@ std::string describe(const output_error& e) {
 
 std::string describe(const sheet_error& e) { return terminal_text(e.file()) + ": " + sheet_fault_text(e); }
 
+std::string describe(const shard_error& e) {
+  const std::string where = e.line() > 0 ? c_format("%s, line %d: ", terminal_text(e.file()).c_str(), e.line())
+                            : e.file().empty() ? std::string() : terminal_text(e.file()) + ": ";
+  const std::string other = terminal_text(e.other());
+  switch (e.fault()) {
+    case shard_fault::not_a_shard_table:
+      return where + "not a shard table of velmora-cli batch --shard (expected " +
+             (e.detail().empty() ? std::string("a row: its number, TAB, the row, a line feed")
+                                 : "the line " + e.detail() + "<TAB>...") +
+             ")";
+    case shard_fault::rows_cut_short:
+      return where + "the shard table is incomplete: it holds " + e.detail() + " rows of the " +
+             other + " it announces";
+    case shard_fault::foreign:
+      return where + "this shard belongs to another run than " + other + " (its " + e.detail() +
+             " line differs)";
+    case shard_fault::repeated:
+      return where + "this shard was given already, as " + other;
+    case shard_fault::missing:
+      return "shard " + e.detail() + " is missing";
+    case shard_fault::row_twice:
+      return where + "row " + e.detail() + " of the sheet is in " + other + " too";
+    case shard_fault::row_missing:
+      return "row " + e.detail() + " of the sheet is in no shard: the shards were cut otherwise";
+  }
+  return where + "unusable shard table";
+}
+
 std::string describe_failure(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -147,6 +175,8 @@ std::string describe_failure(const std::exception_ptr& failure) {
   } catch (const output_error& e) {
     return describe(e);
   } catch (const sheet_error& e) {
+    return describe(e);
+  } catch (const shard_error& e) {
     return describe(e);
   } catch (const std::bad_alloc&) {
     return "out of memory";
@@ -182,10 +212,30 @@ std::string row_status(const batch_row& row) {
 
 std::string failed_status(const std::string& reason) { return one_cell("failed: " + reason); }
 
-std::string batch_summary(std::size_t samples, std::size_t genotypes, std::size_t bad,
-                          std::size_t failed) {
-  return c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",
-                  samples, genotypes, bad, failed);
+std::string batch_summary(const std::string& scope, std::size_t samples, std::size_t genotypes,
+                          std::size_t bad, std::size_t failed) {
+  return scope + c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",
+                          samples, genotypes, bad, failed);
+}
+
+std::string batch_scope(const std::string& phenotype, std::size_t shard, std::size_t shards) {
+  std::string scope = phenotype;
+  if (shards > 0) scope += c_format("%sshard %zu/%zu", scope.empty() ? "" : ", ", shard, shards);
+  return scope.empty() ? scope : scope + ": ";
+}
+
+std::string needs_phenotype_field(const std::string& option, const std::string& value) {
+  return option + " \"" + value +
+         "\": with several phenotypes (or all) it must hold {phenotype}, which becomes each "
+         "phenotype's name as a file name";
+}
+
+std::string bad_shard_number(const std::string& text) {
+  return "--shard \"" + text + "\": expected K/N, the K-th of N shards (1 <= K <= N)";
+}
+
+std::string no_phenotypes(const std::string& control_file) {
+  return terminal_text(control_file) + ": the control table names no phenotype";
 }
 
 std::string progress_bar(std::size_t done, std::size_t total) {

@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "sample_sheet.h"
+#include "shard_table.h"
 
 // "FILE, line N: what is wrong" (no line for faults of the whole file).
 std::string describe(const input_error& e);
@@ -17,6 +18,7 @@ std::string describe(const estimation_error& e);
 std::string describe(const numeric_error& e);
 std::string describe(const output_error& e);
 std::string describe(const sheet_error& e);
+std::string describe(const shard_error& e);
 
 // Any failure in words: the typed ones as above, others by what they say.
 std::string describe_failure(const std::exception_ptr& failure);
@@ -41,9 +43,18 @@ std::string unknown_phenotype(const std::string& phenotype, const std::string& c
 std::string row_status(const batch_row& row);
 std::string failed_status(const std::string& reason);
 
-// The closing line of a batch on standard error.
-std::string batch_summary(std::size_t samples, std::size_t genotypes, std::size_t bad,
-                          std::size_t failed);
+// The closing line of a batch on standard error; `scope` says of which part of a run it speaks
+// (empty for the whole of one phenotype).
+std::string batch_summary(const std::string& scope, std::size_t samples, std::size_t genotypes,
+                          std::size_t bad, std::size_t failed);
+// "NAME: ", "shard K/N: " or "NAME, shard K/N: "; `phenotype` empty when it goes without saying,
+// `shards` 0 for an unsharded run.
+std::string batch_scope(const std::string& phenotype, std::size_t shard, std::size_t shards);
+
+// Usage errors of batch.
+std::string needs_phenotype_field(const std::string& option, const std::string& value);
+std::string bad_shard_number(const std::string& text);
+std::string no_phenotypes(const std::string& control_file);
 
 // "\r[#######.......] 35/100 genotypes", a line feed after the last.
 std::string progress_bar(std::size_t done, std::size_t total);

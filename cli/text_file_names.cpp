@@ -22,24 +22,33 @@ std::string ascii_lower(std::string text) {
 
 }  // namespace
 
-std::vector<std::string> risk_text_file_names(const batch_sheet& sheet) {
-  std::vector<std::string> names(sheet.rows.size());
+std::vector<std::string> safe_file_stems(const std::vector<std::string>& names) {
+  std::vector<std::string> stems(names.size());
   std::set<std::string> taken;  // ASCII-lowered, so names stay distinct on case-blind systems
-  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-    const batch_row& row = sheet.rows[r];
-    if (row.fault != row_fault::none) continue;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i].empty()) continue;
     std::string stem;
-    for (const char c : row.sample_id) stem += is_unsafe_file_byte(static_cast<unsigned char>(c)) ? '_' : c;
+    for (const char c : names[i]) stem += is_unsafe_file_byte(static_cast<unsigned char>(c)) ? '_' : c;
     if (stem.front() == '.') stem.front() = '_';
     if (stem.size() > max_file_stem) {
       std::size_t cut = max_file_stem;
       while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
       stem.resize(cut);
     }
-    std::string name = stem + ".txt";
-    for (int n = 2; taken.contains(ascii_lower(name)); ++n) name = c_format("%s~%d.txt", stem.c_str(), n);
-    taken.insert(ascii_lower(name));
-    names[r] = std::move(name);
+    std::string unique = stem;
+    for (int n = 2; taken.contains(ascii_lower(unique)); ++n) unique = c_format("%s~%d", stem.c_str(), n);
+    taken.insert(ascii_lower(unique));
+    stems[i] = std::move(unique);
   }
+  return stems;
+}
+
+std::vector<std::string> risk_text_file_names(const batch_sheet& sheet) {
+  std::vector<std::string> ids(sheet.rows.size());
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r)
+    if (sheet.rows[r].fault == row_fault::none) ids[r] = sheet.rows[r].sample_id;
+  std::vector<std::string> names = safe_file_stems(ids);
+  for (std::string& name : names)
+    if (!name.empty()) name += ".txt";
   return names;
 }

@@ -1,4 +1,5 @@
-// File names for the risk texts `batch --texts-dir` writes, one per sample.
+// Safe, distinct file names made of names that users chose: sample IDs for the risk texts of
+// `batch --texts-dir`, phenotype names for the tables of several phenotypes.
 #pragma once
 
 #include <string>
@@ -6,8 +7,11 @@
 
 #include "sample_sheet.h"
 
-// "<name>.txt" from each row's sample ID: bytes / \ : * ? " < > | and control bytes become "_",
+// A file name stem for each name: bytes / \ : * ? " < > | and control bytes become "_",
 // a leading "." becomes "_", names are cut to 200 bytes (at a character boundary); a name equal,
-// ignoring ASCII case, to one given to an earlier row gets "~2", "~3", ... before ".txt". Empty
-// for bad rows.
+// ignoring ASCII case, to one given to an earlier name gets "~2", "~3", ... An empty name gets an
+// empty stem.
+std::vector<std::string> safe_file_stems(const std::vector<std::string>& names);
+
+// "<stem>.txt" from each row's sample ID; empty for bad rows.
 std::vector<std::string> risk_text_file_names(const batch_sheet& sheet);

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The sharded batch workflow run locally on a copy of the examples: two phenotypes, a sheet with
+# repeated and bad rows, 3 shards. Every table must equal, byte for byte, what an unsharded batch
+# writes. A first run in which one shard fails must exit non-zero and keep the finished shards; the
+# rerun redoes only what is missing.
+#   workflow_test.sh VELMORA_CLI SOURCE_DIR      (exit 77: skipped, snakemake is not installed)
+set -euo pipefail
+
+cli="$1"
+source_dir="$2"
+if ! command -v snakemake >/dev/null; then
+  echo "SKIPPED: snakemake is not installed (it is in scripts/packages.txt)"
+  exit 77
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cp "$source_dir"/examples/control.txt "$source_dir"/examples/mthfr_adr.txt "$source_dir"/examples/mthfr_eff.txt .
+cp "$source_dir"/tests/data/workflow/patients.tsv .
+phenotypes=(MTHFR副作用 MTHFR有効性)
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# A stand-in for the program whose shard 2 of the first phenotype fails, as a killed job would.
+cat >flaky-cli <<FLAKY
+#!/usr/bin/env bash
+if [[ " \$* " == *" --phenotype ${phenotypes[0]} "*" --shard 2/3 "* ]]; then echo "killed" >&2; exit 1; fi
+exec "$cli" "\$@"
+FLAKY
+chmod +x flaky-cli
+
+workflow() {  # workflow PROGRAM [snakemake options]
+  local program="$1"
+  shift
+  snakemake -s "$source_dir/workflow/Snakefile" "$@" \
+    --config velmora_cli="$program" shards=3 "phenotypes=[${phenotypes[0]}, ${phenotypes[1]}]" \
+    samples=patients.tsv results=results
+}
+
+if workflow ./flaky-cli --cores 2 --keep-going >>snakemake.log 2>&1; then fail "the workflow succeeded with a failed shard"; fi
+first="results/shards/${phenotypes[0]}"
+[[ -f "$first/1-of-3.tsv" && -f "$first/3-of-3.tsv" ]] || fail "finished shards were not kept"
+[[ ! -e "$first/2-of-3.tsv" && ! -e "results/${phenotypes[0]}.tsv" ]] || fail "a failed shard left a table"
+grep -q killed "results/logs/${phenotypes[0]}/shard-2-of-3.log" || fail "the failed shard's log lacks its error"
+kept_before=$(stat -c "%i %y" "$first/1-of-3.tsv" "$first/3-of-3.tsv" "results/${phenotypes[1]}.tsv")
+
+plan=$(workflow "$cli" --dry-run --quiet 2>&1)
+[[ $(awk '$1 == "shard" { print $2 }' <<<"$plan") == 1 ]] || fail "the rerun plans more than the one shard: $plan"
+workflow "$cli" --cores 2 >>snakemake.log 2>&1 || fail "the rerun failed (see $work/snakemake.log)"
+[[ "$kept_before" == "$(stat -c "%i %y" "$first/1-of-3.tsv" "$first/3-of-3.tsv" "results/${phenotypes[1]}.tsv")" ]] ||
+  fail "the rerun redid finished work"
+
+printf 'sample_id\tphenotype\trisk\tlower\tupper\tstatus\n' >expected_all.tsv
+for p in "${phenotypes[@]}"; do
+  status=0
+  "$cli" batch --control control.txt --phenotype "$p" --samples patients.tsv --jobs 2 \
+    --out "unsharded_$p.tsv" 2>/dev/null || status=$?
+  [[ $status -eq 3 ]] || fail "the unsharded batch of $p exited $status, not 3 (bad rows)"
+  cmp "unsharded_$p.tsv" "results/$p.tsv" || fail "the table of $p differs from the unsharded batch"
+  awk -F'\t' -v OFS='\t' -v p="$p" 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i; next }
+    { print $c["sample_id"], p, $c["risk"], $c["lower"], $c["upper"], $c["status"] }' \
+    "unsharded_$p.tsv" >>expected_all.tsv
+done
+cmp expected_all.tsv results/all_phenotypes.tsv || fail "the long table differs"
+rows=$(($(wc -l <patients.tsv) - 1))
+[[ $(wc -l <results/all_phenotypes.tsv) -eq $((2 * rows + 1)) ]] || fail "the long table lacks rows"
+grep -q 'bad row (line 5)' results/all_phenotypes.tsv || fail "the bad rows are not reported"
+echo "workflow tables equal the unsharded batch tables"
