@@ -12,6 +12,7 @@
 #include "base/c_format.h"
 #include "risk/calc_risk.h"
 #include "text/cp932.h"
+#include "text/table_text.h"
 #include "engine/em_estimation.h"
 #include "text/field_splitter.h"
 #include "numeric/index_heap_sort.h"
@@ -19,47 +20,8 @@
 
 namespace {
 
-constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 constexpr std::string_view sample_id_column = "sample_id";
 constexpr std::size_t max_file_stem = 200;  // bytes; leaves room for "~N.txt" under 255
-
-std::string_view trim_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-// The fields of one sheet line (TAB-separated, every TAB making a field, unlike splitm).
-std::vector<std::string_view> tab_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
-
-// The sheet's lines as UTF-8, without line ends, empty lines left out, each with its number.
-std::vector<std::pair<int, std::string>> sheet_lines(std::string_view bytes) {
-  if (bytes.starts_with(utf8_bom)) bytes.remove_prefix(utf8_bom.size());
-  const std::string text = is_valid_utf8(bytes) ? std::string(bytes) : cp932_to_utf8(bytes);
-  std::vector<std::pair<int, std::string>> lines;
-  std::size_t start = 0;
-  int number = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    ++number;
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.emplace_back(number, std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
 
 struct locus_column {
   std::string name;                  // UTF-8
@@ -84,7 +46,7 @@ row_fault read_cell(std::string_view cell, const locus_column& locus, std::uint8
 batch_row read_row(int number, std::string_view line, const std::vector<locus_column>& loci) {
   batch_row row;
   row.line = number;
-  const std::vector<std::string_view> fields = tab_fields(line);
+  const std::vector<std::string_view> fields = split_fields(line, '\t');
   row.sample_id = std::string(trim_blanks(fields[0]));
   if (fields.size() != loci.size() + 1) {
     row.fault = row_fault::column_count;
@@ -167,45 +129,9 @@ std::string ascii_lower(std::string text) {
 sheet_error::sheet_error(sheet_fault fault, std::string detail)
     : std::runtime_error("sample sheet: " + detail), fault_(fault), detail_(std::move(detail)) {}
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t n = 0;
-    std::uint32_t value = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      n = 2;
-      value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      n = 3;
-      value = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      n = 4;
-      value = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + n > bytes.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto c = static_cast<unsigned char>(bytes[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      value = (value << 6) | (c & 0x3Fu);
-    }
-    if ((n == 3 && value < 0x800) || (n == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
-        (value >= 0xD800 && value <= 0xDFFF))
-      return false;
-    i += n;
-  }
-  return true;
-}
-
 batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::string>& locus_names,
                               const std::vector<std::string>& choices) {
-  const std::vector<std::pair<int, std::string>> lines = sheet_lines(bytes);
+  const std::vector<std::pair<int, std::string>> lines = table_lines(bytes);
   if (lines.empty()) throw sheet_error(sheet_fault::empty, "the sheet has no header line");
 
   std::vector<locus_column> loci(locus_names.size());
@@ -219,7 +145,7 @@ batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::str
       throw sheet_error(sheet_fault::duplicate_locus, loci[k].name);
   }
 
-  const std::vector<std::string_view> header = tab_fields(lines[0].second);
+  const std::vector<std::string_view> header = split_fields(lines[0].second, '\t');
   if (trim_blanks(header[0]) != sample_id_column)
     throw sheet_error(sheet_fault::first_column, std::string(header[0]));
   std::vector<bool> seen(loci.size(), false);

@@ -60,9 +60,6 @@ struct batch_sheet {
   std::vector<std::vector<std::uint8_t>> genotypes;  // distinct, in order of first appearance
 };
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // Reads the sheet text: UTF-8 when it is valid UTF-8 (a leading BOM skipped), else code page 932.
 // Lines end with LF, a CR before it dropped; empty lines are skipped. The header is "sample_id"
 // and one column per locus, named as in `locus_names` (cp932, data-file order) in any order, each
