@@ -13,3 +13,4 @@ inline constexpr int exit_data_error = 3;
 void add_loci_command(CLI::App& app, int& exit_status);
 void add_run_command(CLI::App& app, int& exit_status);
 void add_batch_command(CLI::App& app, int& exit_status);
+void add_import_command(CLI::App& app, int& exit_status);

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   add_loci_command(app, exit_status);
   add_run_command(app, exit_status);
   add_batch_command(app, exit_status);
+  add_import_command(app, exit_status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -56,6 +56,55 @@ std::string input_fault_text(const input_error& e) {
   return "unreadable input (" + detail + ")";
 }
 
+std::string import_fault_text(const import_error& e) {
+  const std::string& d = e.detail();
+  switch (e.fault()) {
+    case import_fault::cannot_open:
+      return "cannot open the file (" + d + ")";
+    case import_fault::malformed:
+      return "the file cannot be read: " + d;
+    case import_fault::duplicate_sample:
+      return "the sample ID is given twice";
+    case import_fault::multi_allelic:
+      return "the site has " + d + " alleles; only bi-allelic sites can be imported (split them with "
+             "bcftools norm -m- first)";
+    case import_fault::not_diploid:
+      return "the call has " + d + " alleles; only diploid calls can be imported";
+    case import_fault::bad_allele:
+      return "the call names allele " + d + ", which the site does not have";
+    case import_fault::no_genotypes:
+      return "the site has no GT genotypes";
+    case import_fault::duplicate_locus:
+      return "the locus name is not unique (" + d + ")";
+    case import_fault::locus_not_found:
+      return "no site of this name (an ID, or CHROM:POS for a site without ID) is in the file";
+    case import_fault::too_few_loci:
+      return d + " loci were found; at least 2 are needed";
+    case import_fault::too_many_loci:
+      return d + " loci were found; at most 16 are possible";
+    case import_fault::bed_magic:
+      return "not a SNP-major PLINK 1 .bed (its first bytes must be 6c 1b 01)";
+    case import_fault::bed_size:
+      return "the .bed does not match the .bim and .fam: " + d;
+    case import_fault::missing_column:
+      return "the header has no column " + d;
+    case import_fault::duplicate_table_id:
+      return "the sample ID appears a second time";
+    case import_fault::no_matching_ids:
+      return "no sample ID of the table is a sample of the cohort";
+    case import_fault::no_subjects:
+      return "no sample is left to write";
+    case import_fault::name_too_long:
+      return "its line of the data file would be " + d +
+             " bytes long; at most 78 are possible (--sample-names index names subjects S000001, ...)";
+    case import_fault::not_cp932:
+      return "\"" + terminal_text(d) + "\" has no code page 932 form";
+    case import_fault::bad_target:
+      return "the target pattern \"" + d + "\" must be 0, 1 or * per locus, at most one per locus";
+  }
+  return "unusable input (" + d + ")";
+}
+
 }  // namespace
 
 std::string terminal_text(const std::string& text) { return is_utf8(text) ? text : cp932_to_utf8(text); }
@@ -64,6 +113,14 @@ std::string describe(const input_error& e) {
   const std::string where = e.line() > 0 ? c_format("%s, line %d", terminal_text(e.file()).c_str(), e.line())
                                          : terminal_text(e.file());
   return where + ": " + input_fault_text(e);
+}
+
+std::string describe(const import_error& e) {
+  std::string where = terminal_text(e.file());
+  if (e.line() > 0) append_format(where, ", line %d", e.line());
+  if (!e.site().empty()) where += ", site " + terminal_text(e.site());
+  if (!e.sample().empty()) where += ", sample " + terminal_text(e.sample());
+  return where + ": " + import_fault_text(e);
 }
 
 std::string describe(const estimation_error& e) {

@@ -6,8 +6,10 @@
 
 #include "base/errors.h"
 
-// "FILE, line N: what is wrong" (no line for faults of the whole file).
+// "FILE, line N: what is wrong" (no line for faults of the whole file); an import error also
+// names the site and the sample.
 std::string describe(const input_error& e);
+std::string describe(const import_error& e);
 std::string describe(const estimation_error& e);
 std::string describe(const numeric_error& e);
 std::string describe(const output_error& e);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "base/errors.h"
 
@@ -26,6 +27,30 @@ using iterator_ptr = std::unique_ptr<hts_itr_t, released_by<hts_itr_destroy>>;
 // Ploidy 2 is what a genotype code describes; anything else is refused by name.
 constexpr int diploid = 2;
 
+// htslib refuses a header that names a sample twice without telling which; for a text VCF the
+// #CHROM line says it. "" when there is no such line or no sample is given twice.
+std::string sample_given_twice(const std::string& path) {
+  std::unique_ptr<htsFile, released_by<hts_close>> fp(hts_open(path.c_str(), "r"));
+  if (!fp || hts_get_format(fp.get())->format != vcf) return {};
+  constexpr int fixed_columns = 9;  // CHROM POS ID REF ALT QUAL FILTER INFO FORMAT
+  kstring_t line = KS_INITIALIZE;
+  std::string twice;
+  while (hts_getline(fp.get(), '\n', &line) >= 0 && line.l > 0 && line.s[0] == '#') {
+    if (std::strncmp(line.s, "#CHROM", 6) != 0) continue;
+    std::set<std::string_view> seen;
+    std::string_view rest(line.s, line.l);
+    for (int column = 0; !rest.empty() && twice.empty(); ++column) {
+      const std::size_t tab = rest.find('\t');
+      const std::string_view field = rest.substr(0, tab);
+      if (column >= fixed_columns && !seen.insert(field).second) twice = field;
+      rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+    }
+    break;
+  }
+  ks_free(&line);
+  return twice;
+}
+
 class vcf_reader {
  public:
   vcf_reader(const std::string& path, const site_selection& selection) : path_(path), selection_(selection) {
@@ -39,7 +64,11 @@ class vcf_reader {
     if (format != vcf && format != bcf)
       throw import_error(import_fault::malformed, path, "not a VCF or BCF file");
     hdr_.reset(bcf_hdr_read(fp_.get()));
-    if (!hdr_) throw import_error(import_fault::malformed, path, "the header cannot be read");
+    if (!hdr_) {
+      const std::string twice = sample_given_twice(path);
+      if (!twice.empty()) throw import_error(import_fault::duplicate_sample, path, {}, 0, {}, twice);
+      throw import_error(import_fault::malformed, path, "the header cannot be read (a truncated or broken file)");
+    }
     rec_.reset(bcf_init());
   }
   ~vcf_reader() { std::free(gt_); }
@@ -112,7 +141,9 @@ class vcf_reader {
   }
 
   void consider(std::vector<cohort_site>& sites) {
-    if (bcf_unpack(rec_.get(), BCF_UN_STR) < 0) broken();
+    if (bcf_unpack(rec_.get(), BCF_UN_STR) < 0 ||
+        rec_->n_sample != static_cast<std::uint32_t>(bcf_hdr_nsamples(hdr_.get())))
+      broken();
     const std::string chrom = bcf_seqname_safe(hdr_.get(), rec_.get());
     const std::int64_t position = rec_->pos + 1;
     const std::string name = site_name(rec_->d.id, chrom, position);

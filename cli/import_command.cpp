@@ -1,0 +1,230 @@
+// velmora-cli import: a genotype data file from a cohort in VCF or BCF (through htslib) or in a
+// PLINK 1 binary fileset, with the phenotypes of a table or of the .fam, and optionally its entry
+// in the control table. Everything is checked before the first byte is written.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/c_format.h"
+#include "base/errors.h"
+#include "commands.h"
+#include "input/cohort_import.h"
+#include "input/control_table.h"
+#include "input/phenotype_table.h"
+#include "input/plink_cohort.h"
+#include "input/vcf_cohort.h"
+#include "messages.h"
+#include "text/cp932.h"
+#include "text/table_text.h"
+#include "text/text_file.h"
+
+namespace {
+
+// Missing rates above this get a warning: the estimation leans on few typed subjects there.
+constexpr double high_missing_rate = 0.20;
+
+struct import_command_options {
+  std::string vcf, bfile;
+  std::vector<std::string> loci;
+  std::string loci_file, region;
+  std::string phenotypes, id_column, status_column;
+  bool keep_unphenotyped = false;
+  int max_unknown_loci = -1;
+  std::string model, target, description, out;
+  std::string sample_names = "original", sample_map;
+  std::string control, name, estimates;
+};
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw import_error(import_fault::cannot_open, path, "no such file or not readable");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One name a line; blanks around it and empty lines are dropped, "#" starts a comment line.
+std::vector<std::string> read_locus_list(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& [number, line] : table_lines(read_bytes(path))) {
+    const std::string name(trim_blanks(line));
+    if (!name.empty() && name[0] != '#') names.push_back(name);
+  }
+  return names;
+}
+
+// `file` as the control table names it: relative to the table's folder.
+std::string name_from_control(const std::string& file, const std::string& control) {
+  const fs::path folder = fs::absolute(fs::path(control)).parent_path();
+  return fs::absolute(fs::path(file)).lexically_proximate(folder).generic_string();
+}
+
+std::string with_suffix(const std::string& out, const std::string& suffix) {
+  const fs::path path(out);
+  return (path.parent_path() / (path.stem().string() + suffix)).string();
+}
+
+std::string frequency_text(const std::string& allele, double frequency) {
+  return c_format(" %s %.4f", allele.c_str(), frequency);
+}
+
+void print_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen, const import_options& options) {
+  const import_counts& c = chosen.counts;
+  std::string text = c_format("samples read: %zu, kept: %zu", c.samples_read, chosen.subjects.size());
+  if (options.phenotypes)
+    append_format(text, ", without a phenotype row: %zu (%s)", c.without_phenotype,
+                  options.keep_unphenotyped ? "kept as unknown" : "left out");
+  if (options.max_unknown_loci >= 0)
+    append_format(text, ", more than %d unknown loci: %zu (left out)", options.max_unknown_loci, c.too_many_unknown);
+  text += "\n";
+  if (options.phenotypes && c.table_ids_elsewhere > 0)
+    append_format(text, "phenotype table: %zu IDs are not samples of the cohort\n", c.table_ids_elsewhere);
+  append_format(text, "subjects: %zu affected, %zu unaffected, %zu unknown\n", c.affected, c.unaffected, c.unknown);
+  const std::vector<locus_summary> loci = summarize_loci(cohort, chosen);
+  std::string warnings;
+  for (std::size_t k = 0; k < loci.size(); ++k) {
+    const cohort_site& site = cohort.sites[k];
+    append_format(text, "locus %2zu %s: missing %.1f%%,", k + 1, site.name.c_str(), 100.0 * loci[k].missing_rate);
+    text += frequency_text(site.first_allele, loci[k].first_frequency);
+    if (!site.second_allele.empty()) text += frequency_text(site.second_allele, loci[k].second_frequency);
+    text += "\n";
+    if (site.second_allele.empty() || loci[k].first_frequency == 0.0 || loci[k].second_frequency == 0.0)
+      warnings += "warning: locus " + site.name + " is monomorphic among the subjects\n";
+    if (loci[k].missing_rate > high_missing_rate)
+      warnings += c_format("warning: locus %s is missing in %.1f%% of the subjects (more than 20%%)\n",
+                           site.name.c_str(), 100.0 * loci[k].missing_rate);
+  }
+  std::cerr << text << warnings << std::flush;
+}
+
+int run_import(const import_command_options& o) {
+  try {
+    const std::string source = o.vcf.empty() ? o.bfile : o.vcf;
+    const site_selection selection =
+        !o.region.empty() ? site_selection::by_region(*parse_region(o.region))
+                          : site_selection::by_names(o.loci_file.empty() ? o.loci : read_locus_list(o.loci_file),
+                                                     o.loci_file.empty() ? std::string("--loci") : o.loci_file);
+    phenotype_table table;
+    import_options options;
+    if (!o.phenotypes.empty()) {
+      table = read_phenotype_table(o.phenotypes, o.id_column, o.status_column);
+      options.phenotypes = &table;
+      options.phenotype_file = o.phenotypes;
+    } else {
+      options.phenotype_file = o.bfile + ".fam";
+    }
+    options.keep_unphenotyped = o.keep_unphenotyped;
+    options.max_unknown_loci = o.max_unknown_loci;
+    options.index_names = o.sample_names == "index";
+    const cohort_genotypes cohort =
+        o.vcf.empty() ? read_plink_cohort(o.bfile, selection) : read_vcf_cohort(o.vcf, selection);
+    const chosen_subjects chosen = choose_subjects(cohort, options);
+    const data_file_labels labels{
+        o.description.empty() ? "imported from " + fs::path(source).filename().string() : o.description, o.model,
+        o.target};
+    const std::string data = format_data_file(cohort, chosen, labels, o.out);
+    std::string control;
+    if (!o.control.empty()) {
+      const std::string old = fs::exists(o.control) ? read_bytes(o.control) : std::string();
+      const std::string estimates = o.estimates.empty() ? with_suffix(o.out, "_estimates.txt") : o.estimates;
+      control = control_with_entry(old, utf8_to_cp932(o.name), utf8_to_cp932(name_from_control(o.out, o.control)),
+                                   utf8_to_cp932(name_from_control(estimates, o.control)));
+    }
+    print_summary(cohort, chosen, options);
+    write_file_atomically(o.out, data);
+    if (options.index_names)
+      write_file_atomically(o.sample_map.empty() ? with_suffix(o.out, "_sample_names.txt") : o.sample_map,
+                            subject_name_map(cohort, chosen));
+    if (!o.control.empty()) write_file_atomically(o.control, control);
+    std::cerr << c_format("wrote %s: %zu loci, %zu subjects\n", o.out.c_str(), cohort.sites.size(),
+                          chosen.subjects.size());
+    return exit_ok;
+  } catch (const import_error& e) {
+    std::cerr << "velmora-cli: " << describe(e) << "\n";
+  } catch (const input_error& e) {
+    std::cerr << "velmora-cli: " << describe(e) << "\n";
+  } catch (const output_error& e) {
+    std::cerr << "velmora-cli: " << describe(e) << "\n";
+  } catch (const std::bad_alloc&) {
+    std::cerr << "velmora-cli: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-cli: " << terminal_text(e.what()) << "\n";
+  }
+  return exit_data_error;
+}
+
+}  // namespace
+
+void add_import_command(CLI::App& app, int& exit_status) {
+  auto o = std::make_shared<import_command_options>();
+  CLI::App* cmd = app.add_subcommand(
+      "import", "Write a genotype data file from a cohort in VCF/BCF or a PLINK 1 fileset");
+  CLI::Option* vcf = cmd->add_option("--vcf", o->vcf, "VCF, bgzipped VCF or BCF (an index beside it is used)");
+  CLI::Option* bfile = cmd->add_option("--bfile", o->bfile, "PLINK 1 fileset PREFIX.bed/.bim/.fam");
+  CLI::Option* loci = cmd->add_option("--loci", o->loci, "Loci: IDs, or CHROM:POS for a site without ID")
+                          ->delimiter(',');
+  CLI::Option* loci_file = cmd->add_option("--loci-file", o->loci_file, "The loci, one a line");
+  CLI::Option* region = cmd->add_option("--region", o->region, "Every site of CHR:FROM-TO")
+                            ->check([](const std::string& text) {
+                              return parse_region(text) ? std::string() : "not of the form CHR:FROM-TO";
+                            });
+  CLI::Option* phenotypes = cmd->add_option(
+      "--phenotypes", o->phenotypes,
+      "Phenotype table: TAB- or comma-separated, UTF-8 or code page 932, with a header; status 1 "
+      "affected, 0 unaffected, anything else unknown");
+  cmd->add_option("--id-column", o->id_column, "Column of the sample IDs (default: the first)")->needs(phenotypes);
+  cmd->add_option("--status-column", o->status_column, "Column of the status (default: the second)")
+      ->needs(phenotypes);
+  cmd->add_flag("--keep-unphenotyped", o->keep_unphenotyped, "Keep samples without a table row, as unknown")
+      ->needs(phenotypes);
+  cmd->add_option("--max-unknown-loci", o->max_unknown_loci, "Leave out subjects with more than K unknown loci")
+      ->check(CLI::Range(0, 16));
+  cmd->add_option("--model", o->model, "Inheritance model")
+      ->required()
+      ->check(CLI::IsMember({"DOMINANT", "RECESSIVE", "GENOTYPE"}));
+  cmd->add_option("--target", o->target, "Target haplotype: one of 0, 1, * per locus in genomic order")->required();
+  cmd->add_option("--description", o->description, "Description line (UTF-8; default: imported from FILE)");
+  cmd->add_option("--out", o->out, "Genotype data file to write")->required();
+  cmd->add_option("--sample-names", o->sample_names, "Subject names: the sample IDs, or S000001, ... in order")
+      ->check(CLI::IsMember({"original", "index"}));
+  cmd->add_option("--sample-map", o->sample_map,
+                  "With --sample-names index: the map of names to IDs (default: <out stem>_sample_names.txt)");
+  CLI::Option* control = cmd->add_option("--control", o->control, "Control table to add the phenotype to");
+  CLI::Option* name = cmd->add_option("--name", o->name, "Phenotype name for the control table (UTF-8)");
+  CLI::Option* estimates = cmd->add_option(
+      "--estimates", o->estimates, "Estimates file for the control table (default: <out stem>_estimates.txt)");
+  vcf->excludes(bfile);
+  loci->excludes(loci_file)->excludes(region);
+  loci_file->excludes(region);
+  control->needs(name);
+  name->needs(control);
+  estimates->needs(control);
+  cmd->footer(
+      "Forms:\n"
+      "  velmora-cli import --vcf FILE --phenotypes TABLE (--loci ID,... | --loci-file F | --region R)\n"
+      "                     --model MODE --target PATTERN --out FILE [options]\n"
+      "  velmora-cli import --bfile PREFIX [--phenotypes TABLE] ...   (else the .fam status:\n"
+      "                     2 affected, 1 unaffected, 0 or -9 unknown)\n"
+      "2 to 16 loci, written in genomic order. Alleles: first REF, second ALT (for .bim: A2 then\n"
+      "A1). Genotypes from GT: 0/0 -> 0, 0/1 or 1/0 (phase ignored) -> 1, 1/1 -> 2, any missing\n"
+      "allele -> 3. Multi-allelic sites are refused: split them with bcftools norm -m- first.\n"
+      "Subjects follow the sample order; samples without a table row are left out and counted\n"
+      "(--keep-unphenotyped keeps them as unknown, written as 9).\n"
+      "With --control and --name the phenotype's line (name, data file, estimates file, the files\n"
+      "relative to the table's folder) is added to the table, or replaces the line of that name.\n"
+      "A summary goes to stderr. On any error no file is written.\n"
+      "Exit status: 0 success, 2 usage error, 3 data error.");
+  cmd->callback([o, &exit_status] {
+    if (o->vcf.empty() && o->bfile.empty()) throw CLI::RequiredError("--vcf or --bfile");
+    if (o->loci.empty() && o->loci_file.empty() && o->region.empty())
+      throw CLI::RequiredError("--loci, --loci-file or --region");
+    if (!o->vcf.empty() && o->phenotypes.empty())
+      throw CLI::ValidationError("--vcf", "a VCF holds no phenotypes: give --phenotypes");
+    exit_status = run_import(*o);
+  });
+}
