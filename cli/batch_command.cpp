@@ -77,24 +77,6 @@ std::string describe_row(const batch_row& row) {
   return c_format("bad row (line %d): ", row.line) + reason;
 }
 
-std::string describe_failure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const input_error& e) {
-    return describe(e);
-  } catch (const estimation_error& e) {
-    return describe(e);
-  } catch (const numeric_error& e) {
-    return describe(e);
-  } catch (const output_error& e) {
-    return describe(e);
-  } catch (const std::bad_alloc&) {
-    return "out of memory";
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-}
-
 // A status is one TSV cell: no TAB or line end in it.
 std::string one_cell(std::string text) {
   for (char& c : text)

@@ -6,7 +6,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -144,16 +143,8 @@ int run_import(const import_command_options& o) {
     std::cerr << c_format("wrote %s: %zu loci, %zu subjects\n", o.out.c_str(), cohort.sites.size(),
                           chosen.subjects.size());
     return exit_ok;
-  } catch (const import_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const input_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const output_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const std::bad_alloc&) {
-    std::cerr << "velmora-cli: out of memory\n";
-  } catch (const std::exception& e) {
-    std::cerr << "velmora-cli: " << terminal_text(e.what()) << "\n";
+  } catch (...) {
+    std::cerr << "velmora-cli: " << describe_failure(std::current_exception()) << "\n";
   }
   return exit_data_error;
 }

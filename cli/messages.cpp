@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include <new>
+
 #include "base/c_format.h"
 #include "text/cp932.h"
 
@@ -156,4 +158,24 @@ std::string describe(const numeric_error& e) { return "numerical failure: " + te
 
 std::string describe(const output_error& e) {
   return "cannot write " + terminal_text(e.file()) + ": " + terminal_text(e.reason());
+}
+
+std::string describe_failure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const import_error& e) {
+    return describe(e);
+  } catch (const input_error& e) {
+    return describe(e);
+  } catch (const estimation_error& e) {
+    return describe(e);
+  } catch (const numeric_error& e) {
+    return describe(e);
+  } catch (const output_error& e) {
+    return describe(e);
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return terminal_text(e.what());
+  }
 }

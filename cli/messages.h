@@ -2,6 +2,7 @@
 // Names and texts from the library (code page 932) are shown in UTF-8.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "base/errors.h"
@@ -17,3 +18,7 @@ std::string describe(const output_error& e);
 // A file name or text for the terminal: kept when it is UTF-8 already (names typed on the command
 // line), else read as code page 932 (names from the control table).
 std::string terminal_text(const std::string& text);
+
+// Any failure of a command in words: the typed errors as above, "out of memory", or the text of
+// another exception.
+std::string describe_failure(const std::exception_ptr& failure);
