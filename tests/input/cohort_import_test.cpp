@@ -41,7 +41,7 @@ TEST(ChooseSubjects, PhenotypeRowsUnknownLociAndNames) {
   const choice_case cases[] = {
       {"table", {&table, "t", false, -1, false}, {"A=1", "患者B=0", "D=-1"}, 1, 0, 2, 1, 1, 1},
       {"keep unphenotyped", {&table, "t", true, -1, false}, {"A=1", "患者B=0", "C=-1", "D=-1"}, 1, 0, 2, 1, 1, 2},
-      {"at most one unknown locus", {&table, "t", true, 1, false}, {"A=1", "患者B=0", "D=-1"}, 1, 1, 2, 1, 1, 1},
+      {"no unknown locus", {&table, "t", true, 0, false}, {"A=1"}, 1, 3, 2, 1, 0, 0},
       {"index names", {&table, "t", false, -1, true}, {"S000001=1", "S000002=0", "S000003=-1"}, 1, 0, 2, 1, 1, 1},
   };
   for (const choice_case& c : cases) {
