@@ -23,7 +23,10 @@
 #include "base/errors.h"
 #include "input/genotype_choices.h"
 #include "messages.h"
+#include "batch_table.h"
 #include "risk/risk_batch.h"
+#include "sample_sheet.h"
+#include "text_file_names.h"
 #include "text/text_file.h"
 
 namespace {
@@ -37,53 +40,6 @@ struct batch_options {
   unsigned jobs = 0;
 };
 
-std::string describe_sheet(const sheet_error& e) {
-  switch (e.fault()) {
-    case sheet_fault::empty:
-      return "the sample sheet is empty: it needs a header line (sample_id, then one column per locus)";
-    case sheet_fault::first_column:
-      return "the first column of the sample sheet's header must be sample_id, not \"" + e.detail() + "\"";
-    case sheet_fault::unknown_column:
-      return "the sample sheet has a column \"" + e.detail() + "\" that is no locus of the data file";
-    case sheet_fault::duplicate_column:
-      return "the sample sheet has the column \"" + e.detail() + "\" twice";
-    case sheet_fault::missing_column:
-      return "the sample sheet has no column for the locus \"" + e.detail() + "\"";
-    case sheet_fault::duplicate_locus:
-      return "the data file has two loci named \"" + e.detail() +
-             "\", so a sheet cannot tell them apart";
-  }
-  return "unusable sample sheet";
-}
-
-std::string describe_row(const batch_row& row) {
-  std::string reason;
-  switch (row.fault) {
-    case row_fault::none:
-      return "ok";
-    case row_fault::column_count:
-      reason = "wrong number of columns (" + row.fault_detail + ")";
-      break;
-    case row_fault::empty_sample_id:
-      reason = "empty sample_id";
-      break;
-    case row_fault::bad_code:
-      reason = "genotype code not 0, 1, 2 or 3 at " + row.fault_detail;
-      break;
-    case row_fault::unknown_choice:
-      reason = "no such genotype choice at " + row.fault_detail;
-      break;
-  }
-  return c_format("bad row (line %d): ", row.line) + reason;
-}
-
-// A status is one TSV cell: no TAB or line end in it.
-std::string one_cell(std::string text) {
-  for (char& c : text)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return text;
-}
-
 std::string read_bytes(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
@@ -96,14 +52,8 @@ std::string read_bytes(const std::string& path) {
   return bytes.str();
 }
 
-// "[#######.............] 35/100 genotypes" on standard error, redrawn in place.
 void draw_progress(std::size_t done, std::size_t total) {
-  constexpr std::size_t width = 30;
-  const std::size_t filled = total == 0 ? width : done * width / total;
-  std::string bar = "\r[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
-  bar += c_format("%zu/%zu genotypes", done, total);
-  if (done == total) bar += "\n";
-  std::fputs(bar.c_str(), stderr);
+  std::fputs(progress_bar(done, total).c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -116,7 +66,8 @@ int run_batch(const batch_options& o) {
     const std::vector<std::string> choices =
         read_dat(request->data_file, request->expected_loci, request->expected_subjects);
     const std::vector<std::string> locus_names = read_locus_names(request->data_file);
-    const batch_sheet sheet = parse_batch_sheet(read_bytes(o.samples), locus_names, choices);
+    const batch_sheet sheet =
+        parse_batch_sheet(read_bytes(o.samples), locus_names, choices, o.samples);
 
     const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     const bool show_progress = isatty(STDERR_FILENO) == 1 && !sheet.genotypes.empty();
@@ -125,17 +76,19 @@ int run_batch(const batch_options& o) {
         show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr);
 
     std::vector<std::string> status(sheet.rows.size());
+    std::vector<bool> good(sheet.rows.size(), false);
     std::size_t bad = 0, failed = 0;
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
       const batch_row& row = sheet.rows[r];
       if (row.fault != row_fault::none) {
-        status[r] = one_cell(describe_row(row));
+        status[r] = row_status(row);
         ++bad;
       } else if (estimates[row.genotype].failure) {
-        status[r] = one_cell("failed: " + describe_failure(estimates[row.genotype].failure));
+        status[r] = failed_status(describe_failure(estimates[row.genotype].failure));
         ++failed;
       } else {
-        status[r] = "ok";
+        status[r] = row_status(row);
+        good[r] = true;
       }
     }
 
@@ -144,12 +97,12 @@ int run_batch(const batch_options& o) {
       std::filesystem::create_directories(o.texts_dir, ec);
       const std::vector<std::string> names = risk_text_file_names(sheet);
       for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-        if (status[r] != "ok") continue;
+        if (!good[r]) continue;
         try {
           write_file_atomically((std::filesystem::path(o.texts_dir) / names[r]).string(),
                                 estimates[sheet.rows[r].genotype].risk_text);
         } catch (const output_error& e) {
-          status[r] = one_cell("failed: " + describe(e));
+          status[r] = failed_status(describe(e));
           ++failed;
         }
       }
@@ -162,19 +115,10 @@ int run_batch(const batch_options& o) {
     } else {
       write_file_atomically(o.out, table);
     }
-    std::cerr << c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",
-                          sheet.rows.size(), sheet.genotypes.size(), bad, failed);
+    std::cerr << batch_summary(sheet.rows.size(), sheet.genotypes.size(), bad, failed);
     return bad + failed > 0 ? exit_data_error : exit_ok;
-  } catch (const sheet_error& e) {
-    std::cerr << "velmora-cli: " << o.samples << ": " << describe_sheet(e) << "\n";
-  } catch (const input_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const output_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const std::bad_alloc&) {
-    std::cerr << "velmora-cli: out of memory\n";
-  } catch (const std::exception& e) {
-    std::cerr << "velmora-cli: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << error_line(describe_failure(std::current_exception()));
   }
   return exit_data_error;
 }

@@ -1,8 +1,10 @@
 #include "control_request.h"
 
 #include <iostream>
+#include <vector>
 
 #include "input/control_table.h"
+#include "messages.h"
 #include "text/cp932.h"
 
 namespace {
@@ -34,8 +36,8 @@ std::optional<risk_request> request_from_control(const std::string& control_file
     request.estimates_file = table_path(control_file, table.output_file[i]);
     return request;
   }
-  std::cerr << "Error: phenotype \"" << phenotype << "\" is not in " << control_file
-            << ". Its phenotypes are:\n";
-  for (const std::string& name : table.phenotype_name) std::cerr << "  " << cp932_to_utf8(name) << "\n";
+  std::vector<std::string> known;
+  for (const std::string& name : table.phenotype_name) known.push_back(cp932_to_utf8(name));
+  std::cerr << unknown_phenotype(phenotype, control_file, known);
   return std::nullopt;
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/c_format.h"
 #include "base/errors.h"
 #include "commands.h"
 #include "input/cohort_import.h"
@@ -23,9 +22,6 @@
 #include "text/text_file.h"
 
 namespace {
-
-// Missing rates above this get a warning: the estimation leans on few typed subjects there.
-constexpr double high_missing_rate = 0.20;
 
 struct import_command_options {
   std::string vcf, bfile;
@@ -68,39 +64,6 @@ std::string with_suffix(const std::string& out, const std::string& suffix) {
   return (path.parent_path() / (path.stem().string() + suffix)).string();
 }
 
-std::string frequency_text(const std::string& allele, double frequency) {
-  return c_format(" %s %.4f", allele.c_str(), frequency);
-}
-
-void print_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen, const import_options& options) {
-  const import_counts& c = chosen.counts;
-  std::string text = c_format("samples read: %zu, kept: %zu", c.samples_read, chosen.subjects.size());
-  if (options.phenotypes)
-    append_format(text, ", without a phenotype row: %zu (%s)", c.without_phenotype,
-                  options.keep_unphenotyped ? "kept as unknown" : "left out");
-  if (options.max_unknown_loci >= 0)
-    append_format(text, ", more than %d unknown loci: %zu (left out)", options.max_unknown_loci, c.too_many_unknown);
-  text += "\n";
-  if (options.phenotypes && c.table_ids_elsewhere > 0)
-    append_format(text, "phenotype table: %zu IDs are not samples of the cohort\n", c.table_ids_elsewhere);
-  append_format(text, "subjects: %zu affected, %zu unaffected, %zu unknown\n", c.affected, c.unaffected, c.unknown);
-  const std::vector<locus_summary> loci = summarize_loci(cohort, chosen);
-  std::string warnings;
-  for (std::size_t k = 0; k < loci.size(); ++k) {
-    const cohort_site& site = cohort.sites[k];
-    append_format(text, "locus %2zu %s: missing %.1f%%,", k + 1, site.name.c_str(), 100.0 * loci[k].missing_rate);
-    text += frequency_text(site.first_allele, loci[k].first_frequency);
-    if (!site.second_allele.empty()) text += frequency_text(site.second_allele, loci[k].second_frequency);
-    text += "\n";
-    if (site.second_allele.empty() || loci[k].first_frequency == 0.0 || loci[k].second_frequency == 0.0)
-      warnings += "warning: locus " + site.name + " is monomorphic among the subjects\n";
-    if (loci[k].missing_rate > high_missing_rate)
-      warnings += c_format("warning: locus %s is missing in %.1f%% of the subjects (more than 20%%)\n",
-                           site.name.c_str(), 100.0 * loci[k].missing_rate);
-  }
-  std::cerr << text << warnings << std::flush;
-}
-
 int run_import(const import_command_options& o) {
   try {
     const std::string source = o.vcf.empty() ? o.bfile : o.vcf;
@@ -134,17 +97,16 @@ int run_import(const import_command_options& o) {
       control = control_with_entry(old, utf8_to_cp932(o.name), utf8_to_cp932(name_from_control(o.out, o.control)),
                                    utf8_to_cp932(name_from_control(estimates, o.control)));
     }
-    print_summary(cohort, chosen, options);
+    std::cerr << import_summary(cohort, chosen, options) << std::flush;
     write_file_atomically(o.out, data);
     if (options.index_names)
       write_file_atomically(o.sample_map.empty() ? with_suffix(o.out, "_sample_names.txt") : o.sample_map,
                             subject_name_map(cohort, chosen));
     if (!o.control.empty()) write_file_atomically(o.control, control);
-    std::cerr << c_format("wrote %s: %zu loci, %zu subjects\n", o.out.c_str(), cohort.sites.size(),
-                          chosen.subjects.size());
+    std::cerr << import_written(o.out, cohort.sites.size(), chosen.subjects.size());
     return exit_ok;
   } catch (...) {
-    std::cerr << "velmora-cli: " << describe_failure(std::current_exception()) << "\n";
+    std::cerr << error_line(describe_failure(std::current_exception()));
   }
   return exit_data_error;
 }

@@ -23,7 +23,7 @@ int list_loci(const std::string& data_file) {
     choices = read_dat(data_file, loci, subjects);
     names = read_locus_names(data_file);
   } catch (const input_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
+    std::cerr << error_line(describe(e));
     return exit_data_error;
   }
   std::string out = c_format("loci: %d\nsubjects: %d\n", loci, subjects);

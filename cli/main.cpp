@@ -5,13 +5,14 @@
 #include "commands.h"
 #include "text/cp932.h"
 #include "base/large_blocks.h"
+#include "messages.h"
 
 int main(int argc, char** argv) {
   reserve_heap_in_huge_pages();
   try {
     check_cp932_available();
   } catch (const std::runtime_error& e) {
-    std::cerr << "velmora-cli: " << e.what() << "\n";
+    std::cerr << error_line(e.what());
     return exit_environment;
   }
   CLI::App app{"Velmora: haplotype-based genetic risk estimation"};

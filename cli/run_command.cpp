@@ -35,12 +35,12 @@ std::vector<std::uint8_t> parse_codes(const std::string& text, std::string& prob
     const std::size_t comma = text.find(',', start);
     const std::string code = text.substr(start, comma == std::string::npos ? comma : comma - start);
     if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos) {
-      problem = "each genotype code must be a number (0, 1, 2 or 3), got \"" + code + "\"";
+      problem = genotype_code_not_a_number(code);
       return {};
     }
     const int value = std::stoi(code);
     if (value > 255) {
-      problem = "genotype code " + code + " is not 0, 1, 2 or 3";
+      problem = genotype_code_out_of_range(code);
       return {};
     }
     codes.push_back(static_cast<std::uint8_t>(value));
@@ -63,7 +63,7 @@ int run(const run_options& o) {
   std::string problem;
   const std::vector<std::uint8_t> codes = parse_codes(o.genotype, problem);
   if (codes.empty()) {
-    std::cerr << "velmora-cli: --genotype: " << problem << "\n";
+    std::cerr << error_line("--genotype: " + problem);
     return exit_usage;
   }
   try {
@@ -90,7 +90,7 @@ int run(const run_options& o) {
       try {
         write_file_atomically(path, text);
       } catch (const output_error& e) {
-        std::cerr << "velmora-cli: " << describe(e) << "\n";
+        std::cerr << error_line(describe(e));
         status = exit_data_error;
       }
     };
@@ -100,22 +100,12 @@ int run(const run_options& o) {
     std::cout.flush();
     for (const std::optional<output_error>& failure : {outcome.estimates_error, outcome.trace_error})
       if (failure) {
-        std::cerr << "velmora-cli: " << describe(*failure) << "\n";
+        std::cerr << error_line(describe(*failure));
         status = exit_data_error;
       }
     return status;
-  } catch (const std::bad_alloc&) {
-    std::cerr << "velmora-cli: out of memory\n";
-  } catch (const input_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const estimation_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const numeric_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const output_error& e) {
-    std::cerr << "velmora-cli: " << describe(e) << "\n";
-  } catch (const std::exception& e) {
-    std::cerr << "velmora-cli: " << terminal_text(e.what()) << "\n";
+  } catch (...) {
+    std::cerr << error_line(describe_failure(std::current_exception()));
   }
   return exit_data_error;
 }

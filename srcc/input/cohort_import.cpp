@@ -7,7 +7,6 @@
 #include "base/errors.h"
 #include "input/data_file_lines.h"
 #include "text/cp932.h"
-#include "text/table_text.h"
 
 namespace {
 

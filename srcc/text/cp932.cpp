@@ -1,6 +1,7 @@
 #include "text/cp932.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 #include <stdexcept>
 
@@ -117,4 +118,40 @@ std::string cp932_to_utf8(std::string_view cp932) {
 std::string utf8_to_cp932(std::string_view utf8) {
   converter c(cp932_name, utf8_name);
   return c.run(with_windows_forms(utf8), std::string_view(&replacement_cp932, 1), utf8_sequence_length);
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t n = 0;
+    std::uint32_t value = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      n = 2;
+      value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      n = 3;
+      value = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      n = 4;
+      value = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + n > bytes.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      value = (value << 6) | (c & 0x3Fu);
+    }
+    if ((n == 3 && value < 0x800) || (n == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
+        (value >= 0xD800 && value <= 0xDFFF))
+      return false;
+    i += n;
+  }
+  return true;
 }

@@ -7,9 +7,6 @@
 #include <utility>
 #include <vector>
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // The lines of a table text as UTF-8: UTF-8 when the bytes are valid UTF-8 (a leading BOM
 // skipped), else read as code page 932. Lines end with LF, a CR before it dropped; empty lines
 // are left out. Each line comes with its 1-based number.

@@ -120,4 +120,11 @@ TEST(ReadDat, MissingFileOrFolder) {
   }
 }
 
+TEST(ReadLocusNames, FieldOneOfEachLocusLineInFileOrder) {
+  EXPECT_EQ(read_locus_names(std::string(VELMORA_EXAMPLES) + "/nat2_adr.txt"),
+            (std::vector<std::string>{"rs1801279", "rs1041983", "rs1801280", "rs1799929",
+                                      "rs1799930", "rs1208", "rs1799931"}));
+  EXPECT_THROW(read_locus_names("no/such/file.txt"), input_error);
+}
+
 }  // namespace

@@ -100,4 +100,31 @@ TEST(Cp932, LongTextsCrossTheWorkBuffer) {
   EXPECT_EQ(utf8_to_cp932(utf8), cp932);
 }
 
+// Sheets and names come in either encoding; a cp932 text must never pass for UTF-8.
+TEST(Cp932, Utf8ValidityTable) {
+  struct utf8_case {
+    std::string_view bytes;
+    bool valid;
+  };
+  const utf8_case cases[] = {
+      {"", true},
+      {"sample_id\tP1", true},
+      {"\xE6\x82\xA3\xE8\x80\x85", true},            // 患者
+      {"\xF0\x9F\x98\x80", true},                    // U+1F600, four bytes
+      {"\xF4\x8F\xBF\xBF", true},                    // U+10FFFF, the last value
+      {"\x8A\xB3\x8E\xD2", false},                   // 患者 in code page 932
+      {"\x95s\x96\xbe", false},                       // 不明 in code page 932
+      {"\xC0\xAF", false},                             // overlong "/"
+      {"\xE0\x80\xAF", false},                         // overlong, three bytes
+      {"\xF0\x80\x80\xAF", false},                     // overlong, four bytes
+      {"\xED\xA0\x80", false},                         // surrogate U+D800
+      {"\xF4\x90\x80\x80", false},                     // past U+10FFFF
+      {"\xE6\x82", false},                             // cut off at the end
+      {"\x80", false},                                 // continuation without a lead
+      {"\xFF", false},
+  };
+  for (const utf8_case& c : cases)
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
+}
+
 }  // namespace

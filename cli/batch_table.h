@@ -1,0 +1,17 @@
+// The results table of `batch`: one line per row of the sample sheet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "risk/risk_batch.h"
+#include "sample_sheet.h"
+
+// UTF-8 with LF line ends: a header line, then one line per row of the sheet in input order.
+// `status` holds each row's status text ("ok" or its reason). Columns: sample_id, one code per
+// locus (data-file order), risk, risk_full, lower, lower_full, upper, upper_full, diplotypes,
+// top_diplotype_1, top_diplotype_2, top_probability, top_probability_full, status. "_full"
+// columns are "%.17g", the others "%.4f".
+std::string batch_table(const std::vector<std::string>& locus_names, const batch_sheet& sheet,
+                        const std::vector<batch_estimate>& estimates,
+                        const std::vector<std::string>& status);

@@ -1,0 +1,112 @@
+#include "sample_sheet.h"
+
+#include <map>
+#include <utility>
+
+#include "base/c_format.h"
+#include "text/cp932.h"
+#include "text/field_splitter.h"
+#include "text/table_text.h"
+
+namespace {
+
+struct locus_column {
+  std::string name;                  // UTF-8
+  std::vector<std::string> choices;  // UTF-8, line c is the choice of code c
+  std::size_t column = 0;            // position in the sheet
+};
+
+// The code of one cell, or a fault: a lone digit, or a digit, ":" and the rest of its choice line.
+row_fault read_cell(std::string_view cell, const locus_column& locus, std::uint8_t& code) {
+  if (cell.empty() || cell[0] < '0' || cell[0] > '9') return row_fault::bad_code;
+  if (cell.size() > 1 && cell[1] != ':') return row_fault::bad_code;
+  const int c = cell[0] - '0';
+  if (c > 3) return row_fault::bad_code;
+  if (static_cast<std::size_t>(c) >= locus.choices.size()) return row_fault::unknown_choice;
+  if (cell.size() > 1 && cell != locus.choices[static_cast<std::size_t>(c)])
+    return row_fault::unknown_choice;
+  code = static_cast<std::uint8_t>(c);
+  return row_fault::none;
+}
+
+// The row's codes in data-file order, or its fault.
+batch_row read_row(int number, std::string_view line, const std::vector<locus_column>& loci) {
+  batch_row row;
+  row.line = number;
+  const std::vector<std::string_view> fields = split_fields(line, '\t');
+  row.sample_id = std::string(trim_blanks(fields[0]));
+  if (fields.size() != loci.size() + 1) {
+    row.fault = row_fault::column_count;
+    row.fault_detail = c_format("%zu columns, %zu expected", fields.size(), loci.size() + 1);
+    return row;
+  }
+  if (row.sample_id.empty()) {
+    row.fault = row_fault::empty_sample_id;
+    return row;
+  }
+  std::vector<std::uint8_t> codes(loci.size());
+  for (std::size_t k = 0; k < loci.size(); ++k) {
+    const std::string_view cell = trim_blanks(fields[loci[k].column]);
+    const row_fault fault = read_cell(cell, loci[k], codes[k]);
+    if (fault != row_fault::none) {
+      row.fault = fault;
+      row.fault_detail = loci[k].name + " \"" + std::string(cell) + "\"";
+      return row;
+    }
+  }
+  row.codes = std::move(codes);
+  return row;
+}
+
+}  // namespace
+
+sheet_error::sheet_error(sheet_fault fault, std::string file, std::string detail)
+    : std::runtime_error(file + ": sample sheet: " + detail),
+      fault_(fault),
+      file_(std::move(file)),
+      detail_(std::move(detail)) {}
+
+batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::string>& locus_names,
+                              const std::vector<std::string>& choices, const std::string& file) {
+  const std::vector<std::pair<int, std::string>> lines = table_lines(bytes);
+  if (lines.empty()) throw sheet_error(sheet_fault::empty, file, "the sheet has no header line");
+
+  std::vector<locus_column> loci(locus_names.size());
+  std::map<std::string, std::size_t> locus_of_name;
+  for (std::size_t k = 0; k < locus_names.size(); ++k) {
+    loci[k].name = cp932_to_utf8(locus_names[k]);
+    if (k + 1 < choices.size())
+      for (const std::string& choice : splitm(choices[k + 1]))
+        loci[k].choices.push_back(cp932_to_utf8(choice));
+    if (!locus_of_name.emplace(loci[k].name, k).second)
+      throw sheet_error(sheet_fault::duplicate_locus, file, loci[k].name);
+  }
+
+  const std::vector<std::string_view> header = split_fields(lines[0].second, '\t');
+  if (trim_blanks(header[0]) != sample_id_column)
+    throw sheet_error(sheet_fault::first_column, file, std::string(header[0]));
+  std::vector<bool> seen(loci.size(), false);
+  for (std::size_t c = 1; c < header.size(); ++c) {
+    const std::string name(trim_blanks(header[c]));
+    const auto found = locus_of_name.find(name);
+    if (found == locus_of_name.end()) throw sheet_error(sheet_fault::unknown_column, file, name);
+    if (seen[found->second]) throw sheet_error(sheet_fault::duplicate_column, file, name);
+    seen[found->second] = true;
+    loci[found->second].column = c;
+  }
+  for (std::size_t k = 0; k < loci.size(); ++k)
+    if (!seen[k]) throw sheet_error(sheet_fault::missing_column, file, loci[k].name);
+
+  batch_sheet sheet;
+  std::map<std::vector<std::uint8_t>, std::size_t> index_of_genotype;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    batch_row row = read_row(lines[i].first, lines[i].second, loci);
+    if (row.fault == row_fault::none) {
+      const auto [it, added] = index_of_genotype.emplace(row.codes, sheet.genotypes.size());
+      if (added) sheet.genotypes.push_back(row.codes);
+      row.genotype = it->second;
+    }
+    sheet.rows.push_back(std::move(row));
+  }
+  return sheet;
+}

@@ -1,0 +1,69 @@
+// The sample sheet of `batch`: one keyed-in genotype per row, read against the loci of the data
+// file, with the distinct genotypes the library estimates once each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The first column of the sheet and of the result tables.
+inline constexpr std::string_view sample_id_column = "sample_id";
+
+// What makes a sample sheet unusable as a whole.
+enum class sheet_fault {
+  empty,             // no header line
+  first_column,      // the header does not start with sample_id; detail: the first column
+  unknown_column,    // detail: the column name
+  duplicate_column,  // detail: the column name
+  missing_column,    // detail: the locus name
+  duplicate_locus,   // the data file has two loci of this name; detail: the name
+};
+
+class sheet_error : public std::runtime_error {
+ public:
+  sheet_error(sheet_fault fault, std::string file, std::string detail);
+  sheet_fault fault() const { return fault_; }
+  const std::string& file() const { return file_; }      // as the caller named it
+  const std::string& detail() const { return detail_; }  // UTF-8
+
+ private:
+  sheet_fault fault_;
+  std::string file_;
+  std::string detail_;
+};
+
+// Why one row of the sheet is not estimated (the rest of the batch goes on).
+enum class row_fault {
+  none,
+  column_count,     // detail: the number of columns found
+  empty_sample_id,
+  bad_code,         // detail: locus name and the cell
+  unknown_choice,   // detail: locus name and the cell
+};
+
+struct batch_row {
+  int line = 0;            // 1-based line of the sheet
+  std::string sample_id;   // UTF-8, as written (blanks around it dropped)
+  std::vector<std::uint8_t> codes;  // one per locus in data-file order; empty for a bad row
+  row_fault fault = row_fault::none;
+  std::string fault_detail;  // UTF-8
+  std::size_t genotype = 0;  // index into batch_sheet::genotypes (good rows only)
+};
+
+struct batch_sheet {
+  std::vector<batch_row> rows;                      // input order
+  std::vector<std::vector<std::uint8_t>> genotypes;  // distinct, in order of first appearance
+};
+
+// Reads the sheet text: UTF-8 when it is valid UTF-8 (a leading BOM skipped), else code page 932.
+// Lines end with LF, a CR before it dropped; empty lines are skipped. The header is "sample_id"
+// and one column per locus, named as in `locus_names` (cp932, data-file order) in any order, each
+// exactly once. A cell is a code 0..3 or a choice text "c:..." that must equal line c of the
+// locus's choice string in `choices` (read_dat's result, [k] for locus k); a code the locus has no
+// choice line for (1..3 at a one-allele locus) is a bad row as well. Throws sheet_error naming
+// `file` (the sheet's name, for messages).
+batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::string>& locus_names,
+                              const std::vector<std::string>& choices, const std::string& file = {});

@@ -1,0 +1,45 @@
+#include "text_file_names.h"
+
+#include <set>
+#include <string_view>
+
+#include "base/c_format.h"
+
+namespace {
+
+constexpr std::size_t max_file_stem = 200;  // bytes; leaves room for "~N.txt" under 255
+
+bool is_unsafe_file_byte(unsigned char c) {
+  return c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
+                                      std::string_view::npos;
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> risk_text_file_names(const batch_sheet& sheet) {
+  std::vector<std::string> names(sheet.rows.size());
+  std::set<std::string> taken;  // ASCII-lowered, so names stay distinct on case-blind systems
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+    const batch_row& row = sheet.rows[r];
+    if (row.fault != row_fault::none) continue;
+    std::string stem;
+    for (const char c : row.sample_id) stem += is_unsafe_file_byte(static_cast<unsigned char>(c)) ? '_' : c;
+    if (stem.front() == '.') stem.front() = '_';
+    if (stem.size() > max_file_stem) {
+      std::size_t cut = max_file_stem;
+      while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+      stem.resize(cut);
+    }
+    std::string name = stem + ".txt";
+    for (int n = 2; taken.contains(ascii_lower(name)); ++n) name = c_format("%s~%d.txt", stem.c_str(), n);
+    taken.insert(ascii_lower(name));
+    names[r] = std::move(name);
+  }
+  return names;
+}

@@ -1,0 +1,31 @@
+#include "text_file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch_inputs.h"
+
+namespace {
+
+using namespace batch_inputs;
+
+TEST(RiskTextFileNames, SafeAndUniqueNames) {
+  const data_file d = load(homozygous + "/data.txt");
+  std::string sheet = "sample_id\tSNP1\tSNP2\n";
+  const std::string ids[] = {"S1", "../etc/passwd", ".hidden", "..", "a\\b:c*d?e\"f<g>h|i",
+                             "s1", "S1", "S1~2", "", "患者", std::string(250, 'x')};
+  for (const std::string& id : ids) sheet += id + "\t0\t0\n";
+  const batch_sheet parsed = parse_batch_sheet(sheet, d.names, d.choices);
+  const std::vector<std::string> names = risk_text_file_names(parsed);
+  const std::vector<std::string> expected = {
+      "S1.txt", "_._etc_passwd.txt", "_hidden.txt", "_..txt",
+      "a_b_c_d_e_f_g_h_i.txt", "s1~2.txt", "S1~3.txt", "S1~2~2.txt", "", "患者.txt",
+      std::string(200, 'x') + ".txt"};
+  ASSERT_EQ(names.size(), expected.size());
+  for (std::size_t r = 0; r < names.size(); ++r)
+    EXPECT_EQ(names[r], expected[r]) << "sample " << ids[r];
+}
+
+}  // namespace
