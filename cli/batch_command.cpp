@@ -25,6 +25,9 @@
 #include "messages.h"
 #include "batch_table.h"
 #include "risk/risk_batch.h"
+#include "cohort_sheet.h"
+#include "input/plink_cohort.h"
+#include "input/vcf_cohort.h"
 #include "sample_sheet.h"
 #include "text_file_names.h"
 #include "text/text_file.h"
@@ -35,6 +38,8 @@ struct batch_options {
   std::string control_file;
   std::string phenotype;
   std::string samples;
+  std::string vcf, bfile;          // a cohort file in place of the sheet
+  bool absent_as_unknown = false;  // --absent-loci unknown
   std::string out;
   std::string texts_dir;
   unsigned jobs = 0;
@@ -57,6 +62,15 @@ void draw_progress(std::size_t done, std::size_t total) {
   std::fflush(stderr);
 }
 
+// Every sample of a VCF/BCF or PLINK 1 fileset as a row, read at the data file's loci.
+batch_sheet cohort_rows(const batch_options& o, const std::string& data_file) {
+  const std::vector<data_file_locus> loci = read_loci(data_file);
+  const site_selection selection = site_selection::by_names(cohort_site_names(loci), data_file, false);
+  const cohort_genotypes cohort =
+      o.vcf.empty() ? read_plink_cohort(o.bfile, selection) : read_vcf_cohort(o.vcf, selection);
+  return cohort_batch_sheet(cohort, loci, o.absent_as_unknown);
+}
+
 int run_batch(const batch_options& o) {
   try {
     std::optional<risk_request> request = request_from_control(o.control_file, o.phenotype);
@@ -66,8 +80,9 @@ int run_batch(const batch_options& o) {
     const std::vector<std::string> choices =
         read_dat(request->data_file, request->expected_loci, request->expected_subjects);
     const std::vector<std::string> locus_names = read_locus_names(request->data_file);
-    const batch_sheet sheet =
-        parse_batch_sheet(read_bytes(o.samples), locus_names, choices, o.samples);
+    const batch_sheet sheet = o.samples.empty()
+                                  ? cohort_rows(o, request->data_file)
+                                  : parse_batch_sheet(read_bytes(o.samples), locus_names, choices, o.samples);
 
     const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     const bool show_progress = isatty(STDERR_FILENO) == 1 && !sheet.genotypes.empty();
@@ -135,8 +150,16 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--samples", options->samples,
                   "Sample sheet: TAB-separated, UTF-8 or code page 932; header sample_id and one "
                   "column per locus (locus names of the data file, any order); each cell a code "
-                  "0..3 or a choice text such as 1:C/T")
-      ->required();
+                  "0..3 or a choice text such as 1:C/T");
+  CLI::Option* vcf = cmd->add_option(
+      "--vcf", options->vcf, "Every sample of a VCF, bgzipped VCF or BCF as a row, in place of --samples");
+  CLI::Option* bfile =
+      cmd->add_option("--bfile", options->bfile, "Every sample of a PLINK 1 fileset PREFIX.bed/.bim/.fam as a row");
+  cmd->add_option_function<std::string>(
+         "--absent-loci", [options](const std::string& value) { options->absent_as_unknown = value == "unknown"; },
+         "With --vcf/--bfile: a locus the file lacks makes the row bad (status, the default) or is "
+         "taken as unknown (unknown)")
+      ->check(CLI::IsMember({"status", "unknown"}));
   cmd->add_option("--out", options->out, "Results table to write (UTF-8 TSV) instead of stdout");
   cmd->add_option("--jobs", options->jobs, "Threads (default: all cores)")
       ->check(CLI::Range(1u, 1024u));
@@ -144,6 +167,10 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt");
   cmd->footer(
+      "With --vcf or --bfile every sample of the file is a row, in file order: loci are found by\n"
+      "the data file's locus names (IDs, or CHROM:POS for sites without ID) and their alleles by\n"
+      "name in either order (REF/ALT swapped against the data file turns 0 into 2 and back); a\n"
+      "locus with other alleles, or missing (see --absent-loci), is named in the row's status.\n"
       "Results: one row per sample in sheet order: sample_id, the codes (data-file locus order),\n"
       "risk, lower and upper bound (each %.4f and %.17g), the number of diplotypes, the most\n"
       "probable diplotype (two haplotypes) and its probability (%.4f and %.17g), status.\n"
@@ -153,5 +180,11 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "sample (ignoring ASCII case) gets ~2, ~3, ... before .txt. Bad or failed rows get no file.\n"
       "The phenotype's estimates file is not written.\n"
       "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input.");
-  cmd->callback([options, &exit_status] { exit_status = run_batch(*options); });
+  vcf->excludes(bfile)->excludes("--samples");
+  bfile->excludes("--samples");
+  cmd->callback([options, &exit_status] {
+    if (options->samples.empty() && options->vcf.empty() && options->bfile.empty())
+      throw CLI::RequiredError("--samples, --vcf or --bfile");
+    exit_status = run_batch(*options);
+  });
 }

@@ -82,6 +82,10 @@ std::string row_fault_text(const batch_row& row) {
       return "genotype code not 0, 1, 2 or 3 at " + row.fault_detail;
     case row_fault::unknown_choice:
       return "no such genotype choice at " + row.fault_detail;
+    case row_fault::absent_locus:
+      return "the file has no site " + row.fault_detail + " (--absent-loci unknown takes it as unknown)";
+    case row_fault::allele_mismatch:
+      return "the alleles at " + row.fault_detail + " are not those of the data file";
   }
   return "unreadable row";
 }
@@ -243,6 +247,7 @@ std::string unknown_phenotype(const std::string& phenotype, const std::string& c
 
 std::string row_status(const batch_row& row) {
   if (row.fault == row_fault::none) return "ok";
+  if (row.line == 0) return one_cell("bad row: " + row_fault_text(row));
   return one_cell(c_format("bad row (line %d): ", row.line) + row_fault_text(row));
 }
 

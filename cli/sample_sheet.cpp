@@ -66,6 +66,15 @@ sheet_error::sheet_error(sheet_fault fault, std::string file, std::string detail
       file_(std::move(file)),
       detail_(std::move(detail)) {}
 
+void batch_sheet_builder::add(batch_row row) {
+  if (row.fault == row_fault::none) {
+    const auto [it, added] = index_of_genotype_.emplace(row.codes, sheet_.genotypes.size());
+    if (added) sheet_.genotypes.push_back(row.codes);
+    row.genotype = it->second;
+  }
+  sheet_.rows.push_back(std::move(row));
+}
+
 batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::string>& locus_names,
                               const std::vector<std::string>& choices, const std::string& file) {
   const std::vector<std::pair<int, std::string>> lines = table_lines(bytes);
@@ -97,16 +106,7 @@ batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::str
   for (std::size_t k = 0; k < loci.size(); ++k)
     if (!seen[k]) throw sheet_error(sheet_fault::missing_column, file, loci[k].name);
 
-  batch_sheet sheet;
-  std::map<std::vector<std::uint8_t>, std::size_t> index_of_genotype;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    batch_row row = read_row(lines[i].first, lines[i].second, loci);
-    if (row.fault == row_fault::none) {
-      const auto [it, added] = index_of_genotype.emplace(row.codes, sheet.genotypes.size());
-      if (added) sheet.genotypes.push_back(row.codes);
-      row.genotype = it->second;
-    }
-    sheet.rows.push_back(std::move(row));
-  }
-  return sheet;
+  batch_sheet_builder sheet;
+  for (std::size_t i = 1; i < lines.size(); ++i) sheet.add(read_row(lines[i].first, lines[i].second, loci));
+  return sheet.take();
 }

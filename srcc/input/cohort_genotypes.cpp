@@ -33,13 +33,15 @@ std::string site_name(const std::string& id, const std::string& chrom, std::int6
   return id.empty() || id == "." ? chrom + ":" + std::to_string(position) : id;
 }
 
-site_selection site_selection::by_names(const std::vector<std::string>& names, const std::string& origin) {
+site_selection site_selection::by_names(const std::vector<std::string>& names, const std::string& origin,
+                                        bool every_name_needed) {
   std::set<std::string> seen;
   for (const std::string& name : names)
     if (!seen.insert(name).second)
       throw import_error(import_fault::duplicate_locus, origin, "requested twice", 0, name);
   site_selection selection;
   selection.names_ = names;
+  selection.every_name_needed_ = every_name_needed;
   return selection;
 }
 
@@ -76,13 +78,15 @@ void site_selection::finish(const std::string& file, std::vector<cohort_site>& s
   for (const cohort_site& site : sites)
     if (!found.insert(site.name).second)
       throw import_error(import_fault::duplicate_locus, file, "in the file", 0, site.name);
-  for (const std::string& name : names_)
-    if (!found.contains(name)) throw import_error(import_fault::locus_not_found, file, {}, 0, name);
-  const int count = static_cast<int>(sites.size());
-  if (count < min_import_loci)
-    throw import_error(import_fault::too_few_loci, file, std::to_string(count));
-  if (count > max_import_loci)
-    throw import_error(import_fault::too_many_loci, file, std::to_string(count));
+  if (every_name_needed_) {
+    for (const std::string& name : names_)
+      if (!found.contains(name)) throw import_error(import_fault::locus_not_found, file, {}, 0, name);
+    const int count = static_cast<int>(sites.size());
+    if (count < min_import_loci)
+      throw import_error(import_fault::too_few_loci, file, std::to_string(count));
+    if (count > max_import_loci)
+      throw import_error(import_fault::too_many_loci, file, std::to_string(count));
+  }
   std::stable_sort(sites.begin(), sites.end(), [](const cohort_site& a, const cohort_site& b) {
     return a.chrom_rank != b.chrom_rank ? a.chrom_rank < b.chrom_rank : a.position < b.position;
   });

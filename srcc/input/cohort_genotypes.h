@@ -42,8 +42,10 @@ inline constexpr int max_import_loci = 16;
 // without one), or every site of a region.
 class site_selection {
  public:
-  // Throws import_error(duplicate_locus) naming a name given twice (file: `origin`).
-  static site_selection by_names(const std::vector<std::string>& names, const std::string& origin);
+  // Throws import_error(duplicate_locus) naming a name given twice (file: `origin`). Without
+  // `every_name_needed`, names the file lacks are passed over and any number of sites is taken.
+  static site_selection by_names(const std::vector<std::string>& names, const std::string& origin,
+                                 bool every_name_needed = true);
   static site_selection by_region(const genomic_region& region);
 
   // The regions an index can fetch that hold every wanted site; nullopt when some wanted site can
@@ -58,11 +60,12 @@ class site_selection {
 
   // Checks and orders the sites found: throws import_error (file: `file`) for two sites of one
   // name (duplicate_locus), a name not found (locus_not_found), fewer than 2 or more than 16
-  // sites; else sorts them by chromosome rank and position.
+  // sites (unless names may be missing); else sorts them by chromosome rank and position.
   void finish(const std::string& file, std::vector<cohort_site>& sites) const;
 
  private:
   std::vector<std::string> names_;
+  bool every_name_needed_ = true;
   std::optional<genomic_region> region_;
 };
 

@@ -47,15 +47,21 @@ std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaio
 }
 
 std::vector<std::string> read_locus_names(const std::string& datafl) {
+  std::vector<std::string> names;
+  for (data_file_locus& locus : read_loci(datafl)) names.push_back(std::move(locus.name));
+  return names;
+}
+
+std::vector<data_file_locus> read_loci(const std::string& datafl) {
   std::string trace;
   data_file_lines file(datafl, trace);
   text_line line;
   const data_file_header header = read_head(file, line, trace, false);
   check_header(header, file, line.number);
-  std::vector<std::string> names;
+  std::vector<data_file_locus> loci;
   for (std::int32_t i = 1; i <= header.loci; ++i) {
     read_body_line(file, line, c_format("locus line %d of %d", i, header.loci), nullptr);
-    names.push_back(splitm(as_read(line))[0]);
+    loci.push_back({splitm(as_read(line))[0], split_locus_line(line, datafl, i)});
   }
-  return names;
+  return loci;
 }

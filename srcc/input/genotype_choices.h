@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "input/data_file_lines.h"
+
 inline constexpr char read_dat_trace_name[] = "ck_read_dat.txt";
 
 // Reads the header and locus lines of `datafl`. Sets `nzaiout` to the number of loci L (0 first,
@@ -23,3 +25,10 @@ std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaio
 // The locus names of a genotype data file (field 1 of each locus line), in file order, cp932.
 // Throws input_error as read_dat does.
 std::vector<std::string> read_locus_names(const std::string& datafl);
+
+// The same loci with their allele names (cp932).
+struct data_file_locus {
+  std::string name;
+  locus_alleles alleles;
+};
+std::vector<data_file_locus> read_loci(const std::string& datafl);

@@ -71,7 +71,8 @@ find_program(TABIX tabix)
 if(Python3_FOUND AND BCFTOOLS AND PLINK2 AND BGZIP AND TABIX AND TARGET make_vcf)
   add_test(NAME cli_import_field_tools
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/import_tools_test.py
-                   $<TARGET_FILE:velmora-cli> $<TARGET_FILE:make_vcf> ${CMAKE_CURRENT_BINARY_DIR}/work/import_field_tools)
+                   $<TARGET_FILE:velmora-cli> $<TARGET_FILE:make_vcf> ${CMAKE_CURRENT_BINARY_DIR}/work/import_field_tools
+                   ${PROJECT_SOURCE_DIR}/examples)
 else()
   message(STATUS "bcftools, plink2, bgzip or tabix missing: the import cross-check is not run")
 endif()

@@ -2,13 +2,14 @@
 """One generated cohort as plain VCF, bgzipped and indexed VCF, BCF and a PLINK 1 fileset made by
 plink2 must import to byte-identical data files, and their genotypes and counts must agree with
 what bcftools query reads from the VCF.
-    import_tools_test.py VELMORA_CLI MAKE_VCF WORK_DIR"""
+The example NAT2 cohort, as VCF and as PLINK fileset, must give back the example data file.
+    import_tools_test.py VELMORA_CLI MAKE_VCF WORK_DIR EXAMPLES_DIR"""
 import os
 import shutil
 import subprocess
 import sys
 
-cli, make_vcf, work = (os.path.abspath(a) for a in sys.argv[1:4])
+cli, make_vcf, work, examples = (os.path.abspath(a) for a in sys.argv[1:5])
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
 os.chdir(work)
@@ -92,6 +93,19 @@ expected += ["DOMINANT\t1", ""]
 if lines != expected:
     first = next(i for i, (a, b) in enumerate(zip(lines + [""] * len(expected), expected)) if a != b)
     failures.append(f"names_vcf.txt line {first + 1}: {lines[first]!r}, bcftools query gives {expected[first]!r}")
+
+# The examples: the NAT2 cohort exported from nat2_adr.txt imports to that file (comments aside).
+with open(os.path.join(examples, "nat2_adr.txt"), "rb") as f:
+    nat2 = b"".join(line for line in f.readlines() if not line.startswith(b"#"))
+nat2_loci = "rs1801279,rs1041983,rs1801280,rs1799929,rs1799930,rs1208,rs1799931"
+for source, args in {"vcf": ["--vcf", "nat2_cohort.vcf"], "bed": ["--bfile", "nat2_cohort"]}.items():
+    out = os.path.join(work, f"nat2_{source}.txt")
+    run(cli, "import", *[os.path.join(examples, a) if a.startswith("nat2") else a for a in args],
+        "--phenotypes", os.path.join(examples, "nat2_phenotypes.tsv"), "--loci", nat2_loci, "--model", "RECESSIVE",
+        "--target", "0100100", "--description", "NAT2遺伝子型とイソニアジド副作用", "--out", out)
+    with open(out, "rb") as f:
+        if f.read() != nat2:
+            failures.append(f"the example cohort as {source} does not give back nat2_adr.txt")
 
 if failures:
     sys.exit("\n".join(failures))
