@@ -1,6 +1,7 @@
 #include "input/vcf_cohort.h"
 
 #include <htslib/hts.h>
+#include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
 
@@ -24,6 +25,8 @@ struct released_by {
 };
 using iterator_ptr = std::unique_ptr<hts_itr_t, released_by<hts_itr_destroy>>;
 
+constexpr int fixed_columns = 9;  // CHROM POS ID REF ALT QUAL FILTER INFO FORMAT, then the samples
+
 // Ploidy 2 is what a genotype code describes; anything else is refused by name.
 constexpr int diploid = 2;
 
@@ -32,7 +35,6 @@ constexpr int diploid = 2;
 std::string sample_given_twice(const std::string& path) {
   std::unique_ptr<htsFile, released_by<hts_close>> fp(hts_open(path.c_str(), "r"));
   if (!fp || hts_get_format(fp.get())->format != vcf) return {};
-  constexpr int fixed_columns = 9;  // CHROM POS ID REF ALT QUAL FILTER INFO FORMAT
   kstring_t line = KS_INITIALIZE;
   std::string twice;
   while (hts_getline(fp.get(), '\n', &line) >= 0 && line.l > 0 && line.s[0] == '#') {
@@ -93,12 +95,51 @@ class vcf_reader {
  private:
   // Reads every record; false at the end of the file.
   void stream(std::vector<cohort_site>& sites) {
+    if (hts_get_format(fp_.get())->format == vcf) return stream_text(sites);
     for (;;) {
       const int status = bcf_read(fp_.get(), hdr_.get(), rec_.get());
       if (status == -1) return;
       if (status < -1 || rec_->errcode) broken();
       consider(sites);
     }
+  }
+
+  // A text VCF: most of a line is its genotypes, so each line is first parsed with a header that
+  // keeps no sample, and only a wanted site is parsed again with its genotypes.
+  void stream_text(std::vector<cohort_site>& sites) {
+    std::unique_ptr<bcf_hdr_t, released_by<bcf_hdr_destroy>> no_samples(bcf_hdr_dup(hdr_.get()));
+    if (!no_samples || bcf_hdr_set_samples(no_samples.get(), nullptr, 0) != 0)
+      throw import_error(import_fault::malformed, path_, "the header cannot be read (a truncated or broken file)");
+    kstring_t line = KS_INITIALIZE, copy = KS_INITIALIZE;
+    const auto release = [&] {
+      ks_free(&line);
+      ks_free(&copy);
+    };
+    const std::ptrdiff_t samples = bcf_hdr_nsamples(hdr_.get());
+    int status = 0;
+    while ((status = hts_getline(fp_.get(), '\n', &line)) >= 0) {
+      if (line.l == 0) continue;
+      // Every line holds the fixed columns and one per sample: a cut line is found here too.
+      if (samples > 0 && std::count(line.s, line.s + line.l, '\t') != fixed_columns + samples - 1) {
+        release();
+        broken();
+      }
+      copy.l = 0;
+      kputsn(line.s, line.l, &copy);  // vcf_parse may cut the text it parses
+      if (vcf_parse(&copy, no_samples.get(), rec_.get()) < 0 || rec_->errcode || bcf_unpack(rec_.get(), BCF_UN_STR) < 0) {
+        release();
+        broken();
+      }
+      const std::string name = site_of_record(no_samples.get());
+      if (!selection_.wants(name, last_chrom_, rec_->pos + 1)) continue;
+      if (vcf_parse(&line, hdr_.get(), rec_.get()) < 0 || rec_->errcode) {
+        release();
+        broken();
+      }
+      take(name, sites);
+    }
+    release();
+    if (status < -1) broken();
   }
 
   // Fetches the regions through the file's index; false when there is no index to use.
@@ -141,14 +182,25 @@ class vcf_reader {
   }
 
   void consider(std::vector<cohort_site>& sites) {
+    if (bcf_unpack(rec_.get(), BCF_UN_STR) < 0) broken();
+    const std::string name = site_of_record(hdr_.get());
+    if (selection_.wants(name, last_chrom_, rec_->pos + 1)) take(name, sites);
+  }
+
+  // The name of the record just read; notes it as the last site read.
+  std::string site_of_record(const bcf_hdr_t* header) {
+    last_chrom_ = bcf_seqname_safe(header, rec_.get());
+    last_site_ = last_chrom_ + ":" + std::to_string(rec_->pos + 1);
+    return site_name(rec_->d.id, last_chrom_, rec_->pos + 1);
+  }
+
+  // Keeps the wanted record just read, with its genotypes.
+  void take(const std::string& name, std::vector<cohort_site>& sites) {
     if (bcf_unpack(rec_.get(), BCF_UN_STR) < 0 ||
         rec_->n_sample != static_cast<std::uint32_t>(bcf_hdr_nsamples(hdr_.get())))
       broken();
-    const std::string chrom = bcf_seqname_safe(hdr_.get(), rec_.get());
+    const std::string& chrom = last_chrom_;
     const std::int64_t position = rec_->pos + 1;
-    const std::string name = site_name(rec_->d.id, chrom, position);
-    last_site_ = chrom + ":" + std::to_string(position);
-    if (!selection_.wants(name, chrom, position)) return;
     if (rec_->n_allele > 2)
       throw import_error(import_fault::multi_allelic, path_, std::to_string(rec_->n_allele), 0, name);
     cohort_site site;
@@ -199,7 +251,7 @@ class vcf_reader {
   std::unique_ptr<htsFile, released_by<hts_close>> fp_;
   std::unique_ptr<bcf_hdr_t, released_by<bcf_hdr_destroy>> hdr_;
   std::unique_ptr<bcf1_t, released_by<bcf_destroy>> rec_;
-  std::string last_site_;
+  std::string last_chrom_, last_site_;
   std::int32_t* gt_ = nullptr;  // grown by bcf_get_genotypes with realloc
   int gt_size_ = 0;
 };
