@@ -129,8 +129,8 @@ std::string import_fault_text(const import_error& e) {
     case import_fault::no_subjects:
       return "no sample is left to write";
     case import_fault::name_too_long:
-      return "its line of the data file would be " + d +
-             " bytes long; at most 78 are possible (--sample-names index names subjects S000001, ...)";
+      return "its line of the data file would be " + d + " bytes long; at most 78 are possible" +
+             (e.sample().empty() ? "" : " (--sample-names index names the subjects S000001, ...)");
     case import_fault::not_cp932:
       return "\"" + terminal_text(d) + "\" has no code page 932 form";
     case import_fault::bad_target:

@@ -76,3 +76,15 @@ if(Python3_FOUND AND BCFTOOLS AND PLINK2 AND BGZIP AND TABIX AND TARGET make_vcf
 else()
   message(STATUS "bcftools, plink2, bgzip or tabix missing: the import cross-check is not run")
 endif()
+
+# A sample ID too long for a subject line is refused by name; --sample-names index writes it all.
+velmora_cli_case(import_long_sample_id EXIT 3
+  ARGS import --bfile ${import}/long_id --loci rs1,rs4 --model DOMINANT --target 1 --out d.txt
+  STDERR "sample ID_OF_A_SAMPLE_THAT_IS_FAR_TOO_LONG_FOR_ONE_LINE_OF_THE_DATA_FILE_AT_ALL_REALLY"
+         "--sample-names index"
+  MISSING d.txt)
+velmora_cli_case(import_long_sample_id_indexed EXIT 0
+  ARGS import --bfile ${import}/long_id --loci rs1,rs4 --model DOMINANT --target 1 --out d.txt
+       --sample-names index --sample-map names.tsv
+  COMPARE names.tsv>${import}/long_id_names.tsv
+  EXISTS d.txt)
