@@ -6,13 +6,14 @@
 #     (`bcftools view -r`).
 # Each timing is the best of REPEAT runs (other work on the machine only ever makes a run slower);
 # the ratio is velmora / bcftools (goal: 1 or less). Also checks that both read the same genotypes.
-#   bench/import_bench.sh [BUILD_DIR] [SAMPLES] [SITES] [REPEAT]  (default: build/release 100000 1000 1)
+# The full size writes a 1.2 GB VCF and takes about 2.5 minutes on two cores.
+#   bench/import_bench.sh [BUILD_DIR] [SAMPLES] [SITES] [REPEAT]  (default: build/release 100000 3000 1)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:-$here/../build/release}" && pwd)"
 samples="${2:-100000}"
-sites="${3:-1000}"
+sites="${3:-3000}"
 repeat="${4:-1}"
 cli="$build/cli/velmora-cli"
 work="$(mktemp -d)"
