@@ -329,7 +329,7 @@ void Form1::button1_Click() {
   if (i < 0 || i >= in_file.count) return;  // no entry selected: nothing to load
 
   std::vector<std::string> choices;
-  std::vector<locus_description> loci;
+  std::vector<data_file_locus> loci;
   std::string trace;
   std::optional<QString> refusal;
   bool missing_loci = false;
@@ -377,7 +377,7 @@ void Form1::button1_Click() {
 // Lists locus k's choices under its name; the name and alleles go on all its controls as a tool
 // tip, so that a genotype cannot be entered at the wrong locus unnoticed.
 void Form1::show_locus(int k, const std::vector<std::string>& choices,
-                       const locus_description& locus) {
+                       const data_file_locus& locus) {
   QListWidget* list = locus_lists[k - 1];
   QLineEdit* text = locus_texts[k - 1];
   QLabel* name = locus_names[k - 1];
@@ -388,8 +388,9 @@ void Form1::show_locus(int k, const std::vector<std::string>& choices,
   if (choices[k].size() < prefilled_below) text->setText(from_cp932(choices[k]));
 
   const QString full_name = from_cp932(locus.name);
-  const QString tip = messages::locus_tip(full_name, from_cp932(locus.first_allele),
-                                          from_cp932(locus.second_allele));
+  const bool two_alleles = locus.alleles.number_of_allele == 2;
+  const QString tip = messages::locus_tip(full_name, from_cp932(locus.alleles.first),
+                                          two_alleles ? from_cp932(locus.alleles.second) : QString());
   const QString shown =
       name->fontMetrics().elidedText(full_name, Qt::ElideMiddle, name->width());
   const bool legible = shown == full_name || shown.size() > locus_name_legible;

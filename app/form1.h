@@ -127,7 +127,7 @@ class Form1 : public QWidget {
   void InitializeComponent();
   void set_tab_order();
   void locus_selection_changed(int k);
-  void show_locus(int k, const std::vector<std::string>& choices, const locus_description& locus);
+  void show_locus(int k, const std::vector<std::string>& choices, const data_file_locus& locus);
   void hide_locus(int k);
   void open_link(LinkLabel* link);
   void show_message(const QString& text, const QString& caption = QString());

@@ -18,11 +18,14 @@
 
 #include "base/errors.h"
 #include "batch_table.h"
+#include "cohort_sheet.h"
 #include "commands.h"
 #include "control_request.h"
 #include "command_files.h"
 #include "file_digest.h"
 #include "input/genotype_choices.h"
+#include "input/plink_cohort.h"
+#include "input/vcf_cohort.h"
 #include "messages.h"
 #include "risk/genotype_shards.h"
 #include "risk/risk_batch.h"
@@ -39,6 +42,8 @@ struct batch_options {
   std::string control_file;
   std::vector<std::string> phenotypes;
   std::string samples;
+  std::string vcf, bfile;          // a cohort file in place of the sheet
+  bool absent_as_unknown = false;  // --absent-loci unknown
   std::string out;
   std::string texts_dir;
   std::string shard_text;
@@ -48,7 +53,7 @@ struct batch_options {
 
 // What one phenotype's part of the run needs besides its request.
 struct batch_part {
-  std::string sheet_bytes;
+  std::string sheet_bytes;  // empty with a cohort file
   std::string samples_digest;
   std::size_t shard = 1, shards = 0;  // shards 0: not sharded
   std::string out, texts_dir;         // {phenotype} filled in
@@ -66,6 +71,25 @@ std::string with_phenotype(std::string pattern, const std::string& stem) {
        at = pattern.find(phenotype_field, at + stem.size()))
     pattern.replace(at, phenotype_field.size(), stem);
   return pattern;
+}
+
+// Every sample of a VCF/BCF or PLINK 1 fileset as a row, read at the data file's loci.
+batch_sheet cohort_rows(const batch_options& o, const std::string& data_file) {
+  const std::vector<data_file_locus> loci = read_loci(data_file);
+  const site_selection selection = site_selection::by_names(cohort_site_names(loci), data_file, false);
+  const cohort_genotypes cohort =
+      o.vcf.empty() ? read_plink_cohort(o.bfile, selection) : read_vcf_cohort(o.vcf, selection);
+  return cohort_batch_sheet(cohort, loci, o.absent_as_unknown);
+}
+
+// The digest a shard table records of the patients' input: the sheet, the VCF/BCF, or the three
+// files of a PLINK fileset.
+std::string patients_digest(const batch_options& o, const std::string& sheet_bytes) {
+  if (!o.samples.empty()) return sha256_hex(sheet_bytes);
+  if (!o.vcf.empty()) return sha256_hex(read_input_bytes(o.vcf));
+  std::string digests;
+  for (const char* ext : {".bed", ".bim", ".fam"}) digests += sha256_hex(read_input_bytes(o.bfile + ext));
+  return sha256_hex(digests);
 }
 
 // Which distinct genotypes of the sheet the run estimates: all, or those dealt to its shard.
@@ -113,7 +137,9 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     const std::vector<std::string> choices =
         read_dat(request.data_file, request.expected_loci, request.expected_subjects);
     const std::vector<std::string> locus_names = read_locus_names(request.data_file);
-    const batch_sheet sheet = parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
+    const batch_sheet sheet = o.samples.empty()
+                                  ? cohort_rows(o, request.data_file)
+                                  : parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
 
     // This run's genotypes: all, or those dealt to its shard; bad rows go with the first shard.
     const std::vector<bool> mine = genotypes_of_part(sheet, part, request.expected_subjects);
@@ -205,8 +231,8 @@ int run_batch(const batch_options& o) {
         requests_from_control(o.control_file, o.phenotypes);
     if (!phenotypes) return exit_usage;
     if (phenotypes->empty()) throw std::runtime_error(no_phenotypes(o.control_file));
-    part.sheet_bytes = read_input_bytes(o.samples);
-    if (part.shards > 0) part.samples_digest = sha256_hex(part.sheet_bytes);
+    if (!o.samples.empty()) part.sheet_bytes = read_input_bytes(o.samples);
+    if (part.shards > 0) part.samples_digest = patients_digest(o, part.sheet_bytes);
     part.jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
 
     std::vector<std::string> names;
@@ -240,8 +266,16 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--samples", options->samples,
                   "Sample sheet: TAB-separated, UTF-8 or code page 932; header sample_id and one "
                   "column per locus (locus names of the data file, any order); each cell a code "
-                  "0..3 or a choice text such as 1:C/T")
-      ->required();
+                  "0..3 or a choice text such as 1:C/T");
+  CLI::Option* vcf = cmd->add_option(
+      "--vcf", options->vcf, "Every sample of a VCF, bgzipped VCF or BCF as a row, in place of --samples");
+  CLI::Option* bfile =
+      cmd->add_option("--bfile", options->bfile, "Every sample of a PLINK 1 fileset PREFIX.bed/.bim/.fam as a row");
+  cmd->add_option_function<std::string>(
+         "--absent-loci", [options](const std::string& value) { options->absent_as_unknown = value == "unknown"; },
+         "With --vcf/--bfile: a locus the file lacks makes the row bad (status, the default) or is "
+         "taken as unknown (unknown)")
+      ->check(CLI::IsMember({"status", "unknown"}));
   cmd->add_option("--out", options->out,
                   "Results table to write (UTF-8 TSV) instead of stdout; with several phenotypes a "
                   "pattern holding {phenotype}, e.g. results/{phenotype}.tsv");
@@ -257,6 +291,10 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                 "Exit status 0 once the tables are written, even with bad or failed rows (their "
                 "status says why), as a workflow's shard jobs want");
   cmd->footer(
+      "With --vcf or --bfile every sample of the file is a row, in file order: loci are found by\n"
+      "the data file's locus names (IDs, or CHROM:POS for sites without ID) and their alleles by\n"
+      "name in either order (REF/ALT swapped against the data file turns 0 into 2 and back); a\n"
+      "locus with other alleles, or missing (see --absent-loci), is named in the row's status.\n"
       "Results: one row per sample in sheet order: sample_id, the codes (data-file locus order),\n"
       "risk, lower and upper bound (each %.4f and %.17g), the number of diplotypes, the most\n"
       "probable diplotype (two haplotypes) and its probability (%.4f and %.17g), status.\n"
@@ -269,9 +307,16 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "Shards: the distinct genotypes are dealt to N shards of about equal work, the same cut on\n"
       "every machine; a genotype's rows are all in its shard, bad rows in shard 1. A shard table is\n"
       "the results table's rows of that shard with their row numbers, after lines that record the\n"
-      "phenotype, K/N and the SHA-256 of the data file and the sheet; merge joins all N.\n"
+      "phenotype, K/N and the SHA-256 of the data file and the sheet (or cohort file); merge\n"
+      "joins all N.\n"
       "The phenotype's estimates file is not written.\n"
       "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input\n"
       "(with several phenotypes, the others still run).");
-  cmd->callback([options, &exit_status] { exit_status = run_batch(*options); });
+  vcf->excludes(bfile)->excludes("--samples");
+  bfile->excludes("--samples");
+  cmd->callback([options, &exit_status] {
+    if (options->samples.empty() && options->vcf.empty() && options->bfile.empty())
+      throw CLI::RequiredError("--samples, --vcf or --bfile");
+    exit_status = run_batch(*options);
+  });
 }

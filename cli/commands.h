@@ -14,3 +14,4 @@ void add_loci_command(CLI::App& app, int& exit_status);
 void add_run_command(CLI::App& app, int& exit_status);
 void add_batch_command(CLI::App& app, int& exit_status);
 void add_merge_command(CLI::App& app, int& exit_status);
+void add_import_command(CLI::App& app, int& exit_status);

@@ -82,8 +82,68 @@ std::string row_fault_text(const batch_row& row) {
       return "genotype code not 0, 1, 2 or 3 at " + row.fault_detail;
     case row_fault::unknown_choice:
       return "no such genotype choice at " + row.fault_detail;
+    case row_fault::absent_locus:
+      return "the file has no site " + row.fault_detail + " (--absent-loci unknown takes it as unknown)";
+    case row_fault::allele_mismatch:
+      return "the alleles at " + row.fault_detail + " are not those of the data file";
   }
   return "unreadable row";
+}
+
+std::string import_fault_text(const import_error& e) {
+  const std::string& d = e.detail();
+  switch (e.fault()) {
+    case import_fault::cannot_open:
+      return "cannot open the file (" + d + ")";
+    case import_fault::malformed:
+      return "the file cannot be read: " + d;
+    case import_fault::duplicate_sample:
+      return "the sample ID is given twice";
+    case import_fault::multi_allelic:
+      return "the site has " + d + " alleles; only bi-allelic sites can be imported (split them with "
+             "bcftools norm -m- first)";
+    case import_fault::not_diploid:
+      return "the call has " + d + " alleles; only diploid calls can be imported";
+    case import_fault::bad_allele:
+      return "the call names allele " + d + ", which the site does not have";
+    case import_fault::no_genotypes:
+      return "the site has no GT genotypes";
+    case import_fault::duplicate_locus:
+      return "the locus name is not unique (" + d + ")";
+    case import_fault::locus_not_found:
+      return "no site of this name (an ID, or CHROM:POS for a site without ID) is in the file";
+    case import_fault::too_few_loci:
+      return d + " loci were found; at least 2 are needed";
+    case import_fault::too_many_loci:
+      return d + " loci were found; at most 16 are possible";
+    case import_fault::bed_magic:
+      return "not a SNP-major PLINK 1 .bed (its first bytes must be 6c 1b 01)";
+    case import_fault::bed_size:
+      return "the .bed does not match the .bim and .fam: " + d;
+    case import_fault::missing_column:
+      return "the header has no column " + d;
+    case import_fault::duplicate_table_id:
+      return "the sample ID appears a second time";
+    case import_fault::no_matching_ids:
+      return "no sample ID of the table is a sample of the cohort";
+    case import_fault::no_subjects:
+      return "no sample is left to write";
+    case import_fault::name_too_long:
+      return "its line of the data file would be " + d + " bytes long; at most 78 are possible" +
+             (e.sample().empty() ? "" : " (--sample-names index names the subjects S000001, ...)");
+    case import_fault::not_cp932:
+      return "\"" + terminal_text(d) + "\" has no code page 932 form";
+    case import_fault::bad_target:
+      return "the target pattern \"" + d + "\" must be 0, 1 or * per locus, at most one per locus";
+  }
+  return "unusable input (" + d + ")";
+}
+
+// Missing rates above this get a warning: the estimation leans on few typed subjects there.
+constexpr double high_missing_rate = 0.20;
+
+std::string frequency_text(const std::string& allele, double frequency) {
+  return c_format(" %s %.4f", allele.c_str(), frequency);
 }
 
 }  // namespace
@@ -96,6 +156,14 @@ std::string describe(const input_error& e) {
   const std::string where = e.line() > 0 ? c_format("%s, line %d", terminal_text(e.file()).c_str(), e.line())
                                          : terminal_text(e.file());
   return where + ": " + input_fault_text(e);
+}
+
+std::string describe(const import_error& e) {
+  std::string where = terminal_text(e.file());
+  if (e.line() > 0) append_format(where, ", line %d", e.line());
+  if (!e.site().empty()) where += ", site " + terminal_text(e.site());
+  if (!e.sample().empty()) where += ", sample " + terminal_text(e.sample());
+  return where + ": " + import_fault_text(e);
 }
 
 std::string describe(const estimation_error& e) {
@@ -168,6 +236,8 @@ std::string describe_failure(const std::exception_ptr& failure) {
     std::rethrow_exception(failure);
   } catch (const input_error& e) {
     return describe(e);
+  } catch (const import_error& e) {
+    return describe(e);
   } catch (const estimation_error& e) {
     return describe(e);
   } catch (const numeric_error& e) {
@@ -207,6 +277,7 @@ std::string unknown_phenotype(const std::string& phenotype, const std::string& c
 
 std::string row_status(const batch_row& row) {
   if (row.fault == row_fault::none) return "ok";
+  if (row.line == 0) return one_cell("bad row: " + row_fault_text(row));
   return one_cell(c_format("bad row (line %d): ", row.line) + row_fault_text(row));
 }
 
@@ -245,4 +316,37 @@ std::string progress_bar(std::size_t done, std::size_t total) {
   bar += c_format("%zu/%zu genotypes", done, total);
   if (done == total) bar += "\n";
   return bar;
+}
+
+std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen, const import_options& options) {
+  const import_counts& c = chosen.counts;
+  std::string text = c_format("samples read: %zu, kept: %zu", c.samples_read, chosen.subjects.size());
+  if (options.phenotypes)
+    append_format(text, ", without a phenotype row: %zu (%s)", c.without_phenotype,
+                  options.keep_unphenotyped ? "kept as unknown" : "left out");
+  if (options.max_unknown_loci >= 0)
+    append_format(text, ", more than %d unknown loci: %zu (left out)", options.max_unknown_loci, c.too_many_unknown);
+  text += "\n";
+  if (options.phenotypes && c.table_ids_elsewhere > 0)
+    append_format(text, "phenotype table: %zu IDs are not samples of the cohort\n", c.table_ids_elsewhere);
+  append_format(text, "subjects: %zu affected, %zu unaffected, %zu unknown\n", c.affected, c.unaffected, c.unknown);
+  const std::vector<locus_summary> loci = summarize_loci(cohort, chosen);
+  std::string warnings;
+  for (std::size_t k = 0; k < loci.size(); ++k) {
+    const cohort_site& site = cohort.sites[k];
+    append_format(text, "locus %2zu %s: missing %.1f%%,", k + 1, site.name.c_str(), 100.0 * loci[k].missing_rate);
+    text += frequency_text(site.first_allele, loci[k].first_frequency);
+    if (!site.second_allele.empty()) text += frequency_text(site.second_allele, loci[k].second_frequency);
+    text += "\n";
+    if (site.second_allele.empty() || loci[k].first_frequency == 0.0 || loci[k].second_frequency == 0.0)
+      warnings += "warning: locus " + site.name + " is monomorphic among the subjects\n";
+    if (loci[k].missing_rate > high_missing_rate)
+      warnings += c_format("warning: locus %s is missing in %.1f%% of the subjects (more than 20%%)\n",
+                           site.name.c_str(), 100.0 * loci[k].missing_rate);
+  }
+  return text + warnings;
+}
+
+std::string import_written(const std::string& file, std::size_t loci, std::size_t subjects) {
+  return c_format("wrote %s: %zu loci, %zu subjects\n", file.c_str(), loci, subjects);
 }

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "input/cohort_import.h"
 #include "sample_sheet.h"
 #include "shard_table.h"
 
-// "FILE, line N: what is wrong" (no line for faults of the whole file).
+// "FILE, line N: what is wrong" (no line for faults of the whole file); an import error also
+// names the site and the sample.
 std::string describe(const input_error& e);
+std::string describe(const import_error& e);
 std::string describe(const estimation_error& e);
 std::string describe(const numeric_error& e);
 std::string describe(const output_error& e);
@@ -58,3 +61,11 @@ std::string no_phenotypes(const std::string& control_file);
 
 // "\r[#######.......] 35/100 genotypes", a line feed after the last.
 std::string progress_bar(std::size_t done, std::size_t total);
+
+// The summary of an import for standard error: samples read, kept and left out, the phenotype
+// counts, each locus's missing rate and allele frequencies, warnings for monomorphic loci and
+// for missing rates over 20 %.
+std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen,
+                           const import_options& options);
+// The closing line of an import.
+std::string import_written(const std::string& file, std::size_t loci, std::size_t subjects);

@@ -6,48 +6,9 @@
 #include "base/c_format.h"
 #include "text/cp932.h"
 #include "text/field_splitter.h"
+#include "text/table_text.h"
 
 namespace {
-
-constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
-
-std::string_view trim_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-// The fields of one sheet line (TAB-separated, every TAB making a field, unlike splitm).
-std::vector<std::string_view> tab_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
-
-// The sheet's lines as UTF-8, without line ends, empty lines left out, each with its number.
-std::vector<std::pair<int, std::string>> sheet_lines(std::string_view bytes) {
-  if (bytes.starts_with(utf8_bom)) bytes.remove_prefix(utf8_bom.size());
-  const std::string text = is_valid_utf8(bytes) ? std::string(bytes) : cp932_to_utf8(bytes);
-  std::vector<std::pair<int, std::string>> lines;
-  std::size_t start = 0;
-  int number = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    ++number;
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.emplace_back(number, std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
 
 struct locus_column {
   std::string name;                  // UTF-8
@@ -72,7 +33,7 @@ row_fault read_cell(std::string_view cell, const locus_column& locus, std::uint8
 batch_row read_row(int number, std::string_view line, const std::vector<locus_column>& loci) {
   batch_row row;
   row.line = number;
-  const std::vector<std::string_view> fields = tab_fields(line);
+  const std::vector<std::string_view> fields = split_fields(line, '\t');
   row.sample_id = std::string(trim_blanks(fields[0]));
   if (fields.size() != loci.size() + 1) {
     row.fault = row_fault::column_count;
@@ -105,9 +66,18 @@ sheet_error::sheet_error(sheet_fault fault, std::string file, std::string detail
       file_(std::move(file)),
       detail_(std::move(detail)) {}
 
+void batch_sheet_builder::add(batch_row row) {
+  if (row.fault == row_fault::none) {
+    const auto [it, added] = index_of_genotype_.emplace(row.codes, sheet_.genotypes.size());
+    if (added) sheet_.genotypes.push_back(row.codes);
+    row.genotype = it->second;
+  }
+  sheet_.rows.push_back(std::move(row));
+}
+
 batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::string>& locus_names,
                               const std::vector<std::string>& choices, const std::string& file) {
-  const std::vector<std::pair<int, std::string>> lines = sheet_lines(bytes);
+  const std::vector<std::pair<int, std::string>> lines = table_lines(bytes);
   if (lines.empty()) throw sheet_error(sheet_fault::empty, file, "the sheet has no header line");
 
   std::vector<locus_column> loci(locus_names.size());
@@ -121,7 +91,7 @@ batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::str
       throw sheet_error(sheet_fault::duplicate_locus, file, loci[k].name);
   }
 
-  const std::vector<std::string_view> header = tab_fields(lines[0].second);
+  const std::vector<std::string_view> header = split_fields(lines[0].second, '\t');
   if (trim_blanks(header[0]) != sample_id_column)
     throw sheet_error(sheet_fault::first_column, file, std::string(header[0]));
   std::vector<bool> seen(loci.size(), false);
@@ -136,16 +106,7 @@ batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::str
   for (std::size_t k = 0; k < loci.size(); ++k)
     if (!seen[k]) throw sheet_error(sheet_fault::missing_column, file, loci[k].name);
 
-  batch_sheet sheet;
-  std::map<std::vector<std::uint8_t>, std::size_t> index_of_genotype;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    batch_row row = read_row(lines[i].first, lines[i].second, loci);
-    if (row.fault == row_fault::none) {
-      const auto [it, added] = index_of_genotype.emplace(row.codes, sheet.genotypes.size());
-      if (added) sheet.genotypes.push_back(row.codes);
-      row.genotype = it->second;
-    }
-    sheet.rows.push_back(std::move(row));
-  }
-  return sheet;
+  batch_sheet_builder sheet;
+  for (std::size_t i = 1; i < lines.size(); ++i) sheet.add(read_row(lines[i].first, lines[i].second, loci));
+  return sheet.take();
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,10 +43,12 @@ enum class row_fault {
   empty_sample_id,
   bad_code,         // detail: locus name and the cell
   unknown_choice,   // detail: locus name and the cell
+  absent_locus,     // the cohort file lacks the locus; detail: its name
+  allele_mismatch,  // the cohort's alleles are not the data file's; detail: locus and alleles
 };
 
 struct batch_row {
-  int line = 0;            // 1-based line of the sheet
+  int line = 0;            // 1-based line of the sheet; 0 for a sample of a cohort file
   std::string sample_id;   // UTF-8, as written (blanks around it dropped)
   std::vector<std::uint8_t> codes;  // one per locus in data-file order; empty for a bad row
   row_fault fault = row_fault::none;
@@ -56,6 +59,18 @@ struct batch_row {
 struct batch_sheet {
   std::vector<batch_row> rows;                      // input order
   std::vector<std::vector<std::uint8_t>> genotypes;  // distinct, in order of first appearance
+};
+
+// Collects the rows in order, giving each good row the index of its genotype among the distinct
+// genotypes.
+class batch_sheet_builder {
+ public:
+  void add(batch_row row);
+  batch_sheet take() { return std::move(sheet_); }
+
+ private:
+  batch_sheet sheet_;
+  std::map<std::vector<std::uint8_t>, std::size_t> index_of_genotype_;
 };
 
 // Reads the sheet text: UTF-8 when it is valid UTF-8 (a leading BOM skipped), else code page 932.

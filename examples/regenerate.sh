@@ -43,3 +43,44 @@ cd "$here"
   --comment "rs2229338はこの集団では単一アレル" \
   --description "SAA1ハプロタイプとアミロイドーシス発症リスク" \
   --out saa_amyloid.txt
+
+# The NAT2 cohort as the field's files, for the import example of the README: a VCF (chromosome 8,
+# positions 18,400,000 plus the cDNA position: illustrative, not a reference build) with two
+# further sites, its phenotype table, the PLINK 1 fileset plink2 makes of it, and four patients.
+python3 - <<'PY'
+lines = [l for l in open("nat2_adr.txt", encoding="cp932").read().split("\n") if l and not l.startswith("#")]
+loci, subjects = (int(x) for x in lines[1].split("\t"))
+sites = [l.split("\t") for l in lines[2:2 + loci]]
+rows = [l.split("\t") for l in lines[2 + loci:2 + loci + subjects]]
+cdna = [191, 282, 341, 481, 590, 803, 857]
+calls = {"0": "0/0", "1": "0/1", "2": "1/1", "3": "./."}
+header = ("##fileformat=VCFv4.2\n##contig=<ID=8>\n"
+          '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
+          "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t")
+
+
+def site(pos, name, ref, alt, genotypes):
+    return f"8\t{pos}\t{name}\t{ref}\t{alt}\t.\tPASS\t.\tGT\t" + "\t".join(genotypes) + "\n"
+
+
+with open("nat2_cohort.vcf", "w", newline="\n") as vcf:
+    vcf.write(header + "\t".join(r[0] for r in rows) + "\n")
+    vcf.write(site(18399950, ".", "C", "T", ["0/0"] * len(rows)))
+    for k, (name, ref, alt) in enumerate(sites):
+        vcf.write(site(18400000 + cdna[k], name, ref, alt, [calls[r[2 + k]] for r in rows]))
+    vcf.write(site(18401000, "rs4986997", "C", "T", ["0/0"] * len(rows)))
+with open("nat2_phenotypes.tsv", "w", encoding="utf-8", newline="\n") as table:
+    table.write("患者ID\t肝障害\n" + "".join(f"{r[0]}\t{r[1]}\n" for r in rows))
+patients = {"P01": "0/0 0/1 0/0 0/1 0/1 0/0 0/0", "P02": "0/0 1/1 0/0 0/0 1/1 0/0 0/0",
+            "P03": "0/0 0/0 0/0 0/0 0/0 0/0 0/0", "P04": "0/0 0/1 ./. 0/0 0/1 0/0 0/0"}
+with open("nat2_patients.vcf", "w", newline="\n") as vcf:
+    vcf.write(header + "\t".join(patients) + "\n")
+    for k, (name, ref, alt) in enumerate(sites):
+        genotypes = [patients[p].split()[k] for p in patients]
+        if name == "rs1208":  # REF and ALT the other way round than in the data file
+            ref, alt = alt, ref
+            genotypes = [{"0/0": "1/1", "1/1": "0/0"}.get(g, g) for g in genotypes]
+        vcf.write(site(18400000 + cdna[k], name, ref, alt, genotypes))
+PY
+plink2 --vcf nat2_cohort.vcf --make-bed --out nat2_cohort >/dev/null
+rm -f nat2_cohort.log

@@ -1,5 +1,6 @@
 #include "entry_points.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "input/genotype_choices.h"
 #include "input/genotype_file.h"
 #include "input/genotype_records.h"
+#include "input/phenotype_table.h"
+#include "input/plink_cohort.h"
 #include "risk/risk_calculation.h"
 
 namespace {
@@ -138,6 +141,46 @@ int fuzz_calculation(const std::uint8_t* data, std::size_t size) {
   } catch (const input_error&) {
   } catch (const estimation_error&) {
   } catch (const numeric_error&) {
+  }
+  return 0;
+}
+
+int fuzz_phenotype_table(const std::uint8_t* data, std::size_t size) {
+  try {
+    const phenotype_table table =
+        parse_phenotype_table(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", "", "");
+    for (const auto& [id, status] : table) {
+      require(!id.empty() && id.front() != ' ' && id.back() != ' ', "an ID empty or with blanks around it");
+      require(status >= -1 && status <= 1, "a status outside -1..1");
+    }
+  } catch (const import_error&) {
+  }
+  return 0;
+}
+
+int fuzz_plink_fileset(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t lengths = 4;
+  if (size < lengths) return -1;
+  const std::size_t fam = data[0] | (data[1] << 8), bim = data[2] | (data[3] << 8);
+  if (lengths + fam + bim > size) return -1;
+  const std::string& prefix = fuzz_fileset_prefix();
+  write_fuzz_file(prefix + ".fam", data + lengths, fam);
+  write_fuzz_file(prefix + ".bim", data + lengths + fam, bim);
+  write_fuzz_file(prefix + ".bed", data + lengths + fam + bim, size - lengths - fam - bim);
+  try {
+    const cohort_genotypes cohort =
+        read_plink_cohort(prefix, site_selection::by_region({"1", 1, std::int64_t{1} << 40}));
+    require(cohort.sites.size() >= 2 && cohort.sites.size() <= 16, "a site count outside 2..16");
+    require(cohort.file_status.size() == cohort.samples.size(), "not one status a sample");
+    for (const cohort_site& site : cohort.sites) {
+      require(site.codes.size() == cohort.samples.size(), "not one code a sample");
+      for (const std::uint8_t code : site.codes) require(code <= 3, "a code outside 0..3");
+      require(!site.second_allele.empty() || std::all_of(site.codes.begin(), site.codes.end(),
+                                                         [](std::uint8_t c) { return c == 0 || c == 3; }),
+              "a one-allele site with a second-allele call");
+    }
+  } catch (const import_error&) {
+  } catch (const input_error&) {
   }
   return 0;
 }

@@ -21,3 +21,8 @@ int fuzz_set_dat(const std::uint8_t* data, std::size_t size);
 // 8 bytes of keyed-in genotype (one code per half byte, locus 1 in the low half of byte 0), then
 // the data file; files with more than 6 loci or 64 subjects are passed over.
 int fuzz_calculation(const std::uint8_t* data, std::size_t size);
+// A phenotype table (its default columns).
+int fuzz_phenotype_table(const std::uint8_t* data, std::size_t size);
+// A PLINK 1 fileset: two little-endian 16-bit lengths, then that many bytes of .fam, of .bim, and
+// the rest as .bed; every site of chromosome 1 is asked for. Shorter inputs are passed over.
+int fuzz_plink_fileset(const std::uint8_t* data, std::size_t size);

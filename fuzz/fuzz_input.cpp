@@ -23,11 +23,20 @@ std::filesystem::path process_dir() {
 
 const std::string& fuzz_input_file(const std::uint8_t* data, std::size_t size) {
   static const std::string path = (process_dir() / "input.txt").string();
+  write_fuzz_file(path, data, size);
+  return path;
+}
+
+void write_fuzz_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   out.close();
   if (!out) std::abort();  // the fuzzer's own set-up failed, not the code under test
-  return path;
+}
+
+const std::string& fuzz_fileset_prefix() {
+  static const std::string prefix = (process_dir() / "fileset").string();
+  return prefix;
 }
 
 const std::string& fuzz_output_dir() {

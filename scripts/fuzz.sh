@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang++ and runs them, niced, for a number of seconds each.
 #
-#   scripts/fuzz.sh TARGET SECONDS    TARGET: read_control, read_dat, set_dat, calculation or all
+#   scripts/fuzz.sh TARGET SECONDS    TARGET: read_control, read_dat, set_dat, calculation,
+#                                     phenotype_table, plink_fileset or all
 #
 # Build folder: build/fuzz (VELMORA_FUZZ_BUILD=DIR for another). The working corpus grows in
 # <build>/corpus/<target> from the seeds that scripts/fuzz_seeds.py writes to <build>/seeds;
@@ -10,9 +11,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets_all=(read_control read_dat set_dat calculation)
+targets_all=(read_control read_dat set_dat calculation phenotype_table plink_fileset)
 if [[ $# -ne 2 || ! "$2" =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 {read_control|read_dat|set_dat|calculation|all} SECONDS" >&2
+  echo "usage: $0 {read_control|read_dat|set_dat|calculation|phenotype_table|plink_fileset|all} SECONDS" >&2
   exit 2
 fi
 if [[ "$1" == all ]]; then

@@ -50,11 +50,18 @@ def cut_down(data: bytes) -> bytes | None:
 
 def main():
     out = pathlib.Path(sys.argv[1])
-    seeds = {name: out / name for name in ("read_control", "read_dat", "set_dat", "calculation")}
+    seeds = {name: out / name for name in ("read_control", "read_dat", "set_dat", "calculation",
+                                           "phenotype_table", "plink_fileset")}
     for d in seeds.values():
         d.mkdir(parents=True, exist_ok=True)
     (seeds["read_control"] / "examples_control").write_bytes((ROOT / "examples" / "control.txt").read_bytes())
     (seeds["read_control"] / "short").write_bytes(b"head\nA\ta.txt\tb.txt\nB\tb.txt\t\nC\tc.txt")
+    for path in [ROOT / "examples" / "nat2_phenotypes.tsv", ROOT / "tests" / "data" / "cli_import" / "phenotypes.tsv"]:
+        (seeds["phenotype_table"] / path.name).write_bytes(path.read_bytes())
+    for prefix in [ROOT / "tests" / "data" / "cli_import" / "small", ROOT / "tests" / "data" / "cli_batch_vcf" / "patients"]:
+        fam, bim, bed = (prefix.with_suffix(s).read_bytes() for s in (".fam", ".bim", ".bed"))
+        lengths = len(fam).to_bytes(2, "little") + len(bim).to_bytes(2, "little")
+        (seeds["plink_fileset"] / prefix.name).write_bytes(lengths + fam + bim + bed)
     for path in data_files():
         name = f"{path.parent.name}_{path.stem}"
         data = path.read_bytes()

@@ -29,7 +29,9 @@ void PrintTo(const target& t, std::ostream* os) { *os << t.name; }
 const target targets[] = {{"read_control", fuzz_read_control},
                           {"read_dat", fuzz_read_dat},
                           {"set_dat", fuzz_set_dat},
-                          {"calculation", fuzz_calculation}};
+                          {"calculation", fuzz_calculation},
+                          {"phenotype_table", fuzz_phenotype_table},
+                          {"plink_fileset", fuzz_plink_fileset}};
 
 std::vector<fs::path> kept_inputs(const char* target_name) {
   const fs::path folder = fs::path(VELMORA_TEST_DATA) / "regressions" / target_name;

@@ -10,6 +10,18 @@ input_error::input_error(input_fault fault, std::string file, int line, std::str
       line_(line),
       detail_(std::move(detail)) {}
 
+import_error::import_error(import_fault fault, std::string file, std::string detail, int line,
+                           std::string site, std::string sample)
+    : std::runtime_error(c_format("%s:%d: import fault %d %s %s %s", file.c_str(), line,
+                                  static_cast<int>(fault), site.c_str(), sample.c_str(),
+                                  detail.c_str())),
+      fault_(fault),
+      file_(std::move(file)),
+      line_(line),
+      site_(std::move(site)),
+      sample_(std::move(sample)),
+      detail_(std::move(detail)) {}
+
 estimation_error::estimation_error(estimation_fault fault, std::string what_arg, int subject,
                                    int unknown_loci, int heterozygous_loci)
     : std::runtime_error(std::move(what_arg)),

@@ -39,6 +39,49 @@ class input_error : public std::runtime_error {
   std::string detail_;
 };
 
+// What is wrong with a cohort to import (VCF or BCF, a PLINK 1 fileset, a phenotype table) or with
+// the genotype data file it would make.
+enum class import_fault {
+  cannot_open,         // detail: the system's reason
+  malformed,           // not readable as its format (a truncated or broken file); detail: what
+  duplicate_sample,    // sample: the ID given twice
+  multi_allelic,       // site; detail: the allele count
+  not_diploid,         // site, sample; detail: the number of alleles called
+  bad_allele,          // a call of an allele the site does not have; site, sample
+  no_genotypes,        // the site has no GT field; site
+  duplicate_locus,     // two wanted sites (or two requests) of one name; site
+  locus_not_found,     // site: the requested name
+  too_few_loci,        // detail: the count found
+  too_many_loci,       // detail: the count found
+  bed_magic,           // the .bed does not start with the SNP-major magic bytes
+  bed_size,            // detail: "expected E bytes, found F"
+  missing_column,      // the phenotype table has no such column; detail: the column name
+  duplicate_table_id,  // line, sample
+  no_matching_ids,     // no ID of the phenotype table is a sample of the cohort
+  no_subjects,         // no sample is left to write
+  name_too_long,       // a data file line over 78 bytes; sample or site; detail: its length
+  not_cp932,           // a character code page 932 cannot hold; sample or site; detail: it
+  bad_target,          // detail: the pattern
+};
+
+class import_error : public std::runtime_error {
+ public:
+  import_error(import_fault fault, std::string file, std::string detail = {}, int line = 0,
+               std::string site = {}, std::string sample = {});
+  import_fault fault() const { return fault_; }
+  const std::string& file() const { return file_; }      // as the caller named it
+  int line() const { return line_; }                     // 1-based text line; 0 = none
+  const std::string& site() const { return site_; }      // locus name or CHROM:POS; "" = none
+  const std::string& sample() const { return sample_; }  // sample ID as read; "" = none
+  const std::string& detail() const { return detail_; }
+
+ private:
+  import_fault fault_;
+  std::string file_;
+  int line_;
+  std::string site_, sample_, detail_;
+};
+
 // Why an estimation run cannot go ahead.
 enum class estimation_fault {
   too_few_loci,         // fewer than 2 loci: no diplotypes, no haplotypes

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct in_file {
@@ -21,3 +22,10 @@ inline constexpr char control_file_name[] = "control.txt";
 // Throws input_error(cannot_open) when the file cannot be read and input_error(binary_data) on a
 // NUL byte; `table` is then left as it was.
 std::string read_control(in_file& table, const std::string& path = control_file_name);
+
+// The control table text `bytes` with the entry `name` TAB `data_file` TAB `output_file` (all
+// cp932): it replaces the first entry of that name, keeping that line's end, or is added at the
+// end (with the table's line end, LF or CR LF, a missing last line feed added first). Every other
+// byte stays as it was.
+std::string control_with_entry(std::string_view bytes, const std::string& name, const std::string& data_file,
+                               const std::string& output_file);

@@ -46,26 +46,22 @@ std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaio
   return choices;
 }
 
-std::vector<locus_description> read_loci(const std::string& datafl) {
+std::vector<std::string> read_locus_names(const std::string& datafl) {
+  std::vector<std::string> names;
+  for (data_file_locus& locus : read_loci(datafl)) names.push_back(std::move(locus.name));
+  return names;
+}
+
+std::vector<data_file_locus> read_loci(const std::string& datafl) {
   std::string trace;
   data_file_lines file(datafl, trace);
   text_line line;
   const data_file_header header = read_head(file, line, trace, false);
   check_header(header, file, line.number);
-  std::vector<locus_description> loci;
+  std::vector<data_file_locus> loci;
   for (std::int32_t i = 1; i <= header.loci; ++i) {
     read_body_line(file, line, c_format("locus line %d of %d", i, header.loci), nullptr);
-    // Alleles as split_locus_line reads them, but a line without any is left to read_dat to refuse.
-    const std::vector<std::string> fields = splitm(as_read(line));
-    const int given = leading_nonempty_fields(fields);
-    loci.push_back({fields[0], given >= 2 ? fields[1] : std::string(),
-                    given >= 3 ? fields[2] : std::string()});
+    loci.push_back({splitm(as_read(line))[0], split_locus_line(line, datafl, i)});
   }
   return loci;
-}
-
-std::vector<std::string> read_locus_names(const std::string& datafl) {
-  std::vector<std::string> names;
-  for (locus_description& locus : read_loci(datafl)) names.push_back(std::move(locus.name));
-  return names;
 }

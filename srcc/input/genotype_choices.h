@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "input/data_file_lines.h"
+
 inline constexpr char read_dat_trace_name[] = "ck_read_dat.txt";
 
 // Reads the header and locus lines of `datafl`. Sets `nzaiout` to the number of loci L (0 first,
@@ -20,16 +22,13 @@ inline constexpr char read_dat_trace_name[] = "ck_read_dat.txt";
 std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
                                   std::int32_t& ndatout, std::string* trace = nullptr);
 
-// One locus line of a genotype data file: its name (field 1) and alleles, cp932.
-struct locus_description {
-  std::string name;
-  std::string first_allele;
-  std::string second_allele;  // empty for a locus with one allele in the population
-};
-
-// The loci of a genotype data file in file order. Throws input_error as read_dat does, except that
-// a locus line without an allele gives empty alleles.
-std::vector<locus_description> read_loci(const std::string& datafl);
-
-// The locus names alone (field 1 of each locus line), in file order.
+// The locus names of a genotype data file (field 1 of each locus line), in file order, cp932.
+// Throws input_error as read_dat does.
 std::vector<std::string> read_locus_names(const std::string& datafl);
+
+// The same loci with their allele names (cp932).
+struct data_file_locus {
+  std::string name;
+  locus_alleles alleles;
+};
+std::vector<data_file_locus> read_loci(const std::string& datafl);

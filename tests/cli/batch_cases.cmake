@@ -43,3 +43,29 @@ velmora_cli_case(batch_usage_unknown_phenotype EXIT 2
   STDERR "is not in")
 velmora_cli_case(batch_help EXIT 0 ARGS batch --help
   STDOUT --control --phenotype --samples --out --jobs --texts-dir "~2" "Exit status")
+
+# Patients from a VCF (REF/ALT of rs1208 the other way round than in the data file) and the same
+# from plink2's fileset give the same rows; a missing locus or other alleles are named in the
+# row's status.
+set(batch_vcf ${VELMORA_CLI_DATA}/cli_batch_vcf)
+set(batch_nat2 --control ${PROJECT_SOURCE_DIR}/examples/control.txt --phenotype NAT2副作用)
+velmora_cli_case(batch_vcf_patients EXIT 0
+  ARGS batch ${batch_nat2} --vcf ${PROJECT_SOURCE_DIR}/examples/nat2_patients.vcf --out results.tsv
+  COMPARE results.tsv>${batch_vcf}/expected.tsv
+  STDERR "4 samples, 4 distinct genotypes estimated, 0 bad rows, 0 failed")
+velmora_cli_case(batch_bfile_patients EXIT 0
+  ARGS batch ${batch_nat2} --bfile ${batch_vcf}/patients --out results.tsv
+  COMPARE results.tsv>${batch_vcf}/expected.tsv)
+velmora_cli_case(batch_vcf_absent_locus EXIT 3
+  ARGS batch ${batch_nat2} --vcf ${batch_vcf}/absent.vcf
+  STDOUT "P01\t\t\t\t\t\t\t\t" "bad row: the file has no site rs1801280"
+  STDERR "4 samples, 0 distinct genotypes estimated, 4 bad rows, 0 failed")
+velmora_cli_case(batch_vcf_absent_locus_unknown EXIT 0
+  ARGS batch ${batch_nat2} --vcf ${batch_vcf}/absent.vcf --absent-loci unknown
+  STDOUT "P03\t0\t0\t3\t0\t0\t0\t0\t0.0727")
+velmora_cli_case(batch_vcf_other_alleles EXIT 3
+  ARGS batch ${batch_nat2} --vcf ${batch_vcf}/mismatch.vcf
+  STDOUT "bad row: the alleles at rs1799929 (C/G) are not those of the data file")
+velmora_cli_case(batch_usage_sheet_and_vcf EXIT 2
+  ARGS batch ${batch_nat2} --samples s.tsv --vcf ${batch_vcf}/absent.vcf)
+velmora_cli_case(batch_usage_no_rows EXIT 2 ARGS batch ${batch_nat2} STDERR "--samples, --vcf or --bfile")

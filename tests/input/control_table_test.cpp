@@ -125,4 +125,22 @@ TEST(ReadControl, FolderReasonIsTheSystemsOwn) {
   }
 }
 
+TEST(ControlWithEntry, ReplacesTheEntryOfTheNameOrAddsOneKeepingEveryOtherByte) {
+  struct entry_case {
+    const char* what;
+    std::string before, after;
+  };
+  const entry_case cases[] = {
+      {"new table", "", "N\td.txt\te.txt\n"},
+      {"added after a heading", "# phenotypes\nA\ta\tb\n", "# phenotypes\nA\ta\tb\nN\td.txt\te.txt\n"},
+      {"replaced, CR LF kept", "A\ta\tb\r\nN\told\told_e\r\nB\tc\td", "A\ta\tb\r\nN\td.txt\te.txt\r\nB\tc\td"},
+      {"added with the table's CR LF", "A\ta\tb\r\n", "A\ta\tb\r\nN\td.txt\te.txt\r\n"},
+      {"last line feed added first", "A\ta\tb", "A\ta\tb\nN\td.txt\te.txt\n"},
+      {"a note with the name is no entry", "N\tnote\n", "N\tnote\nN\td.txt\te.txt\n"},
+      {"replaced without line feed", "N\tx\ty", "N\td.txt\te.txt"},
+  };
+  for (const entry_case& c : cases)
+    EXPECT_EQ(control_with_entry(c.before, "N", "d.txt", "e.txt"), c.after) << c.what;
+}
+
 }  // namespace

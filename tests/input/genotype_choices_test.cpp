@@ -43,25 +43,23 @@ TEST(ReadDat, SixteenLoci) {
   EXPECT_EQ(choices[16], "0:A/A\n1:A/G\n2:G/G\n" + unknown);
 }
 
-// Names and alleles of every locus line in file order, past comment lines; a one-allele locus has
-// no second allele, and a line without alleles (which read_dat refuses) still gives its name.
+// Names and alleles of every locus line in file order, past comment lines; a one-allele locus
+// holds its allele in both places, and a line without alleles is refused as read_dat refuses it.
 TEST(ReadLoci, NamesAndAllelesInFileOrder) {
-  const std::vector<locus_description> loci = read_loci(data_folder + "/sixteen_loci/data.txt");
+  const std::vector<data_file_locus> loci = read_loci(data_folder + "/sixteen_loci/data.txt");
   ASSERT_EQ(loci.size(), 16u);
   for (std::size_t k = 0; k < loci.size(); ++k) {
     EXPECT_EQ(loci[k].name, c_format("rs%02zu", k + 1)) << k;
-    EXPECT_EQ(loci[k].first_allele, "A") << k;
-    EXPECT_EQ(loci[k].second_allele, k == 8 ? "" : "G") << k;
+    EXPECT_EQ(loci[k].alleles.number_of_allele, k == 8 ? 1 : 2) << k;
+    EXPECT_EQ(loci[k].alleles.first, "A") << k;
+    EXPECT_EQ(loci[k].alleles.second, k == 8 ? "A" : "G") << k;
   }
 
   scratch_folder folder;
-  const std::string path = folder.write("d.txt", "d\n2\t0\nL1\nL2\tINS\tDEL\nDOMINANT\t1\n");
-  const std::vector<locus_description> bare = read_loci(path);
-  ASSERT_EQ(bare.size(), 2u);
-  EXPECT_EQ(bare[0].name, "L1");
-  EXPECT_EQ(bare[0].first_allele, "");
-  EXPECT_EQ(bare[1].second_allele, "DEL");
+  const std::string path = folder.write("d.txt", "d\n2\t0\nL1\tC\nL2\tINS\tDEL\nDOMINANT\t1\n");
   EXPECT_EQ(read_locus_names(path), (texts{"L1", "L2"}));
+  const std::string bare = folder.write("e.txt", "d\n2\t0\nL1\nL2\tINS\tDEL\nDOMINANT\t1\n");
+  EXPECT_THROW(read_loci(bare), input_error);
 }
 
 // Unlike set_dat's trace, every head line is echoed, and of the lines read for a locus all but

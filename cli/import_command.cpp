@@ -1,0 +1,183 @@
+// velmora-cli import: a genotype data file from a cohort in VCF or BCF (through htslib) or in a
+// PLINK 1 binary fileset, with the phenotypes of a table or of the .fam, and optionally its entry
+// in the control table. Everything is checked before the first byte is written.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "commands.h"
+#include "input/cohort_import.h"
+#include "input/control_table.h"
+#include "input/phenotype_table.h"
+#include "input/plink_cohort.h"
+#include "input/vcf_cohort.h"
+#include "messages.h"
+#include "text/cp932.h"
+#include "text/table_text.h"
+#include "text/text_file.h"
+
+namespace {
+
+struct import_command_options {
+  std::string vcf, bfile;
+  std::vector<std::string> loci;
+  std::string loci_file, region;
+  std::string phenotypes, id_column, status_column;
+  bool keep_unphenotyped = false;
+  int max_unknown_loci = -1;
+  std::string model, target, description, out;
+  std::string sample_names = "original", sample_map;
+  std::string control, name, estimates;
+};
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw import_error(import_fault::cannot_open, path, "no such file or not readable");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One name a line; blanks around it and empty lines are dropped, "#" starts a comment line.
+std::vector<std::string> read_locus_list(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& [number, line] : table_lines(read_bytes(path))) {
+    const std::string name(trim_blanks(line));
+    if (!name.empty() && name[0] != '#') names.push_back(name);
+  }
+  return names;
+}
+
+// `file` as the control table names it: relative to the table's folder.
+std::string name_from_control(const std::string& file, const std::string& control) {
+  const fs::path folder = fs::absolute(fs::path(control)).parent_path();
+  return fs::absolute(fs::path(file)).lexically_proximate(folder).generic_string();
+}
+
+std::string with_suffix(const std::string& out, const std::string& suffix) {
+  const fs::path path(out);
+  return (path.parent_path() / (path.stem().string() + suffix)).string();
+}
+
+int run_import(const import_command_options& o) {
+  try {
+    const std::string source = o.vcf.empty() ? o.bfile : o.vcf;
+    const site_selection selection =
+        !o.region.empty() ? site_selection::by_region(*parse_region(o.region))
+                          : site_selection::by_names(o.loci_file.empty() ? o.loci : read_locus_list(o.loci_file),
+                                                     o.loci_file.empty() ? std::string("--loci") : o.loci_file);
+    phenotype_table table;
+    import_options options;
+    if (!o.phenotypes.empty()) {
+      table = read_phenotype_table(o.phenotypes, o.id_column, o.status_column);
+      options.phenotypes = &table;
+      options.phenotype_file = o.phenotypes;
+    } else {
+      options.phenotype_file = o.bfile + ".fam";
+    }
+    options.keep_unphenotyped = o.keep_unphenotyped;
+    options.max_unknown_loci = o.max_unknown_loci;
+    options.index_names = o.sample_names == "index";
+    const cohort_genotypes cohort =
+        o.vcf.empty() ? read_plink_cohort(o.bfile, selection) : read_vcf_cohort(o.vcf, selection);
+    const chosen_subjects chosen = choose_subjects(cohort, options);
+    const data_file_labels labels{
+        o.description.empty() ? "imported from " + fs::path(source).filename().string() : o.description, o.model,
+        o.target};
+    const std::string data = format_data_file(cohort, chosen, labels, o.out);
+    std::string control;
+    if (!o.control.empty()) {
+      const std::string old = fs::exists(o.control) ? read_bytes(o.control) : std::string();
+      const std::string estimates = o.estimates.empty() ? with_suffix(o.out, "_estimates.txt") : o.estimates;
+      control = control_with_entry(old, utf8_to_cp932(o.name), utf8_to_cp932(name_from_control(o.out, o.control)),
+                                   utf8_to_cp932(name_from_control(estimates, o.control)));
+    }
+    std::cerr << import_summary(cohort, chosen, options) << std::flush;
+    write_file_atomically(o.out, data);
+    if (options.index_names)
+      write_file_atomically(o.sample_map.empty() ? with_suffix(o.out, "_sample_names.txt") : o.sample_map,
+                            subject_name_map(cohort, chosen));
+    if (!o.control.empty()) write_file_atomically(o.control, control);
+    std::cerr << import_written(o.out, cohort.sites.size(), chosen.subjects.size());
+    return exit_ok;
+  } catch (...) {
+    std::cerr << error_line(describe_failure(std::current_exception()));
+  }
+  return exit_data_error;
+}
+
+}  // namespace
+
+void add_import_command(CLI::App& app, int& exit_status) {
+  auto o = std::make_shared<import_command_options>();
+  CLI::App* cmd = app.add_subcommand(
+      "import", "Write a genotype data file from a cohort in VCF/BCF or a PLINK 1 fileset");
+  CLI::Option* vcf = cmd->add_option("--vcf", o->vcf, "VCF, bgzipped VCF or BCF (an index beside it is used)");
+  CLI::Option* bfile = cmd->add_option("--bfile", o->bfile, "PLINK 1 fileset PREFIX.bed/.bim/.fam");
+  CLI::Option* loci = cmd->add_option("--loci", o->loci, "Loci: IDs, or CHROM:POS for a site without ID")
+                          ->delimiter(',');
+  CLI::Option* loci_file = cmd->add_option("--loci-file", o->loci_file, "The loci, one a line");
+  CLI::Option* region = cmd->add_option("--region", o->region, "Every site of CHR:FROM-TO")
+                            ->check([](const std::string& text) {
+                              return parse_region(text) ? std::string() : "not of the form CHR:FROM-TO";
+                            });
+  CLI::Option* phenotypes = cmd->add_option(
+      "--phenotypes", o->phenotypes,
+      "Phenotype table: TAB- or comma-separated, UTF-8 or code page 932, with a header; status 1 "
+      "affected, 0 unaffected, anything else unknown");
+  cmd->add_option("--id-column", o->id_column, "Column of the sample IDs (default: the first)")->needs(phenotypes);
+  cmd->add_option("--status-column", o->status_column, "Column of the status (default: the second)")
+      ->needs(phenotypes);
+  cmd->add_flag("--keep-unphenotyped", o->keep_unphenotyped, "Keep samples without a table row, as unknown")
+      ->needs(phenotypes);
+  cmd->add_option("--max-unknown-loci", o->max_unknown_loci, "Leave out subjects with more than K unknown loci")
+      ->check(CLI::Range(0, 16));
+  cmd->add_option("--model", o->model, "Inheritance model")
+      ->required()
+      ->check(CLI::IsMember({"DOMINANT", "RECESSIVE", "GENOTYPE"}));
+  cmd->add_option("--target", o->target, "Target haplotype: one of 0, 1, * per locus in genomic order")->required();
+  cmd->add_option("--description", o->description, "Description line (UTF-8; default: imported from FILE)");
+  cmd->add_option("--out", o->out, "Genotype data file to write")->required();
+  cmd->add_option("--sample-names", o->sample_names, "Subject names: the sample IDs, or S000001, ... in order")
+      ->check(CLI::IsMember({"original", "index"}));
+  cmd->add_option("--sample-map", o->sample_map,
+                  "With --sample-names index: the map of names to IDs (default: <out stem>_sample_names.txt)");
+  CLI::Option* control = cmd->add_option("--control", o->control, "Control table to add the phenotype to");
+  CLI::Option* name = cmd->add_option("--name", o->name, "Phenotype name for the control table (UTF-8)");
+  CLI::Option* estimates = cmd->add_option(
+      "--estimates", o->estimates, "Estimates file for the control table (default: <out stem>_estimates.txt)");
+  vcf->excludes(bfile);
+  loci->excludes(loci_file)->excludes(region);
+  loci_file->excludes(region);
+  control->needs(name);
+  name->needs(control);
+  estimates->needs(control);
+  cmd->footer(
+      "Forms:\n"
+      "  velmora-cli import --vcf FILE --phenotypes TABLE (--loci ID,... | --loci-file F | --region R)\n"
+      "                     --model MODE --target PATTERN --out FILE [options]\n"
+      "  velmora-cli import --bfile PREFIX [--phenotypes TABLE] ...   (else the .fam status:\n"
+      "                     2 affected, 1 unaffected, 0 or -9 unknown)\n"
+      "2 to 16 loci, written in genomic order. Alleles: first REF, second ALT (for .bim: A2 then\n"
+      "A1). Genotypes from GT: 0/0 -> 0, 0/1 or 1/0 (phase ignored) -> 1, 1/1 -> 2, any missing\n"
+      "allele -> 3. Multi-allelic sites are refused: split them with bcftools norm -m- first.\n"
+      "Subjects follow the sample order; samples without a table row are left out and counted\n"
+      "(--keep-unphenotyped keeps them as unknown, written as 9).\n"
+      "With --control and --name the phenotype's line (name, data file, estimates file, the files\n"
+      "relative to the table's folder) is added to the table, or replaces the line of that name.\n"
+      "A summary goes to stderr. On any error no file is written.\n"
+      "Exit status: 0 success, 2 usage error, 3 data error.");
+  cmd->callback([o, &exit_status] {
+    if (o->vcf.empty() && o->bfile.empty()) throw CLI::RequiredError("--vcf or --bfile");
+    if (o->loci.empty() && o->loci_file.empty() && o->region.empty())
+      throw CLI::RequiredError("--loci, --loci-file or --region");
+    if (!o->vcf.empty() && o->phenotypes.empty())
+      throw CLI::ValidationError("--vcf", "a VCF holds no phenotypes: give --phenotypes");
+    exit_status = run_import(*o);
+  });
+}

@@ -1,0 +1,66 @@
+// Turning an imported cohort into a genotype data file: which samples become subjects, with which
+// phenotype and under which name, the summary of what was kept, and the file's text with the
+// format's own limits (lines of at most 78 bytes, code page 932) checked before anything is
+// written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/cohort_genotypes.h"
+#include "input/phenotype_table.h"
+
+struct import_options {
+  const phenotype_table* phenotypes = nullptr;  // nullptr: the .fam status of each sample
+  std::string phenotype_file;                   // the table's name for messages
+  bool keep_unphenotyped = false;  // samples without a table row stay, as unknown
+  int max_unknown_loci = -1;       // subjects with more unknown loci are left out; -1 = no limit
+  bool index_names = false;        // subjects are named S000001, S000002, ... in sample order
+};
+
+struct imported_subject {
+  std::size_t sample = 0;  // index into cohort_genotypes::samples
+  int phenotype = -1;      // 1 affected, 0 unaffected, -1 unknown
+  std::string name;        // as written (UTF-8)
+};
+
+struct import_counts {
+  std::size_t samples_read = 0;
+  std::size_t without_phenotype = 0;    // left out (or kept as unknown with keep_unphenotyped)
+  std::size_t too_many_unknown = 0;     // left out by max_unknown_loci
+  std::size_t table_ids_elsewhere = 0;  // table rows naming no sample of the cohort
+  std::size_t affected = 0, unaffected = 0, unknown = 0;  // of the subjects kept
+};
+
+struct chosen_subjects {
+  std::vector<imported_subject> subjects;  // in sample order
+  import_counts counts;
+};
+
+// Throws import_error(no_matching_ids) when a phenotype table names no sample of the cohort and
+// import_error(no_subjects) when no subject is left.
+chosen_subjects choose_subjects(const cohort_genotypes& cohort, const import_options& options);
+
+struct locus_summary {
+  double missing_rate = 0.0;                      // of the subjects kept
+  double first_frequency = 0.0, second_frequency = 0.0;  // over the typed alleles
+};
+
+std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const chosen_subjects& chosen);
+
+struct data_file_labels {
+  std::string description;  // UTF-8; one line
+  std::string mode;         // DOMINANT, RECESSIVE or GENOTYPE
+  std::string target;       // 0, 1 and * only, at most one per locus
+};
+
+// The genotype data file in code page 932 with LF line ends. Throws import_error naming `file`:
+// bad_target, name_too_long (naming the sample or the site, detail: the line's length),
+// not_cp932 (naming it, detail: the character).
+std::string format_data_file(const cohort_genotypes& cohort, const chosen_subjects& chosen,
+                             const data_file_labels& labels, const std::string& file);
+
+// The names written and the IDs they stand for: a header line, then "S000001<TAB>ID" per subject
+// (UTF-8, LF).
+std::string subject_name_map(const cohort_genotypes& cohort, const chosen_subjects& chosen);

@@ -1,0 +1,136 @@
+#include "input/plink_cohort.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "base/errors.h"
+#include "text/text_lines.h"
+
+namespace {
+
+// The first bytes of a SNP-major .bed: two magic bytes and the mode byte 1 (variant-major).
+constexpr std::array<unsigned char, 3> bed_magic = {0x6c, 0x1b, 0x01};
+constexpr std::size_t fam_fields = 6;  // FID IID father mother sex status
+constexpr std::size_t bim_fields = 6;  // chromosome ID cM position A1 A2
+
+// Our code of each 2-bit .bed value: 00 homozygous A1 (two copies of the second allele), 01
+// missing, 10 heterozygous, 11 homozygous A2.
+constexpr std::array<std::uint8_t, 4> code_of_bed_value = {2, 3, 1, 0};
+
+std::vector<std::string> blank_fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while ((start = line.find_first_not_of(" \t\r", start)) != std::string::npos) {
+    const std::size_t end = line.find_first_of(" \t\r", start);
+    fields.push_back(line.substr(start, end - start));
+    start = end;
+  }
+  return fields;
+}
+
+// The lines of a whitespace-separated text file, each cut into fields; empty lines are kept as
+// empty field lists so that line numbers stay those of the file.
+template <typename Visit>
+void read_fields(const std::string& path, std::size_t needed, Visit visit) {
+  text_line_reader reader(path);
+  text_line line;
+  while (reader.read(line)) {
+    if (line.has_nul) throw import_error(import_fault::malformed, path, "a NUL byte", line.number);
+    std::vector<std::string> fields = blank_fields(line.text);
+    if (fields.size() < needed)
+      throw import_error(import_fault::malformed, path,
+                         std::to_string(fields.size()) + " fields, " + std::to_string(needed) + " needed",
+                         line.number);
+    visit(line.number, fields);
+  }
+}
+
+bool missing_allele(const std::string& allele) { return allele == "." || allele == "0"; }
+
+int fam_status(const std::string& field) { return field == "2" ? 1 : field == "1" ? 0 : -1; }
+
+struct bim_site {
+  cohort_site site;
+  std::uint64_t index = 0;  // variant index in the .bed
+};
+
+std::vector<bim_site> read_bim(const std::string& path, const site_selection& selection,
+                               std::uint64_t& variants) {
+  std::vector<bim_site> wanted;
+  std::vector<cohort_site> kept;  // only to let the selection count
+  std::map<std::string, int> chrom_rank;
+  variants = 0;
+  read_fields(path, bim_fields, [&](int line, const std::vector<std::string>& f) {
+    std::int64_t position = 0;
+    const auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), position);
+    if (ec != std::errc() || end != f[3].data() + f[3].size() || position < 0)
+      throw import_error(import_fault::malformed, path, "the position \"" + f[3] + "\" is not a number", line);
+    const std::uint64_t index = variants++;
+    const std::string name = site_name(f[1], f[0], position);
+    if (!selection.wants(name, f[0], position)) return;
+    if (missing_allele(f[5]))
+      throw import_error(import_fault::malformed, path, "the A2 allele is missing", line, name);
+    cohort_site site;
+    site.name = name;
+    site.chrom = f[0];
+    site.position = position;
+    site.chrom_rank = chrom_rank.try_emplace(f[0], static_cast<int>(chrom_rank.size())).first->second;
+    site.first_allele = f[5];
+    if (!missing_allele(f[4])) site.second_allele = f[4];
+    selection.keep(path, site, kept);
+    wanted.push_back({std::move(site), index});
+  });
+  return wanted;
+}
+
+}  // namespace
+
+cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection) {
+  const std::string fam = prefix + ".fam", bim = prefix + ".bim", bed = prefix + ".bed";
+  cohort_genotypes cohort;
+  std::set<std::string> seen;
+  read_fields(fam, fam_fields, [&](int line, const std::vector<std::string>& f) {
+    if (!seen.insert(f[1]).second) throw import_error(import_fault::duplicate_sample, fam, {}, line, {}, f[1]);
+    cohort.samples.push_back(f[1]);
+    cohort.file_status.push_back(fam_status(f[5]));
+  });
+  std::uint64_t variants = 0;
+  std::vector<bim_site> wanted = read_bim(bim, selection, variants);
+
+  std::ifstream in(bed, std::ios::binary);
+  if (!in) throw import_error(import_fault::cannot_open, bed, std::strerror(errno));
+  std::array<unsigned char, 3> magic{};
+  in.read(reinterpret_cast<char*>(magic.data()), magic.size());
+  if (!in || magic != bed_magic) throw import_error(import_fault::bed_magic, bed);
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::uint64_t>(in.tellg());
+  const std::uint64_t samples = cohort.samples.size();
+  const std::uint64_t block = (samples + 3) / 4;
+  const std::uint64_t expected = bed_magic.size() + variants * block;
+  if (size != expected)
+    throw import_error(import_fault::bed_size, bed,
+                       "expected " + std::to_string(expected) + " bytes for " + std::to_string(variants) +
+                           " variants and " + std::to_string(samples) + " samples, found " + std::to_string(size));
+
+  std::vector<unsigned char> bytes(block);
+  for (bim_site& w : wanted) {
+    in.seekg(static_cast<std::streamoff>(bed_magic.size() + w.index * block));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(block));
+    if (!in) throw import_error(import_fault::malformed, bed, "cannot read the variant", 0, w.site.name);
+    w.site.codes.resize(samples);
+    for (std::uint64_t s = 0; s < samples; ++s) {
+      const std::uint8_t code = code_of_bed_value[(bytes[s / 4] >> (2 * (s % 4))) & 3u];
+      if (w.site.second_allele.empty() && (code == 1 || code == 2))
+        throw import_error(import_fault::bad_allele, bed, "A1", 0, w.site.name, cohort.samples[s]);
+      w.site.codes[s] = code;
+    }
+    cohort.sites.push_back(std::move(w.site));
+  }
+  selection.finish(bim, cohort.sites);
+  return cohort;
+}

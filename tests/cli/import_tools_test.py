@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""One generated cohort as plain VCF, bgzipped and indexed VCF, BCF and a PLINK 1 fileset made by
+plink2 must import to byte-identical data files, and their genotypes and counts must agree with
+what bcftools query reads from the VCF.
+The example NAT2 cohort, as VCF and as PLINK fileset, must give back the example data file.
+    import_tools_test.py VELMORA_CLI MAKE_VCF WORK_DIR EXAMPLES_DIR"""
+import os
+import shutil
+import subprocess
+import sys
+
+cli, make_vcf, work, examples = (os.path.abspath(a) for a in sys.argv[1:5])
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+os.chdir(work)
+
+
+def run(*args, stdout=None):
+    result = subprocess.run(args, stdout=stdout or subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(args)}: exit status {result.returncode}\n{result.stderr}")
+    return result
+
+
+run(make_vcf, "--seed", "11", "--samples", "300", "--sites", "60", "--out", "cohort.vcf", "--phenotypes", "ph.tsv")
+with open("cohort.vcf.gz", "wb") as gz:
+    run("bgzip", "-c", "cohort.vcf", stdout=gz)
+run("tabix", "-p", "vcf", "cohort.vcf.gz")
+run("bcftools", "view", "-Ob", "-o", "cohort.bcf", "cohort.vcf")
+run("bcftools", "index", "cohort.bcf")
+run("plink2", "--vcf", "cohort.vcf", "--vcf-half-call", "m", "--make-bed", "--out", "cohort")
+
+sources = {"vcf": ["--vcf", "cohort.vcf"], "vcf.gz": ["--vcf", "cohort.vcf.gz"],
+           "bcf": ["--vcf", "cohort.bcf"], "bed": ["--bfile", "cohort"]}
+# Names in scrambled order across both chromosomes, sites without ID and a one-allele site among
+# them; a region; positions only (fetched through the index where there is one).
+selections = {
+    "names": ["--loci", "rs7041,1:1400,rs7003,rs7010,2:4400,rs7032,rs7000,rs7057"],
+    "region": ["--region", "2:4000-5000"],
+    "positions": ["--loci", "1:1900,1:1400,1:2400"],
+    "filtered": ["--loci", "rs7001,rs7002,rs7003,rs7005,rs7006", "--keep-unphenotyped", "--max-unknown-loci", "0"],
+}
+failures = []
+for selection, options in selections.items():
+    outputs = {}
+    for source, args in sources.items():
+        out = f"{selection}_{source}.txt"
+        run(cli, "import", *args, *options, "--phenotypes", "ph.tsv", "--model", "DOMINANT", "--target", "1",
+            "--description", "cohort", "--out", out)
+        with open(out, "rb") as f:
+            outputs[source] = f.read()
+    for source, data in outputs.items():
+        if data != outputs["vcf"]:
+            failures.append(f"{selection}: {source} differs from the plain VCF")
+
+# Independent expectation from bcftools query: codes from the GT strings, subjects from the table.
+query = run("bcftools", "query", "-f", "%CHROM\t%POS\t%ID\t%REF\t%ALT[\t%GT]\n", "cohort.vcf").stdout
+samples = run("bcftools", "query", "-l", "cohort.vcf").stdout.split()
+sites = {}
+chroms = []
+for line in query.splitlines():
+    chrom, pos, site_id, ref, alt, *calls = line.split("\t")
+    name = f"{chrom}:{pos}" if site_id == "." else site_id
+    chroms += [] if chrom in chroms else [chrom]
+    sites[name] = (ref, "" if alt == "." else alt, calls, (chroms.index(chrom), int(pos)))
+status = {}
+with open("ph.tsv") as f:
+    next(f)
+    for row in f:
+        sample, value = row.rstrip("\n").split("\t")
+        status[sample] = value if value in ("0", "1") else "9"
+
+
+def code(call):
+    alleles = call.replace("|", "/").split("/")
+    return "3" if "." in alleles else str(alleles.count("1"))
+
+
+names = selections["names"][1].split(",")
+expected_order = sorted(names, key=lambda n: sites[n][3])
+with open("names_vcf.txt", "rb") as f:
+    lines = f.read().decode("ascii").split("\n")
+kept = [s for s in samples if s in status]
+expected = ["cohort", f"{len(names)}\t{len(kept)}"]
+for n in expected_order:
+    ref, alt = sites[n][:2]
+    expected.append(f"{n}\t{ref}\t{alt}" if alt else f"{n}\t{ref}")
+for s_index, sample in enumerate(samples):
+    if sample in status:
+        codes = [code(sites[n][2][s_index]) for n in expected_order]
+        expected.append("\t".join([sample, status[sample]] + codes))
+expected += ["DOMINANT\t1", ""]
+if lines != expected:
+    first = next(i for i, (a, b) in enumerate(zip(lines + [""] * len(expected), expected)) if a != b)
+    failures.append(f"names_vcf.txt line {first + 1}: {lines[first]!r}, bcftools query gives {expected[first]!r}")
+
+# The examples: the NAT2 cohort exported from nat2_adr.txt imports to that file (comments aside).
+with open(os.path.join(examples, "nat2_adr.txt"), "rb") as f:
+    nat2 = b"".join(line for line in f.readlines() if not line.startswith(b"#"))
+nat2_loci = "rs1801279,rs1041983,rs1801280,rs1799929,rs1799930,rs1208,rs1799931"
+for source, args in {"vcf": ["--vcf", "nat2_cohort.vcf"], "bed": ["--bfile", "nat2_cohort"]}.items():
+    out = os.path.join(work, f"nat2_{source}.txt")
+    run(cli, "import", *[os.path.join(examples, a) if a.startswith("nat2") else a for a in args],
+        "--phenotypes", os.path.join(examples, "nat2_phenotypes.tsv"), "--loci", nat2_loci, "--model", "RECESSIVE",
+        "--target", "0100100", "--description", "NAT2遺伝子型とイソニアジド副作用", "--out", out)
+    with open(out, "rb") as f:
+        if f.read() != nat2:
+            failures.append(f"the example cohort as {source} does not give back nat2_adr.txt")
+
+if failures:
+    sys.exit("\n".join(failures))
+print(f"{len(selections)} selections x {len(sources)} sources agree; {len(kept)} subjects match bcftools query")

@@ -1,0 +1,154 @@
+#include "input/cohort_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/estimation_records.h"
+#include "input/genotype_choices.h"
+#include "input/genotype_file.h"
+#include "reader_test_files.h"
+#include "sjis_text.h"
+
+namespace {
+
+// Four samples at two sites: rs1 C/T, and a one-allele site.
+cohort_genotypes small_cohort() {
+  cohort_genotypes c;
+  c.samples = {"A", "患者B", "C", "D"};
+  c.sites.push_back({"rs1", "1", 100, 0, "C", "T", {0, 1, 2, 3}});
+  c.sites.push_back({"1:300", "1", 300, 0, "A", "", {0, 3, 3, 0}});
+  return c;
+}
+
+std::vector<std::string> names_of(const chosen_subjects& chosen) {
+  std::vector<std::string> names;
+  for (const imported_subject& s : chosen.subjects) names.push_back(s.name + "=" + std::to_string(s.phenotype));
+  return names;
+}
+
+TEST(ChooseSubjects, PhenotypeRowsUnknownLociAndNames) {
+  const cohort_genotypes cohort = small_cohort();
+  const phenotype_table table = {{"A", 1}, {"患者B", 0}, {"D", -1}, {"elsewhere", 1}, {"too", 0}};
+  struct choice_case {
+    const char* what;
+    import_options options;
+    std::vector<std::string> subjects;
+    std::size_t without, too_many, elsewhere, affected, unaffected, unknown;
+  };
+  const choice_case cases[] = {
+      {"table", {&table, "t", false, -1, false}, {"A=1", "患者B=0", "D=-1"}, 1, 0, 2, 1, 1, 1},
+      {"keep unphenotyped", {&table, "t", true, -1, false}, {"A=1", "患者B=0", "C=-1", "D=-1"}, 1, 0, 2, 1, 1, 2},
+      {"no unknown locus", {&table, "t", true, 0, false}, {"A=1"}, 1, 3, 2, 1, 0, 0},
+      {"index names", {&table, "t", false, -1, true}, {"S000001=1", "S000002=0", "S000003=-1"}, 1, 0, 2, 1, 1, 1},
+  };
+  for (const choice_case& c : cases) {
+    const chosen_subjects chosen = choose_subjects(cohort, c.options);
+    EXPECT_EQ(names_of(chosen), c.subjects) << c.what;
+    const import_counts& n = chosen.counts;
+    EXPECT_EQ(n.samples_read, 4u) << c.what;
+    EXPECT_EQ(std::vector<std::size_t>({n.without_phenotype, n.too_many_unknown, n.table_ids_elsewhere, n.affected,
+                                        n.unaffected, n.unknown}),
+              std::vector<std::size_t>({c.without, c.too_many, c.elsewhere, c.affected, c.unaffected, c.unknown}))
+        << c.what;
+  }
+}
+
+TEST(ChooseSubjects, FileStatusWithoutTableAndRefusals) {
+  cohort_genotypes cohort = small_cohort();
+  cohort.file_status = {1, 0, -1, 1};
+  EXPECT_EQ(names_of(choose_subjects(cohort, {})), (std::vector<std::string>{"A=1", "患者B=0", "C=-1", "D=1"}));
+  const phenotype_table strangers = {{"X", 1}};
+  try {
+    choose_subjects(cohort, {&strangers, "t.tsv"});
+    ADD_FAILURE() << "accepted";
+  } catch (const import_error& e) {
+    EXPECT_EQ(e.fault(), import_fault::no_matching_ids);
+    EXPECT_EQ(e.file(), "t.tsv");
+  }
+  import_options none_left;
+  none_left.max_unknown_loci = 0;
+  cohort.sites[0].codes = {3, 3, 3, 3};
+  EXPECT_THROW(choose_subjects(cohort, none_left), import_error);
+}
+
+TEST(SummarizeLoci, MissingRateAndFrequenciesOfTheSubjectsKept) {
+  const cohort_genotypes cohort = small_cohort();
+  const chosen_subjects chosen = choose_subjects(cohort, {});
+  const std::vector<locus_summary> s = summarize_loci(cohort, chosen);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_DOUBLE_EQ(s[0].missing_rate, 0.25);
+  EXPECT_DOUBLE_EQ(s[0].second_frequency, 0.5);  // 0 + 1 + 2 copies of T over 6 alleles
+  EXPECT_DOUBLE_EQ(s[1].missing_rate, 0.5);
+  EXPECT_DOUBLE_EQ(s[1].first_frequency, 1.0);
+}
+
+TEST(FormatDataFile, WritesAFileTheReadersTakeAsItIs) {
+  scratch_folder dir;
+  const cohort_genotypes cohort = small_cohort();
+  const chosen_subjects chosen = choose_subjects(cohort, {});
+  const std::string text = format_data_file(cohort, chosen, {"取込み試験", "GENOTYPE", "1"}, "d.txt");
+  EXPECT_EQ(text, sjis("取込み試験\n2\t4\nrs1\tC\tT\n1:300\tA\nA\t9\t0\t0\n患者B\t9\t1\t3\nC\t9\t2\t3\nD\t9\t3\t0\n"
+                       "GENOTYPE\t1\n"));
+  const std::string path = dir.write("d.txt", text);
+  std::int32_t loci = 0, subjects = 0;
+  const std::vector<std::string> choices = read_dat(path, loci, subjects);
+  EXPECT_EQ(loci, 2);
+  EXPECT_EQ(subjects, 4);
+  genotype_data data;
+  data.allocate(loci, subjects + 1);
+  estimate_set set;
+  EXPECT_EQ(set_dat(path, data, set), 0);
+  EXPECT_EQ(data.Subjects[2].Name, sjis("患者B"));
+  EXPECT_EQ(data.Subjects[3].Locus[0].allele_code, 2);
+}
+
+TEST(FormatDataFile, RefusesWhatTheFormatCannotHold) {
+  cohort_genotypes cohort = small_cohort();
+  const std::string long_id(75, 'x');  // 75 + TAB + phenotype + 2 codes = 81 bytes
+  cohort.samples[2] = long_id;
+  struct refusal {
+    const char* what;
+    cohort_genotypes cohort;
+    data_file_labels labels;
+    import_fault fault;
+    std::string site, sample, detail;
+  };
+  cohort_genotypes no_cp932 = small_cohort();
+  no_cp932.samples[0] = "Ā1";  // Latin A with macron: not in code page 932
+  cohort_genotypes long_allele = small_cohort();
+  long_allele.sites[0].second_allele = std::string(80, 'A');
+  const refusal cases[] = {
+      {"long sample ID", cohort, {"d", "DOMINANT", "1"}, import_fault::name_too_long, "", long_id, "81"},
+      {"long allele", long_allele, {"d", "DOMINANT", "1"}, import_fault::name_too_long, "rs1", "", "86"},
+      {"character outside cp932", no_cp932, {"d", "DOMINANT", "1"}, import_fault::not_cp932, "", "Ā1", "Ā"},
+      {"long description", small_cohort(), {std::string(79, 'd'), "DOMINANT", "1"}, import_fault::name_too_long,
+       "description", "", "79"},
+      {"target longer than the loci", small_cohort(), {"d", "DOMINANT", "1*0"}, import_fault::bad_target, "", "", "1*0"},
+      {"target character", small_cohort(), {"d", "DOMINANT", "2"}, import_fault::bad_target, "", "", "2"},
+  };
+  for (const refusal& c : cases) {
+    import_options keep_all;
+    try {
+      format_data_file(c.cohort, choose_subjects(c.cohort, keep_all), c.labels, "d.txt");
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const import_error& e) {
+      EXPECT_EQ(e.fault(), c.fault) << c.what;
+      EXPECT_EQ(e.site(), c.site) << c.what;
+      EXPECT_EQ(e.sample(), c.sample) << c.what;
+      EXPECT_EQ(e.detail(), c.detail) << c.what;
+    }
+  }
+}
+
+TEST(SubjectNameMap, PairsWrittenNamesWithSampleIds) {
+  const cohort_genotypes cohort = small_cohort();
+  import_options options;
+  options.index_names = true;
+  EXPECT_EQ(subject_name_map(cohort, choose_subjects(cohort, options)),
+            "subject\tsample_id\nS000001\tA\nS000002\t患者B\nS000003\tC\nS000004\tD\n");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "input/vcf_cohort.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "reader_test_files.h"
+
+namespace {
+
+using codes = std::vector<std::uint8_t>;
+
+const std::string header =
+    "##fileformat=VCFv4.2\n"
+    "##contig=<ID=1>\n##contig=<ID=2>\n"
+    "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+    "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Depth\">\n"
+    "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS2\tS3\tS4\tS5\tS6\n";
+
+std::string site_line(const std::string& chrom_pos_id, const std::string& alleles, const std::string& calls) {
+  return chrom_pos_id + "\t" + alleles + "\t.\t.\t.\tGT\t" + calls + "\n";
+}
+
+cohort_genotypes read(const scratch_folder& dir, const std::string& body, const site_selection& selection) {
+  return read_vcf_cohort(dir.write("c.vcf", header + body), selection);
+}
+
+const std::string two_sites = site_line("2\t50\trs4", "T\tC", "0/1\t0/0\t1/1\t0/0\t0/0\t0/0") +
+                              site_line("1\t100\trs1", "C\tT", "0/0\t0/1\t1|0\t1/1\t./.\t0/.");
+
+TEST(ReadVcfCohort, CodesCountCopiesOfAltAndIgnorePhase) {
+  scratch_folder dir;
+  const std::string body =
+      site_line("1\t100\trs1", "C\tT", "0/0\t0/1\t1|0\t1/1\t./.\t0/.") +
+      site_line("1\t200\t.", "A\t.", "0/0\t0|0\t.\t./.\t0/0\t0/0") +
+      "1\t300\trs3\tG\tA\t.\t.\t.\tDP:GT\t3:1/1\t4:.|1\t5:0|1\t6:1/0\t7:./0\t.:0/0\n";
+  const cohort_genotypes c = read(dir, body, site_selection::by_names({"rs1", "1:200", "rs3"}, "--loci"));
+  EXPECT_EQ(c.samples, (std::vector<std::string>{"S1", "S2", "S3", "S4", "S5", "S6"}));
+  EXPECT_TRUE(c.file_status.empty());
+  ASSERT_EQ(c.sites.size(), 3u);
+  EXPECT_EQ(c.sites[0].codes, (codes{0, 1, 1, 2, 3, 3}));
+  EXPECT_EQ(c.sites[1].name, "1:200");
+  EXPECT_EQ(c.sites[1].first_allele, "A");
+  EXPECT_EQ(c.sites[1].second_allele, "");  // a one-allele site; a lone "." is a missing call
+  EXPECT_EQ(c.sites[1].codes, (codes{0, 0, 3, 3, 0, 0}));
+  EXPECT_EQ(c.sites[2].codes, (codes{2, 3, 1, 1, 3, 0}));  // GT found after another FORMAT field
+  EXPECT_EQ(c.sites[2].first_allele + c.sites[2].second_allele, "GA");
+}
+
+TEST(ReadVcfCohort, SitesComeInGenomicOrderWhateverTheRequestOrder) {
+  scratch_folder dir;
+  // Chromosome 2 stands first in the file, but the header orders 1 before 2.
+  const cohort_genotypes c = read(dir, two_sites, site_selection::by_names({"rs4", "rs1"}, "--loci"));
+  ASSERT_EQ(c.sites.size(), 2u);
+  EXPECT_EQ(c.sites[0].name, "rs1");
+  EXPECT_EQ(c.sites[1].name, "rs4");
+  EXPECT_EQ(c.sites[1].codes, (codes{1, 0, 2, 0, 0, 0}));
+}
+
+TEST(ReadVcfCohort, RegionTakesEverySiteBetweenItsBounds) {
+  scratch_folder dir;
+  const std::string calls = "0/1\t0/0\t0/0\t0/0\t0/0\t0/0";
+  const std::string body = site_line("1\t99\ta", "C\tT", calls) + site_line("1\t100\tb", "C\tT", calls) +
+                           site_line("1\t200\tc", "C\tT", calls) + site_line("1\t201\tm", "C\tT,G", calls) +
+                           site_line("2\t150\te", "C\tT", calls);
+  // The multi-allelic site m lies outside the region and does not matter.
+  const cohort_genotypes c = read(dir, body, site_selection::by_region(*parse_region("1:100-200")));
+  ASSERT_EQ(c.sites.size(), 2u);
+  EXPECT_EQ(c.sites[0].name, "b");
+  EXPECT_EQ(c.sites[1].name, "c");
+  EXPECT_THROW(read(dir, body, site_selection::by_region(*parse_region("1:100-201"))), import_error);
+}
+
+struct refusal {
+  const char* what;
+  std::string body;
+  std::vector<std::string> loci;
+  import_fault fault;
+  std::string site, sample;
+};
+
+TEST(ReadVcfCohort, RefusesWhatACodeCannotSayNamingSiteAndSample) {
+  const std::string ok = site_line("1\t10\tok", "A\tG", "0/0\t0/0\t0/0\t0/0\t0/0\t0/0");
+  const refusal cases[] = {
+      {"multi-allelic", ok + site_line("1\t20\tm", "A\tG,T", "0/0\t0/1\t0/2\t0/0\t0/0\t0/0"), {"ok", "m"},
+       import_fault::multi_allelic, "m", ""},
+      {"haploid call", ok + site_line("1\t20\th", "A\tG", "0/0\t1\t0/0\t0/0\t0/0\t0/0"), {"ok", "h"},
+       import_fault::not_diploid, "h", "S2"},
+      {"triploid call", ok + site_line("1\t20\tt", "A\tG", "0/0\t0/0\t0/1/1\t0/0\t0/0\t0/0"), {"ok", "t"},
+       import_fault::not_diploid, "t", "S3"},
+      {"allele beyond the site", ok + site_line("1\t20\tb", "A\t.", "0/0\t0/0\t0/0\t0/1\t0/0\t0/0"),
+       {"ok", "b"}, import_fault::bad_allele, "b", "S4"},
+      {"no GT", ok + "1\t20\tn\tA\tG\t.\t.\t.\tDP\t1\t1\t1\t1\t1\t1\n", {"ok", "n"},
+       import_fault::no_genotypes, "n", ""},
+      {"duplicate ID", ok + site_line("1\t20\tok", "A\tG", "0/0\t0/0\t0/0\t0/0\t0/0\t0/0"), {"ok"},
+       import_fault::duplicate_locus, "ok", ""},
+      {"not found", ok, {"ok", "rs9"}, import_fault::locus_not_found, "rs9", ""},
+      {"one locus", ok, {"ok"}, import_fault::too_few_loci, "", ""},
+      {"truncated record", ok + "1\t20\tx\tA\tG\t.\t.\t.\tGT\t0/0\t0/", {"ok", "x"}, import_fault::malformed, "", ""},
+      {"cut after the position", ok + "1\t2", {"ok", "x"}, import_fault::malformed, "", ""},
+  };
+  for (const refusal& c : cases) {
+    scratch_folder dir;
+    try {
+      read(dir, c.body, site_selection::by_names(c.loci, "--loci"));
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const import_error& e) {
+      EXPECT_EQ(e.fault(), c.fault) << c.what << ": " << e.what();
+      EXPECT_EQ(e.site(), c.site) << c.what;
+      EXPECT_EQ(e.sample(), c.sample) << c.what;
+      EXPECT_EQ(e.file(), dir.path("c.vcf")) << c.what;
+    }
+  }
+}
+
+TEST(ReadVcfCohort, RefusesBrokenFilesAndDuplicateSamples) {
+  scratch_folder dir;
+  const auto names = site_selection::by_names({"rs1", "rs4"}, "--loci");
+  const auto fault_of = [&](const std::string& path) {
+    try {
+      read_vcf_cohort(path, names);
+    } catch (const import_error& e) {
+      return e;
+    }
+    return import_error(import_fault::no_subjects, "accepted");
+  };
+  EXPECT_EQ(fault_of(dir.path("missing.vcf")).fault(), import_fault::cannot_open);
+  EXPECT_EQ(fault_of(dir.write("junk.vcf", "not a vcf\n")).fault(), import_fault::malformed);
+  EXPECT_EQ(fault_of(dir.write("headless.vcf", two_sites)).fault(), import_fault::malformed);
+  std::string twice = header;
+  twice.replace(twice.find("S5"), 2, "S1");
+  const import_error dup = fault_of(dir.write("dup.vcf", twice + two_sites));
+  EXPECT_EQ(dup.fault(), import_fault::duplicate_sample);
+  EXPECT_EQ(dup.sample(), "S1");
+}
+
+TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedEarly) {
+  scratch_folder dir;
+  std::string body;
+  for (int pos = 1; pos <= 17; ++pos)
+    body += site_line("1\t" + std::to_string(pos) + "\t.", "A\tG", "0/0\t0/0\t0/0\t0/0\t0/0\t0/0");
+  try {
+    read(dir, body, site_selection::by_region(*parse_region("1:1-100")));
+    ADD_FAILURE() << "accepted";
+  } catch (const import_error& e) {
+    EXPECT_EQ(e.fault(), import_fault::too_many_loci);
+  }
+}
+
+TEST(ParseRegion, AcceptsChromFromToAndSinglePositionsWhenAsked) {
+  const auto r = parse_region("chr1:100-200");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->chrom, "chr1");
+  EXPECT_EQ(r->from, 100);
+  EXPECT_EQ(r->to, 200);
+  EXPECT_TRUE(parse_region("HLA:A:5-6"));  // the last colon separates the span
+  for (const char* bad : {"1", "1:", ":5-6", "1:6-5", "1:0-5", "1:a-5", "1:5-", "1:5"})
+    EXPECT_FALSE(parse_region(bad)) << bad;
+  const auto one = parse_region("1:5", true);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->from, one->to);
+}
+
+}  // namespace
