@@ -358,7 +358,8 @@ cli_result run_cli(const fs::path& folder, const std::vector<std::string>& args,
     if (::dup2(pipe_fds[1], 1) < 0 || ::dup2(pipe_fds[1], 2) < 0 || ::chdir(folder.c_str()) != 0)
       ::_exit(120);
     if (file_size_limit) {
-      ::signal(SIGXFSZ, SIG_IGN);  // kept across exec
+      // The signal's default action ends the process; velmora-cli must make it a write error.
+      ::signal(SIGXFSZ, SIG_DFL);
       const rlimit cap{*file_size_limit, *file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(121);
     }
