@@ -157,7 +157,16 @@ if ! kill -0 "$window" 2>/dev/null; then
   echo "fresh-check: the window ended within $window_seconds s" >&2
   exit 1
 fi
-echo "the window (process $window) is up after $window_seconds s on the examples"
+# What the window printed after start.sh's last line: only Qt's notice that it makes its own
+# runtime folder is expected.
+window_output="$(sed -n '/^start: no screen; running the window/,$p' "$log" | tail -n +2 |
+  grep -v "^QStandardPaths: XDG_RUNTIME_DIR not set" || true)"
+if [[ -n "$window_output" ]]; then
+  printf '%s\n' "$window_output" >&2
+  echo "fresh-check: the window printed the lines above" >&2
+  exit 1
+fi
+echo "the window (process $window) is up after $window_seconds s on the examples, quietly"
 kill -TERM -- "-$starter" 2>/dev/null || true
 wait "$starter" 2>/dev/null || true
 finish
