@@ -10,8 +10,10 @@
 #include "form1.h"
 #include "base/large_blocks.h"
 #include "qt_desktop.h"
+#include "text/text_file.h"
 
 int main(int argc, char* argv[]) {
+  ignore_file_size_signal();
   reserve_heap_in_huge_pages();
   QApplication application(argc, argv);
   try {

@@ -78,6 +78,8 @@ QString describe(const estimation_error& error) {
                             "いずれでもないため推定できません。");
     case estimation_fault::code_out_of_range:
       return QStringLiteral("遺伝子型のコードが 0～3 の範囲外です。");
+    case estimation_fault::code_count:
+      return QStringLiteral("入力された遺伝子型のコードの数が座位の数と合いません。");
   }
   return QString::fromStdString(error.what());
 }

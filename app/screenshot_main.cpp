@@ -21,6 +21,7 @@
 #include "desktop.h"
 #include "form1.h"
 #include "report_painter.h"
+#include "text/text_file.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ class unattended_desktop : public WFA::Desktop {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ignore_file_size_signal();
   QApplication application(argc, argv);
   if (argc < 3) {
     std::fprintf(stderr,

@@ -6,8 +6,10 @@
 #include "text/cp932.h"
 #include "base/large_blocks.h"
 #include "messages.h"
+#include "text/text_file.h"
 
 int main(int argc, char** argv) {
+  ignore_file_size_signal();
   reserve_heap_in_huge_pages();
   try {
     check_cp932_available();

@@ -190,6 +190,9 @@ std::string describe(const estimation_error& e) {
     case estimation_fault::code_out_of_range:
       text = "the entered genotype has a code outside 0..3";
       break;
+    case estimation_fault::code_count:
+      text = "the entered genotype needs one code per locus";
+      break;
   }
   const std::string what = terminal_text(e.what());
   return what.empty() ? text : text + " (" + what + ")";

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -88,15 +90,13 @@ risk_request request_for(const std::string& data_file, const std::string& estima
   return request;
 }
 
-// Runs `child` in a forked process whose files may not grow past `limit` bytes, with SIGXFSZ
-// ignored so that a write past the limit fails with EFBIG instead of ending the process. Returns
-// the child's exit status (-1 when it did not exit normally).
-int with_file_size_limit(rlim_t limit, const std::function<int()>& child) {
+// Runs `child` in a forked process once `prepare` has set that process up (false: it could not).
+// Returns the child's exit status: 100 when `prepare` failed, 101 when `child` threw, -1 when the
+// process did not exit normally.
+int in_forked_process(const std::function<bool()>& prepare, const std::function<int()>& child) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit cap{limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(100);
+    if (!prepare()) ::_exit(100);
     int status = 101;
     try {
       status = child();
@@ -107,6 +107,37 @@ int with_file_size_limit(rlim_t limit, const std::function<int()>& child) {
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `child` in a process whose files may not grow past `limit` bytes, with SIGXFSZ ignored so
+// that a write past the limit fails with EFBIG instead of ending the process.
+int with_file_size_limit(rlim_t limit, const std::function<int()>& child) {
+  return in_forked_process(
+      [limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{limit, limit};
+        return ::setrlimit(RLIMIT_FSIZE, &cap) == 0;
+      },
+      child);
+}
+
+// Runs `child` in a process for which permission bits count: as the user nobody when the tests
+// run as root (root writes through them), which is then given `folder` and everything in it.
+int with_permission_bits(const fs::path& folder, const std::function<int()>& child) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (running_as_root()) {
+    if (nobody == nullptr) return 102;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return 103;
+    if (::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return 103;
+  }
+  return in_forked_process(
+      [nobody] {
+        if (!running_as_root()) return true;
+        return ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+               ::setuid(nobody->pw_uid) == 0;
+      },
+      child);
 }
 
 // ---- The estimates file cannot be written -------------------------------------------------------
@@ -127,7 +158,9 @@ TEST(EstimatesFileFault, EveryUnwritablePlaceGivesOutputErrorAndBothTexts) {
        }},
       {"read-only folder",
        [](const fs::path& f) -> std::string {
-         if (running_as_root()) return {};  // permission bits do not stop root
+         // Root writes through permission bits; ReadOnlyFolderKeepsTheExistingFile then runs
+         // this case as another user.
+         if (running_as_root()) return {};
          fs::create_directory(f / "ro");
          fs::permissions(f / "ro", fs::perms::owner_read | fs::perms::owner_exec);
          return (f / "ro" / "est.txt").string();
@@ -161,16 +194,25 @@ TEST(EstimatesFileFault, EveryUnwritablePlaceGivesOutputErrorAndBothTexts) {
 }
 
 TEST(EstimatesFileFault, ReadOnlyFolderKeepsTheExistingFile) {
-  if (running_as_root())
-    GTEST_SKIP() << "running as root: permission bits do not stop writes (the file size limit "
-                    "test covers an existing file)";
   scratch_folder folder;
   const fs::path est = folder / "est.txt";
+  const fs::path data = folder / "data.txt";  // a copy the other user can read
   write_bytes(est, old_estimates);
-  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const risk_outcome outcome = run_risk_calculation(request_for(fixture + "/data.txt", est.string()));
-  fs::permissions(folder.path(), fs::perms::owner_all);
-  ASSERT_TRUE(outcome.estimates_error.has_value());
+  fs::copy_file(fixture + "/data.txt", data);
+  const std::string population = read_bytes(fixture + "/population.txt");
+  const std::string risk = read_bytes(fixture + "/risk.txt");
+
+  const int status = with_permission_bits(folder.path(), [&] {
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const risk_outcome outcome = run_risk_calculation(request_for(data.string(), est.string()));
+    if (!outcome.estimates_error) return 1;
+    if (outcome.estimates_error->file() != est.string()) return 2;
+    if (outcome.estimates_error->reason() != std::strerror(EACCES)) return 3;
+    if (outcome.population_text != population || outcome.risk_text != risk) return 4;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: no error, 2: another file, 3: another reason, 4: other texts, "
+                          "10x: could not become another user";
   EXPECT_EQ(read_bytes(est), old_estimates);
   EXPECT_EQ(leftover_temporaries(folder.path()), std::vector<std::string>{});
 }
@@ -316,7 +358,8 @@ cli_result run_cli(const fs::path& folder, const std::vector<std::string>& args,
     if (::dup2(pipe_fds[1], 1) < 0 || ::dup2(pipe_fds[1], 2) < 0 || ::chdir(folder.c_str()) != 0)
       ::_exit(120);
     if (file_size_limit) {
-      ::signal(SIGXFSZ, SIG_IGN);  // kept across exec
+      // The signal's default action ends the process; velmora-cli must make it a write error.
+      ::signal(SIGXFSZ, SIG_DFL);
       const rlimit cap{*file_size_limit, *file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(121);
     }

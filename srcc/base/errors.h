@@ -89,6 +89,7 @@ enum class estimation_fault {
   too_many_diplotypes,  // a genotype (or the whole run) would need more than the memory limit
   unknown_mode,         // the data file names no known inheritance model
   code_out_of_range,    // a genotype code outside 0..3 (the keyed-in genotype)
+  code_count,           // the keyed-in genotype has not one code per locus
 };
 
 class estimation_error : public std::runtime_error {

@@ -70,7 +70,7 @@ void refuse_changed_file(const std::string& path, std::int32_t loci, std::int32_
 
 void check_keyin_genotype(const std::vector<std::uint8_t>& codes, std::int32_t loci) {
   if (codes.size() != static_cast<std::size_t>(loci))
-    throw estimation_error(estimation_fault::code_out_of_range,
+    throw estimation_error(estimation_fault::code_count,
                            c_format("%zu codes were entered for %d loci", codes.size(),
                                     static_cast<int>(loci)),
                            0);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -95,3 +96,5 @@ void write_file_atomically(const std::string& path, std::string_view bytes) {
     throw output_error(path, std::strerror(failure));
   }
 }
+
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }

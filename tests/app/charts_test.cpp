@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -365,8 +364,8 @@ class ChartsTest : public QObject {
     QCOMPARE(desktop_.messages[1].text,
              messages::file_not_written(folder_->filePath("no_such_folder/charts.pdf")));
 
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdftotext = WFA::fixture::pdftotext_program();
+    if (pdftotext.isEmpty()) QSKIP("pdftotext cannot run here (not installed, or a thread sanitizer build)");
     QProcess process;
     process.start(pdftotext, {"-enc", "UTF-8", pdf, "-"});
     QVERIFY(process.waitForFinished(60000));

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -192,8 +191,8 @@ class ReportTest : public QObject {
     QVERIFY(file.read(5) == "%PDF-");
     QVERIFY(!write_report_pdf(folder.filePath("no_such_folder/report.pdf"), window->printDocument1));
 
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdftotext = WFA::fixture::pdftotext_program();
+    if (pdftotext.isEmpty()) QSKIP("pdftotext cannot run here (not installed, or a thread sanitizer build)");
     QProcess process;
     process.start(pdftotext, {"-enc", "UTF-8", "-layout", pdf, "-"});
     QVERIFY(process.waitForFinished(60000));

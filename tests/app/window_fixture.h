@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,17 @@
 namespace WFA::fixture {
 
 inline std::string cp932(const char* utf8) { return utf8_to_cp932(utf8); }
+
+// pdftotext, to read a written PDF back; empty where it cannot run: not installed, or in a
+// ThreadSanitizer build, whose runtime (clang 14) aborts in the clone() that starts a QProcess.
+inline QString pdftotext_program() {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  return {};
+#endif
+#endif
+  return QStandardPaths::findExecutable("pdftotext");
+}
 
 // A fresh temporary working directory for one test function, left again when it goes.
 struct working_folder {

@@ -260,8 +260,15 @@ TEST_F(RiskRun, UnwritableEstimatesFileKeepsTextsAndOldFile) {
 }
 
 TEST_F(RiskRun, KeyedInCodesAreCheckedAgainstTheLoci) {
-  const std::vector<std::vector<std::uint8_t>> bad = {{0}, {0, 0, 0}, {0, 4}, {9, 1}};
-  for (const auto& codes : bad) {
+  struct bad_genotype {
+    std::vector<std::uint8_t> codes;
+    estimation_fault fault;
+  };
+  const std::vector<bad_genotype> bad = {{{0}, estimation_fault::code_count},
+                                         {{0, 0, 0}, estimation_fault::code_count},
+                                         {{0, 4}, estimation_fault::code_out_of_range},
+                                         {{9, 1}, estimation_fault::code_out_of_range}};
+  for (const auto& [codes, fault] : bad) {
     risk_request request;
     request.data_file = fixture("risk_homozygous") / "data.txt";
     request.genotype = codes;
@@ -270,7 +277,7 @@ TEST_F(RiskRun, KeyedInCodesAreCheckedAgainstTheLoci) {
       run_risk_calculation(request);
       ADD_FAILURE() << "accepted " << codes.size() << " codes";
     } catch (const estimation_error& e) {
-      EXPECT_EQ(e.fault(), estimation_fault::code_out_of_range);
+      EXPECT_EQ(e.fault(), fault) << codes.size() << " codes";
       EXPECT_EQ(e.subject(), 0);
     }
   }
