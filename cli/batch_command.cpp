@@ -35,6 +35,7 @@ struct batch_options {
   std::string out;
   std::string texts_dir;
   unsigned jobs = 0;
+  std::int64_t memory_limit = 0;  // per calculation
 };
 
 std::string describe_sheet(const sheet_error& e) {
@@ -131,6 +132,7 @@ int run_batch(const batch_options& o) {
     if (!request) return exit_usage;
     // The batch leaves the phenotype's estimates file alone.
     request->estimates_file.clear();
+    request->memory_limit = o.memory_limit;
     const std::vector<std::string> choices =
         read_dat(request->data_file, request->expected_loci, request->expected_subjects);
     const std::vector<std::string> locus_names = read_locus_names(request->data_file);
@@ -214,6 +216,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--out", options->out, "Results table to write (UTF-8 TSV) instead of stdout");
   cmd->add_option("--jobs", options->jobs, "Threads (default: all cores)")
       ->check(CLI::Range(1u, 1024u));
+  add_memory_limit_option(cmd, options->memory_limit);
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt");

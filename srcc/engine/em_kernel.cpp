@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/machine.h"
 #include "engine/inheritance.h"
 #include "numeric/vector_division.h"
 
@@ -114,6 +115,10 @@ frequency_scan scan_frequencies(std::span<const double> f, const double* bound) 
 }
 
 }  // namespace
+
+std::size_t em_kernel::bytes_per_diplotype() {
+  return 2 * (sizeof(std::uint32_t) + sizeof(std::uint8_t) + 2 * sizeof(std::uint32_t)) + 2 * sizeof(double);
+}
 
 std::array<const double*, 3> em_kernel::penetrance_vectors(const estimate_set& table) {
   return {table.non_penetrance.data(), table.penetrance.data(), dummy_penetrance.data()};

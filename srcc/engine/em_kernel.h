@@ -53,6 +53,10 @@ class em_kernel {
               std::span<double> f_subject, std::array<double, 3>& penetrance_new,
               double* likelihood_of_f);
 
+  // Bytes the kernel takes per diplotype of its packs at most: its lists, full and shortened, and
+  // the shares kept for the fold (a diplotype lists at most two positions).
+  static std::size_t bytes_per_diplotype();
+
   std::size_t number_of_haplotypes() const { return number_of_haplotypes_; }
   // Diplotypes of all packs (a list shared by two packs counts twice).
   std::size_t number_of_pairs() const { return full_.classes.size(); }

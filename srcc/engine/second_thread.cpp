@@ -3,9 +3,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -30,14 +27,6 @@ void wait_for_change(const std::atomic<std::uint32_t>& counter, std::uint32_t se
 }
 
 }  // namespace
-
-unsigned available_cores() {
-#if defined(__linux__)
-  cpu_set_t cores;
-  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<unsigned>(CPU_COUNT(&cores));
-#endif
-  return std::thread::hardware_concurrency();
-}
 
 second_thread::second_thread() : thread_([this] { serve(); }) {}
 

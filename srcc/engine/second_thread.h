@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <thread>
 
-// Cores this process may run on (its affinity mask where the system has one): a second thread
-// only helps when there are two.
-unsigned available_cores();
-
 class second_thread {
  public:
   // Throws std::system_error when no thread can be started.

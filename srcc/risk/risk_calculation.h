@@ -21,6 +21,7 @@ struct risk_request {
   std::int32_t expected_loci = -1;
   std::int32_t expected_subjects = -1;
   int engine_threads = 0;  // as estimate_set::engine_threads
+  std::int64_t memory_limit = 0;  // as estimate_set::memory_limit
 };
 
 struct risk_outcome {
