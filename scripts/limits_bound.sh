@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures time and peak memory of velmora-cli on the largest inputs: 16 loci where the keyed-in
-# genotype and the subjects have many unknown codes. The first two are refused by the diplotype
-# limit (some 300 million diplotypes or more, past half the memory of machines up to 32 GiB);
-# the last, three packs of 12 unknown loci (about 25 million diplotypes, some 1.3 GB), is
-# accepted wherever the limit exceeds that, and takes a while.
+# genotype and the subjects have many unknown codes. The first is refused under any limit (more
+# diplotypes than 32-bit positions reach). The second, 16 packs of 12 unknown loci and one of 13
+# (some 168 million diplotypes, 8.9 GB as the limit counts them), is refused where the limit is
+# lower (machines with less than 18 GB, or MEMORY_LIMIT) and otherwise runs in about a minute and
+# 3 GB. The last, three packs of 12 unknown loci (about 25 million diplotypes, 1.3 GB counted),
+# is accepted wherever the limit exceeds that.
 #
 #   scripts/limits_bound.sh [path/to/velmora-cli] [MEMORY_LIMIT]
 #   (default: build/release/cli/velmora-cli, and the program's limit: half the physical memory)
