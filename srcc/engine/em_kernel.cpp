@@ -167,7 +167,7 @@ class zero_pruning {
  private:
   void set_ceilings(std::span<const double> f, bool from_full);
   void set_bounds();
-  void drop_zero_pairs(const pack_lists& source, const pack_lists& full, std::size_t p);
+  void drop_zero_pairs(const pack_lists& full, std::size_t p);
 
   pack_lists live_;
   bool valid_ = false;  // while every frequency stays below its bound
@@ -211,7 +211,7 @@ const pack_lists& zero_pruning::lists_for(const pack_lists& full, std::span<cons
     remap_.resize(widest);
     live_.pairs_used = 0;
     for (std::size_t p = 0; p < live_.packs.size(); ++p) {
-      drop_zero_pairs(from_full ? full : live_, full, p);
+      drop_zero_pairs(full, p);
       live_.pairs_used += live_.packs[p].pairs_end - live_.packs[p].pairs_begin;
     }
     set_bounds();
@@ -251,69 +251,63 @@ void zero_pruning::set_bounds() {
   }
 }
 
-// Pack p of `source` (the full lists or the pruned ones themselves) into the pruned lists, at the
-// same place, without the diplotypes whose product is certainly +0.0.
-void zero_pruning::drop_zero_pairs(const pack_lists& source, const pack_lists& full, std::size_t p) {
-  const pack_entry& from = source.packs[p];
-  pack_entry& to = live_.packs[p];
-  const std::uint32_t* haplotypes = source.haplotypes.data() + from.haplotypes_begin;
-  const std::size_t m = from.number_of_haplotypes();
+// Pack p of the pruned lists (a copy of the full ones after a rebuild from them) without the
+// diplotypes whose product is now certainly +0.0, in place.
+void zero_pruning::drop_zero_pairs(const pack_lists& full, std::size_t p) {
+  pack_entry& pack = live_.packs[p];
+  std::uint32_t* haplotypes = live_.haplotypes.data() + pack.haplotypes_begin;
+  const std::size_t m = pack.number_of_haplotypes();
   int lowest = free_ceiling;
   for (std::size_t k = 0; k < m; ++k) {
     pack_ceiling_[k] = ceiling_[haplotypes[k]];
     lowest = std::min(lowest, pack_ceiling_[k]);
     remap_[k] = 1;
   }
-  const auto copy_pack = [&](const pack_lists& lists, const pack_entry& entry) {
-    std::copy(lists.pairs.begin() + entry.pairs_begin, lists.pairs.begin() + entry.pairs_end,
-              live_.pairs.begin() + entry.pairs_begin);
-    std::copy(lists.classes.begin() + entry.pairs_begin, lists.classes.begin() + entry.pairs_end,
-              live_.classes.begin() + entry.pairs_begin);
-    std::copy(lists.haplotypes.begin() + entry.haplotypes_begin,
-              lists.haplotypes.begin() + entry.haplotypes_end,
-              live_.haplotypes.begin() + entry.haplotypes_begin);
-    to = entry;
-  };
-  if (2 * lowest > underflow_sum) {
-    // No two ceilings of the pack reach the sum: its lists stay as they are.
-    if (&source != &live_) copy_pack(source, from);
-    return;
-  }
-  // Kept diplotypes in list order, first with their positions in the source list; the writes
-  // trail the reads when the source is the pruned lists themselves.
-  std::uint32_t* out_pairs = live_.pairs.data() + from.pairs_begin;
-  std::uint8_t* out_classes = live_.classes.data() + from.pairs_begin;
+  // No two ceilings of the pack reach the sum: its lists stay as they are.
+  if (2 * lowest > underflow_sum) return;
+  // Kept diplotypes in list order, first with their old positions. Every diplotype is written
+  // and only a kept one advances the end (no branch on the pattern); the writes trail the reads.
+  std::uint32_t* pairs = live_.pairs.data() + pack.pairs_begin;
+  std::uint8_t* classes = live_.classes.data() + pack.pairs_begin;
+  const std::size_t count = pack.pairs_end - pack.pairs_begin;
   std::size_t kept = 0;
-  for (std::uint32_t d = from.pairs_begin; d < from.pairs_end; ++d) {
-    const std::uint32_t pair = source.pairs[d];
+  for (std::size_t d = 0; d < count; ++d) {
+    const std::uint32_t pair = pairs[d];
+    const std::uint8_t pair_class = classes[d];
     const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
-    if (pack_ceiling_[a] + pack_ceiling_[b] <= underflow_sum) continue;
-    remap_[a] = 0;
-    remap_[b] = 0;
-    out_pairs[kept] = pair;
-    out_classes[kept] = source.classes[d];
-    ++kept;
+    const bool keep = pack_ceiling_[a] + pack_ceiling_[b] > underflow_sum;
+    const std::uint32_t clear = keep ? 0 : ~std::uint32_t{0};
+    remap_[a] &= clear;
+    remap_[b] &= clear;
+    pairs[kept] = pair;
+    classes[kept] = pair_class;
+    kept += keep;
   }
   if (kept == 0) {
-    // No diplotype left: the pack keeps its full lists, whose sums are the plain ones.
-    copy_pack(full, full.packs[p]);
+    // No diplotype left: the pack takes its full lists back, whose sums are the plain ones.
+    const pack_entry& whole = full.packs[p];
+    std::copy(full.pairs.begin() + whole.pairs_begin, full.pairs.begin() + whole.pairs_end, pairs);
+    std::copy(full.classes.begin() + whole.pairs_begin, full.classes.begin() + whole.pairs_end, classes);
+    std::copy(full.haplotypes.begin() + whole.haplotypes_begin,
+              full.haplotypes.begin() + whole.haplotypes_end, haplotypes);
+    pack = whole;
     return;
   }
-  // Kept haplotypes in list order, and the diplotypes' positions among them.
-  std::uint32_t* out = live_.haplotypes.data() + from.haplotypes_begin;
+  // Kept haplotypes in list order (remap_ 0), and the diplotypes' positions among them; a
+  // position not kept gets a number no kept diplotype reads.
   std::uint32_t kept_haplotypes = 0;
   for (std::size_t k = 0; k < m; ++k) {
-    if (remap_[k] != 0) continue;
-    out[kept_haplotypes] = haplotypes[k];
-    remap_[k] = kept_haplotypes++;
+    const bool keep = remap_[k] == 0;
+    haplotypes[kept_haplotypes] = haplotypes[k];
+    remap_[k] = kept_haplotypes;
+    kept_haplotypes += keep;
   }
   for (std::size_t d = 0; d < kept; ++d) {
-    const std::uint32_t pair = out_pairs[d];
-    out_pairs[d] = remap_[pair & position_mask] | (remap_[pair >> position_bits] << position_bits);
+    const std::uint32_t pair = pairs[d];
+    pairs[d] = remap_[pair & position_mask] | (remap_[pair >> position_bits] << position_bits);
   }
-  to = from;
-  to.pairs_end = static_cast<std::uint32_t>(from.pairs_begin + kept);
-  to.haplotypes_end = from.haplotypes_begin + kept_haplotypes;
+  pack.pairs_end = static_cast<std::uint32_t>(pack.pairs_begin + kept);
+  pack.haplotypes_end = pack.haplotypes_begin + kept_haplotypes;
 }
 
 // ---------------------------------------------------------------------------------------------
