@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "cohort.h"
+#include "base/fork_join.h"
 #include "engine/em_estimation.h"
 #include "engine/em_kernel.h"
 #include "engine/genotype_packs.h"
 #include "engine/inheritance.h"
 #include "base/large_blocks.h"
 #include "engine/penetrance_interval.h"
-#include "engine/second_thread.h"
 
 namespace {
 
@@ -292,7 +292,7 @@ void BM_interval(benchmark::State& state, cohort_shape shape, bool with_kernel) 
   prepared_cohort& p = prepared(shape);
   int steps = 0;
   p.es.frequency = run_em(p.es, steps);
-  const em_kernel& kernel = *p.kernel;
+  em_kernel& kernel = *p.kernel;
   const likelihood_function_t plain = Total_likelihood_with_penetrance;
   const likelihood_function_t fast = [&kernel](const estimate_set& t, std::span<const double> f) {
     return kernel.likelihood(t, f);
@@ -306,13 +306,13 @@ void BM_interval(benchmark::State& state, cohort_shape shape, bool with_kernel) 
 // the second thread (or, to compare, here) and then read here, as a step reads the second
 // thread's shares.
 void BM_hand_over(benchmark::State& state) {
-  second_thread helper;
+  fork_join helper(2);
   auto nothing = [](std::size_t) {};
   for (auto _ : state) helper.run(nothing);
 }
 
 void BM_cross_core_transfer(benchmark::State& state) {
-  second_thread helper;
+  fork_join helper(2);
   std::vector<double> block((std::size_t{1} << 20) / sizeof(double));
   double value = 0.0;
   auto fill = [&](std::size_t part) {

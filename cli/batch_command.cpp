@@ -49,6 +49,7 @@ struct batch_options {
   std::string shard_text;
   bool allow_bad_rows = false;
   unsigned jobs = 0;
+  std::int64_t memory_limit = 0;  // per calculation
 };
 
 // What one phenotype's part of the run needs besides its request.
@@ -134,6 +135,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     // --jobs 1 is one thread in all (a cluster job given one core), not one calculation at a time
     // whose steps may take a second thread.
     if (part.jobs == 1) request.engine_threads = 1;
+    request.memory_limit = o.memory_limit;
     const std::vector<std::string> choices =
         read_dat(request.data_file, request.expected_loci, request.expected_subjects);
     const std::vector<std::string> locus_names = read_locus_names(request.data_file);
@@ -281,6 +283,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                   "pattern holding {phenotype}, e.g. results/{phenotype}.tsv");
   cmd->add_option("--jobs", options->jobs, "Threads in all (default: all cores)")
       ->check(CLI::Range(1u, 1024u));
+  add_memory_limit_option(cmd, options->memory_limit);
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt (with several phenotypes DIR holds {phenotype})");

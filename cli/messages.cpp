@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include <new>
+#include <cstdint>
 
 #include "base/c_format.h"
 #include "text/cp932.h"
@@ -166,6 +167,35 @@ std::string describe(const import_error& e) {
   return where + ": " + import_fault_text(e);
 }
 
+namespace {
+
+std::string subject_name(int subject) {
+  return subject == 0 ? std::string("the entered genotype") : c_format("subject %d", subject);
+}
+
+double gibibytes(std::int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0); }
+
+// The run's total against the limit, the subjects that weigh most, and what helps.
+std::string describe_excess(const diplotype_excess& x) {
+  std::string text = c_format(
+      "the data are too ambiguous: the run would hold %lld diplotypes (%.1f GiB), more than the "
+      "limit of %lld (%.1f GiB of memory at %lld bytes a diplotype; --memory-limit sets it). "
+      "Most diplotypes:",
+      static_cast<long long>(x.diplotypes), gibibytes(x.diplotypes * x.bytes_per_diplotype),
+      static_cast<long long>(x.limit), gibibytes(x.memory_limit),
+      static_cast<long long>(x.bytes_per_diplotype));
+  const char* separator = " ";
+  for (const ambiguous_subject& s : x.most_ambiguous) {
+    text += c_format("%s%s (%d unknown and %d heterozygous loci, %lld diplotypes)", separator,
+                     subject_name(s.subject).c_str(), s.unknown_loci, s.heterozygous_loci,
+                     static_cast<long long>(s.diplotypes));
+    separator = ", ";
+  }
+  return text + ". Fewer loci, or leaving out subjects with many unknown codes, helps.";
+}
+
+}  // namespace
+
 std::string describe(const estimation_error& e) {
   std::string text;
   switch (e.fault()) {
@@ -175,14 +205,12 @@ std::string describe(const estimation_error& e) {
     case estimation_fault::too_many_loci:
       text = "more than 16 loci";
       break;
-    case estimation_fault::too_many_diplotypes: {
-      const std::string who = e.subject() == 0 ? std::string("the entered genotype")
-                                               : c_format("subject %d", e.subject());
+    case estimation_fault::too_many_diplotypes:
+      if (e.excess() != nullptr) return describe_excess(*e.excess());
       text = c_format("%s has %d unknown and %d heterozygous loci: listing its diplotypes would take "
                       "more memory than allowed",
-                      who.c_str(), e.unknown_loci(), e.heterozygous_loci());
+                      subject_name(e.subject()).c_str(), e.unknown_loci(), e.heterozygous_loci());
       break;
-    }
     case estimation_fault::unknown_mode:
       text = "the target line of the data file names no known inheritance model "
              "(DOMINANT, RECESSIVE or GENOTYPE)";

@@ -25,6 +25,7 @@ struct run_options {
   std::string population_out;
   std::string risk_out;
   std::string trace_dir;
+  std::int64_t memory_limit = 0;
 };
 
 // "0,1,3": one decimal code per locus. Returns the codes, or an empty list with `problem` set.
@@ -78,6 +79,7 @@ int run(const run_options& o) {
     if (!o.estimates_file.empty()) request.estimates_file = o.estimates_file;
     request.genotype = codes;
     if (!o.trace_dir.empty()) request.trace_dir = o.trace_dir;
+    request.memory_limit = o.memory_limit;
 
     const risk_outcome outcome = run_risk_calculation(request);
 
@@ -138,6 +140,7 @@ void add_run_command(CLI::App& app, int& exit_status) {
                   "Write the risk text here (code page 932, CR LF) instead of stdout");
   cmd->add_option("--trace-dir", options->trace_dir,
                   "Write the readers' trace files ck_read_dat.txt and ck_set_dat.txt here");
+  add_memory_limit_option(cmd, options->memory_limit);
   data->excludes(control)->excludes(phenotype);
   control->needs(phenotype);
   phenotype->needs(control);

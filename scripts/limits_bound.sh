@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Measures time and peak memory of velmora-cli on the largest inputs: 16 loci where the keyed-in
-# genotype and the subjects have many unknown codes. The first two are refused by the diplotype
-# limit; the last is the largest run still accepted (three packs of 12 unknown loci, about 25
-# million diplotypes) and takes a while.
+# genotype and the subjects have many unknown codes. The first is refused under any limit (more
+# diplotypes than 32-bit positions reach). The second, 16 packs of 12 unknown loci and one of 13
+# (some 168 million diplotypes, 8.9 GB as the limit counts them), is refused where the limit is
+# lower (machines with less than 18 GB, or MEMORY_LIMIT) and otherwise runs in about a minute and
+# 3 GB. The last, three packs of 12 unknown loci (about 25 million diplotypes, 1.3 GB counted),
+# is accepted wherever the limit exceeds that.
 #
-#   scripts/limits_bound.sh [path/to/velmora-cli]     (default: build/release/cli/velmora-cli)
+#   scripts/limits_bound.sh [path/to/velmora-cli] [MEMORY_LIMIT]
+#   (default: build/release/cli/velmora-cli, and the program's limit: half the physical memory)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cli="${1:-$root/build/release/cli/velmora-cli}"
+limit=()
+[[ -n ${2:-} ]] && limit=(--memory-limit "$2")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -30,7 +36,7 @@ codes() { python3 -c "print(','.join(['3'] * $1 + ['0'] * (16 - $1)))"; }
 measure() {  # NAME FILE UNKNOWN-IN-KEYED-IN
   local status=0
   /usr/bin/time -f "%e %M" -o "$work/time" "$cli" run --data "$work/$2" --genotype "$(codes "$3")" \
-    >"$work/out" 2>"$work/err" || status=$?
+    "${limit[@]}" >"$work/out" 2>"$work/err" || status=$?
   read -r seconds kb < <(tail -n 1 "$work/time")
   printf '%-40s exit %d  %6.2f s  peak RSS %7.1f MB  %s\n' "$1" "$status" "$seconds" \
     "$(echo "$kb / 1024" | bc -l)" "$(head -c 120 "$work/err")"

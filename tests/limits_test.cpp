@@ -1,7 +1,7 @@
 // The largest inputs: 16 loci where the keyed-in genotype and every subject have many unknown
-// codes. Listing their diplotypes would need gigabytes, so the run refuses before anything large is
-// allocated, naming the first genotype that passes the limit. (Time and memory of the refusal are
-// measured by scripts/limits_bound.sh, not here.)
+// codes. Listing their diplotypes would need more memory than the limit allows, so the run refuses
+// before anything large is allocated, naming the genotypes with the most diplotypes. (Time and
+// memory of the refusal are measured by scripts/limits_bound.sh, not here.)
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "engine/genotype_packs.h"
 #include "risk/risk_calculation.h"
 
 namespace fs = std::filesystem;
@@ -45,14 +46,16 @@ struct limit_case {
   int refused_unknown;
 };
 
-TEST(Limits, ManyUnknownCodesOnSixteenLociAreRefusedNamingTheGenotype) {
-  // The limit is 2^30 bytes at 56 bytes a pack diplotype: 19,173,961 diplotypes in all. A genotype
-  // with u unknown and no heterozygous loci has (4^u + 2^u) / 2 of them: u = 13 alone passes it,
-  // u = 12 (8,390,656) passes it at the third pack.
+TEST(Limits, ManyUnknownCodesOnSixteenLociAreRefusedNamingTheMostAmbiguous) {
+  // A limit of 1 GiB, whatever the machine: some 20 million diplotypes. A genotype with u unknown
+  // and no heterozygous loci has (4^u + 2^u) / 2 of them: 8,390,656 for u = 12, and 16 unknown
+  // loci pass what 32-bit positions reach under any limit. Of genotypes alike the keyed-in one
+  // (or the earliest subject) is named.
+  constexpr std::int64_t memory_limit = std::int64_t{1} << 30;
   const std::vector<limit_case> cases{
       {"all unknown", 200, 16, 16, 0, 16},
       {"keyed-in 13 unknown", 200, 12, 13, 0, 13},
-      {"12 unknown everywhere", 200, 12, 12, 2, 12},
+      {"12 unknown everywhere", 200, 12, 12, 0, 12},
       {"subjects 14 unknown, keyed-in known", 50, 14, 0, 1, 14},
   };
   const fs::path file = fs::temp_directory_path() / ("velmora-limits-" + std::to_string(::getpid()));
@@ -62,6 +65,7 @@ TEST(Limits, ManyUnknownCodesOnSixteenLociAreRefusedNamingTheGenotype) {
     risk_request request;
     request.data_file = file.string();
     request.genotype.assign(loci, 0);
+    request.memory_limit = memory_limit;
     for (int j = 0; j < c.keyin_unknown; ++j) request.genotype[j] = 3;
     try {
       run_risk_calculation(request);
@@ -71,6 +75,12 @@ TEST(Limits, ManyUnknownCodesOnSixteenLociAreRefusedNamingTheGenotype) {
       EXPECT_EQ(e.subject(), c.refused_subject) << e.what();
       EXPECT_EQ(e.unknown_loci(), c.refused_unknown);
       EXPECT_EQ(e.heterozygous_loci(), 0);
+      ASSERT_NE(e.excess(), nullptr);
+      EXPECT_EQ(e.excess()->limit, diplotype_limit(memory_limit));
+      EXPECT_GT(e.excess()->diplotypes, e.excess()->limit);
+      // Every case has the keyed-in pack and at least one pack of each phenotype.
+      EXPECT_GE(e.excess()->most_ambiguous.size(), 3u);
+      EXPECT_LE(e.excess()->most_ambiguous.size(), refusal_subjects);
     }
   }
   fs::remove(file);

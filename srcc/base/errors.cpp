@@ -1,5 +1,7 @@
 #include "base/errors.h"
 
+#include <utility>
+
 #include "base/c_format.h"
 
 input_error::input_error(input_fault fault, std::string file, int line, std::string detail)
@@ -29,6 +31,15 @@ estimation_error::estimation_error(estimation_fault fault, std::string what_arg,
       subject_(subject),
       unknown_loci_(unknown_loci),
       heterozygous_loci_(heterozygous_loci) {}
+
+estimation_error::estimation_error(diplotype_excess excess, std::string what_arg)
+    : std::runtime_error(std::move(what_arg)),
+      fault_(estimation_fault::too_many_diplotypes),
+      subject_(excess.most_ambiguous.empty() ? -1 : excess.most_ambiguous.front().subject),
+      unknown_loci_(excess.most_ambiguous.empty() ? 0 : excess.most_ambiguous.front().unknown_loci),
+      heterozygous_loci_(excess.most_ambiguous.empty() ? 0
+                                                       : excess.most_ambiguous.front().heterozygous_loci),
+      excess_(std::make_shared<const diplotype_excess>(std::move(excess))) {}
 
 numeric_error::numeric_error(std::string what_failed, double value)
     : std::runtime_error(c_format("%s (value %.17g)", what_failed.c_str(), value)), value_(value) {}

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // What is wrong with an input file (control table or genotype data file).
 enum class input_fault {
@@ -92,18 +94,40 @@ enum class estimation_fault {
   code_count,           // the keyed-in genotype has not one code per locus
 };
 
+// A subject whose genotype has many diplotypes (0 = the keyed-in genotype).
+struct ambiguous_subject {
+  int subject = 0;
+  int unknown_loci = 0, heterozygous_loci = 0;
+  std::int64_t diplotypes = 0;
+};
+
+// Why a run was refused for memory: its diplotypes (summed over packs) against the most the
+// memory limit allows, and the subjects with the most diplotypes, most first.
+struct diplotype_excess {
+  std::int64_t diplotypes = 0;
+  std::int64_t limit = 0;
+  std::int64_t memory_limit = 0;         // bytes
+  std::int64_t bytes_per_diplotype = 0;  // what one diplotype costs a run
+  std::vector<ambiguous_subject> most_ambiguous;
+};
+
 class estimation_error : public std::runtime_error {
  public:
   estimation_error(estimation_fault fault, std::string what_arg, int subject = -1,
                    int unknown_loci = 0, int heterozygous_loci = 0);
+  // too_many_diplotypes; subject() and the locus counts are those of the most ambiguous subject.
+  estimation_error(diplotype_excess excess, std::string what_arg);
   estimation_fault fault() const { return fault_; }
   int subject() const { return subject_; }  // 0 = the keyed-in genotype, -1 = none
   int unknown_loci() const { return unknown_loci_; }
   int heterozygous_loci() const { return heterozygous_loci_; }
+  // Set for a refusal for memory, else null.
+  const diplotype_excess* excess() const { return excess_.get(); }
 
  private:
   estimation_fault fault_;
   int subject_, unknown_loci_, heterozygous_loci_;
+  std::shared_ptr<const diplotype_excess> excess_;  // shared: copying an exception cannot throw
 };
 
 // A numerical routine got an argument outside its domain or did not converge.

@@ -86,6 +86,9 @@ struct estimate_set {
   void report_progress(run_stage stage, int step) const {
     if (progress && !progress(stage, step)) throw run_cancelled();
   }
+  // Bytes the diplotypes of the run may take (lists, classes and the EM kernel's lists); 0: half
+  // the physical memory (default_memory_limit).
+  std::int64_t memory_limit = 0;
 
   // The diplotype list of pack p.
   std::span<const diplotype> combi_of(std::size_t p) const {

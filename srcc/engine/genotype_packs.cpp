@@ -1,5 +1,6 @@
 #include "engine/genotype_packs.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -8,6 +9,8 @@
 
 #include "base/c_format.h"
 #include "base/errors.h"
+#include "base/machine.h"
+#include "engine/em_kernel.h"
 
 namespace {
 
@@ -76,7 +79,37 @@ void append_pairs(std::span<const locus_code> codes, std::size_t k, std::uint32_
   }
 }
 
+// Keeps the `refusal_subjects` subjects with the most diplotypes, most first (the earlier subject
+// of two alike).
+void note_ambiguous(std::vector<ambiguous_subject>& most, const ambiguous_subject& s) {
+  const auto place = std::find_if(most.begin(), most.end(), [&](const ambiguous_subject& m) {
+    return s.diplotypes > m.diplotypes;
+  });
+  if (place == most.end() && most.size() >= refusal_subjects) return;
+  most.insert(place, s);
+  if (most.size() > refusal_subjects) most.pop_back();
+}
+
+// When no physical memory figure is to be had.
+constexpr std::int64_t fallback_memory_limit = std::int64_t{1} << 30;
+
 }  // namespace
+
+std::int64_t bytes_per_pack_diplotype() {
+  return static_cast<std::int64_t>(sizeof(diplotype) + sizeof(diploclass) +
+                                   em_kernel::bytes_per_diplotype());
+}
+
+std::int64_t default_memory_limit() {
+  const std::int64_t memory = physical_memory();
+  return memory > 0 ? memory / 2 : fallback_memory_limit;
+}
+
+std::int64_t diplotype_limit(std::int64_t memory_limit) {
+  const std::int64_t bytes = memory_limit > 0 ? memory_limit : default_memory_limit();
+  return std::min<std::int64_t>(bytes / bytes_per_pack_diplotype(),
+                                std::numeric_limits<std::int32_t>::max());
+}
 
 std::int64_t distinct_diplotype_count(int het, int unknown) {
   const std::int64_t ordered = ordered_count(het, unknown);
@@ -104,7 +137,8 @@ std::int64_t locus_combiD(int flg, int nzai, std::span<const locus_code> locust0
 }
 
 void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_t& tot_group,
-               std::vector<std::int32_t>& gp, std::vector<std::int32_t>& gpl) {
+               std::vector<std::int32_t>& gp, std::vector<std::int32_t>& gpl,
+               std::int64_t memory_limit) {
   const auto S = static_cast<std::size_t>(g_Data.Number_of_Subjects);
   const auto L = static_cast<std::size_t>(g_Data.Number_of_Loci);
   if (g_Data.Subjects.size() < S) throw std::invalid_argument("mk_combi0: missing subject slots");
@@ -119,6 +153,7 @@ void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_
   first_of_genotype.reserve(S);
   first_of_pack.reserve(S);
   std::int64_t pack_diplotypes = 0;
+  std::vector<ambiguous_subject> most_ambiguous;
   for (std::size_t s = 0; s < S; ++s) {
     const int subject = static_cast<int>(s);
     const subject_genotype& sg = g_Data.Subjects[s];
@@ -136,18 +171,21 @@ void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_
     gp[s] = ++tot_group;
     // Each pack carries its own class array and EM entries, also where it shares its list.
     const std::int64_t m = distinct_diplotype_count(g.het, g.unknown);
-    pack_diplotypes += m;
-    if (m > std::numeric_limits<std::int32_t>::max() ||
-        pack_diplotypes > diplotype_memory_limit / bytes_per_pack_diplotype)
-      throw estimation_error(
-          estimation_fault::too_many_diplotypes,
-          c_format("subject %d: %d unknown and %d heterozygous loci give %lld diplotypes; the "
-                   "run would hold %lld, more than the limit of %lld",
-                   subject, g.unknown, g.het, static_cast<long long>(m),
-                   static_cast<long long>(pack_diplotypes),
-                   static_cast<long long>(diplotype_memory_limit / bytes_per_pack_diplotype)),
-          subject, g.unknown, g.het);
+    pack_diplotypes += m;  // under 2^31 packs of under 2^31: no overflow
+    note_ambiguous(most_ambiguous, {subject, g.unknown, g.het, m});
     if (new_genotype) tot_combw += ordered_count(g.het, g.unknown);
+  }
+  // The whole run is counted first, so that the refusal names the subjects that weigh most
+  // rather than the one that happened to cross the line.
+  const std::int64_t limit = diplotype_limit(memory_limit);
+  if (pack_diplotypes > limit) {
+    diplotype_excess excess{pack_diplotypes, limit,
+                            memory_limit > 0 ? memory_limit : default_memory_limit(),
+                            bytes_per_pack_diplotype(), std::move(most_ambiguous)};
+    std::string what = c_format("the run would hold %lld diplotypes, more than the limit of %lld",
+                                static_cast<long long>(pack_diplotypes),
+                                static_cast<long long>(limit));
+    throw estimation_error(std::move(excess), std::move(what));
   }
 }
 
@@ -233,7 +271,7 @@ int calc_pre(genotype_data& g_Data, estimate_set& estimate_set) {
   std::vector<std::int32_t> gp, gpl;
   std::int64_t tot_combw = 0;
   std::int32_t tot_group = 0;
-  mk_combi0(g_Data, tot_combw, tot_group, gp, gpl);
+  mk_combi0(g_Data, tot_combw, tot_group, gp, gpl, estimate_set.memory_limit);
 
   estimate_set.geno_info.assign(static_cast<std::size_t>(tot_group), genotype_pack{});
   estimate_set.tot_group = tot_group;

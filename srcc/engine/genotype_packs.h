@@ -3,6 +3,7 @@
 // haplotypes are indexed in order of first appearance (keyed-in individual first).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,26 +11,33 @@
 #include "base/estimation_records.h"
 #include "input/genotype_records.h"
 
-// Memory the diplotypes of one run may take in all (block, class arrays, EM workspace), and what
-// one pack diplotype costs of it at most: 8 bytes in the block, 3 of class, up to 26 in the EM
-// kernel's lists (full and shortened) and 16 in its kept shares (two positions), rounded up.
-inline constexpr std::int64_t diplotype_memory_limit = std::int64_t{1} << 30;
-inline constexpr std::int64_t bytes_per_pack_diplotype = 56;
+// What one pack diplotype costs a run at most: its entry in the diplotype block, its class, and
+// what the EM kernel takes for it (em_kernel::bytes_per_diplotype).
+std::int64_t bytes_per_pack_diplotype();
+// The memory limit of a run when none is given: half the physical memory (1 GiB when the system
+// does not say).
+std::int64_t default_memory_limit();
+// The most pack diplotypes a run may hold within `memory_limit` bytes (0: the default), and
+// never more than 32-bit positions reach.
+std::int64_t diplotype_limit(std::int64_t memory_limit);
+// Subjects a refusal for memory names.
+inline constexpr std::size_t refusal_subjects = 5;
 
 // Builds geno_info, diplotype_block, haplotype and their counts, and every subject's pack_index.
 // Returns 0. Throws estimation_error for fewer than 2 or more than 16 loci, a code outside 0..3,
-// or a genotype whose diplotypes would not fit the memory limit (naming the subject, 0 for the
-// keyed-in genotype, with its unknown and heterozygous locus counts).
+// or diplotypes that would not fit estimate_set.memory_limit (with a diplotype_excess).
 int calc_pre(genotype_data& g_Data, estimate_set& estimate_set);
 
 // First pass: pack marks `gp` and genotype marks `gpl` of every subject (positive = opens a pack /
 // first of its genotype, numbered from 1; -(t + 1) = same as subject t), the block size B (sum of
 // the ordered counts of the distinct genotypes) and the pack count. Subjects are matched by
 // hashing their code rows, with the same result as comparing each with every earlier one. Throws
-// estimation_error for a bad code or when the run's diplotypes would pass the memory limit,
-// before anything large is allocated. Needs 2..16 loci.
+// estimation_error for a bad code or when the run's diplotypes would pass `memory_limit` bytes
+// (0: the default), before anything large is allocated; the error's diplotype_excess lists the
+// subjects with the most diplotypes. Needs 2..16 loci.
 void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_t& tot_group,
-               std::vector<std::int32_t>& gp, std::vector<std::int32_t>& gpl);
+               std::vector<std::int32_t>& gp, std::vector<std::int32_t>& gpl,
+               std::int64_t memory_limit = 0);
 
 // Second pass: fills the `tot_group` packs, appends each distinct genotype's diplotypes to
 // `locustD` (in order of the genotype's first subject), records in `ofs` where each list starts,

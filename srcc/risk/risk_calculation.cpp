@@ -149,6 +149,7 @@ risk_outcome run_risk_calculation(const risk_request& request) {
 
   outcome.record.engine_threads = request.engine_threads;
   outcome.record.progress = request.progress;
+  outcome.record.memory_limit = request.memory_limit;
   try {
     calc_risk(outcome.population, outcome.record, request.estimates_file,
               outcome.population_text, outcome.risk_text);

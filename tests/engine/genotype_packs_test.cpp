@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine_test_population.h"
 #include "base/errors.h"
+#include "base/machine.h"
 
 namespace {
 
@@ -267,9 +270,13 @@ TEST(CalcPre, EqualsPlainScansOnRandomPopulations) {
   }
 }
 
+// Twelve unknown loci give 8,390,656 diplotypes: room for three such packs.
+const std::int64_t three_packs_of_12_unknown = 3 * 8390656 * bytes_per_pack_diplotype();
+
 TEST(CalcPre, RefusesWhatItCannotEnumerate) {
   const auto fault_of = [](genotype_data& g) {
     estimate_set es;
+    es.memory_limit = three_packs_of_12_unknown;
     try {
       calc_pre(g, es);
     } catch (const estimation_error& e) {
@@ -299,12 +306,12 @@ TEST(CalcPre, RefusesWhatItCannotEnumerate) {
       {"a genotype of 13 unknown and 2 heterozygous loci",
        std::vector<std::uint8_t>(16, 0), {{{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1, 1, 0}, 1}},
        estimation_fault::too_many_diplotypes, 1, 13, 2},
-      // 8,390,656 pairs each, 56 bytes a pair: the third such pack passes 2^30 bytes in all.
+      // Four packs that fit one by one but not together: the first of the four is named.
       {"packs that fit one by one",
        std::vector<std::uint8_t>(16, 0),
        {{with({0, 0, 0, 0}), 1}, {with({0, 0, 0, 0}), 0}, {with({2, 0, 0, 0}), 1},
         {with({0, 2, 0, 0}), 1}},
-       estimation_fault::too_many_diplotypes, 3, 12, 0},
+       estimation_fault::too_many_diplotypes, 1, 12, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -315,4 +322,57 @@ TEST(CalcPre, RefusesWhatItCannotEnumerate) {
     EXPECT_EQ(e.unknown_loci(), r.unknown);
     EXPECT_EQ(e.heterozygous_loci(), r.het);
   }
+}
+
+// A refusal for memory counts the whole run and names the subjects with the most diplotypes, most
+// first, the earlier of two alike; the limit follows the memory given, the physical memory when
+// none is.
+TEST(CalcPre, RefusalForMemoryNamesTheMostAmbiguousSubjects) {
+  const auto u12 = [](std::vector<std::uint8_t> tail) {
+    std::vector<std::uint8_t> codes(12, 3);
+    codes.insert(codes.end(), tail.begin(), tail.end());
+    return codes;
+  };
+  // Packs of 12 unknown loci and 0, 1 or 2 heterozygous ones (8,390,656, 16,777,216 and
+  // 33,554,432 diplotypes), beside small ones.
+  genotype_data g = make_population(
+      std::vector<std::uint8_t>(16, 0),
+      {{u12({0, 0, 0, 0}), 1}, {std::vector<std::uint8_t>(16, 1), 0}, {u12({1, 0, 0, 0}), 1},
+       {u12({1, 1, 0, 0}), 0}, {u12({0, 2, 0, 0}), 1}, {u12({1, 0, 2, 0}), 1},
+       {u12({0, 0, 0, 2}), 0}, {u12({0, 0, 2, 2}), 1}});
+  estimate_set es;
+  es.memory_limit = three_packs_of_12_unknown;
+  try {
+    calc_pre(g, es);
+    FAIL() << "no refusal";
+  } catch (const estimation_error& e) {
+    ASSERT_NE(e.excess(), nullptr);
+    const diplotype_excess& x = *e.excess();
+    EXPECT_EQ(x.limit, 3 * 8390656);
+    EXPECT_EQ(x.memory_limit, three_packs_of_12_unknown);
+    EXPECT_EQ(x.diplotypes, 1 + 32768 + 4 * 8390656 + 2 * 16777216 + 33554432);
+    const std::vector<std::array<std::int64_t, 4>> want{{4, 12, 2, 33554432},
+                                                        {3, 12, 1, 16777216},
+                                                        {6, 12, 1, 16777216},
+                                                        {1, 12, 0, 8390656},
+                                                        {5, 12, 0, 8390656}};
+    ASSERT_EQ(x.most_ambiguous.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      const ambiguous_subject& s = x.most_ambiguous[k];
+      EXPECT_EQ((std::array<std::int64_t, 4>{s.subject, s.unknown_loci, s.heterozygous_loci,
+                                             s.diplotypes}),
+                want[k])
+          << "place " << k;
+    }
+    EXPECT_EQ(e.subject(), 4);
+    EXPECT_EQ(e.unknown_loci(), 12);
+    EXPECT_EQ(e.heterozygous_loci(), 2);
+  }
+  std::vector<std::int32_t> gp, gpl;
+  std::int64_t B = 0;
+  std::int32_t P = 0;
+  EXPECT_NO_THROW(mk_combi0(g, B, P, gp, gpl, 10 * three_packs_of_12_unknown));
+  const std::int64_t half = physical_memory() / 2;
+  EXPECT_EQ(diplotype_limit(0),
+            std::min<std::int64_t>(half / bytes_per_pack_diplotype(), 2147483647));
 }
