@@ -2,6 +2,10 @@
 //
 // - Names of the design are kept exactly (set_dat, calc_pre, gammq, estimate_set ...); new helpers
 //   are lower_case_with_underscores and named after what they do.
+// - Named constants are constexpr and lower_case_with_underscores like every other name (no k
+//   prefix, no capitals, no macros), in the narrowest scope that uses them; each says in a line
+//   why it has its value, and where it differs from the textbook, why. The command line and the
+//   window follow the same rule.
 // - Parameter order: inputs, then in/out records, then outputs. Records are passed by reference;
 //   a pointer parameter is optional (nullptr = not wanted).
 // - Texts inside the library are code page 932 bytes in std::string. Conversion to UTF-8 happens

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr double kConfidenceLevel = 0.95;  // 95 % intervals
-constexpr double kResolution = 1e-05;      // width at which both search phases stop
-constexpr double kLowerEnd = 0.0;          // a penetrance is a probability
-constexpr double kUpperEnd = 1.0;
+constexpr double confidence_level = 0.95;  // 95 % intervals
+constexpr double resolution = 1e-05;      // width at which both search phases stop
+constexpr double lower_end = 0.0;          // a penetrance is a probability
+constexpr double upper_end = 1.0;
 
 struct profile {
   estimate_set& table;
@@ -41,7 +41,7 @@ struct profile {
     double outside = est;
     double x = (end + inside) * 0.5;
     bool crossed = false;
-    while (std::fabs(x - end) > kResolution) {
+    while (std::fabs(x - end) > resolution) {
       if (trial(x) < cut) {
         outside = x;
         crossed = true;
@@ -56,7 +56,7 @@ struct profile {
     // Phase 2: bisection of [inside, outside]; a likelihood equal to the cut-off counts as
     // outside here. The bound is the midpoint of the final bracket, not itself tried.
     x = (outside + inside) * 0.5;
-    while (std::fabs(inside - outside) > kResolution) {
+    while (std::fabs(inside - outside) > resolution) {
       if (trial(x) > cut) {
         inside = x;
       } else {
@@ -73,7 +73,7 @@ struct profile {
 int Confidence_interval_for_penetrance(estimate_set& table,
                                        const likelihood_function_t& likelihood_function) {
   const double chi =
-      calc_statistic_by_chi_square(table.number_of_parameters, 1.0 - kConfidenceLevel);
+      calc_statistic_by_chi_square(table.number_of_parameters, 1.0 - confidence_level);
   const double l_max = likelihood_function(table, table.frequency);
   const double cut = l_max - chi / (2.0 * std::log(10.0));
   const int classes = table.mode == mode_genotype ? 3 : 2;
@@ -82,8 +82,8 @@ int Confidence_interval_for_penetrance(estimate_set& table,
     const double est = table.penetrance[c];
     const double est_complement = table.non_penetrance[c];
     const profile search{table, likelihood_function, c, cut, trials};
-    table.penetrance_ci[c][0] = search.bound(est, kLowerEnd);
-    table.penetrance_ci[c][1] = search.bound(est, kUpperEnd);
+    table.penetrance_ci[c][0] = search.bound(est, lower_end);
+    table.penetrance_ci[c][1] = search.bound(est, upper_end);
     table.penetrance[c] = est;
     table.non_penetrance[c] = est_complement;
   }

@@ -10,10 +10,10 @@
 namespace {
 
 // Bracket of the inversion: any statistic of interest lies far below 99999.
-constexpr double kStatisticLow = 0.0;
-constexpr double kStatisticHigh = 99999.0;
+constexpr double statistic_low = 0.0;
+constexpr double statistic_high = 99999.0;
 // Width at which the bisection stops: well beyond the six digits the results are printed with.
-constexpr double kBracketWidth = 1e-6;
+constexpr double bracket_width = 1e-6;
 
 }  // namespace
 
@@ -23,13 +23,13 @@ constexpr double kBracketWidth = 1e-6;
 // bracket, which is never evaluated itself.
 double calc_statistic_by_chi_square(int df, double p_value) {
   // The trivial tails are answered before df is looked at, so they hold for any df.
-  if (p_value <= 0.0) return kStatisticHigh;
-  if (p_value >= 1.0) return kStatisticLow;
-  double lower = kStatisticLow;
-  double upper = kStatisticHigh;
+  if (p_value <= 0.0) return statistic_high;
+  if (p_value >= 1.0) return statistic_low;
+  double lower = statistic_low;
+  double upper = statistic_high;
   double trial = df / std::sqrt(p_value);
   const double a = df / 2.0;
-  while (upper - lower > kBracketWidth) {
+  while (upper - lower > bracket_width) {
     const double q = gammq(a, trial / 2.0);
     if (q < p_value) {
       upper = trial;

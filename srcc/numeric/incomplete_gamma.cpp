@@ -16,20 +16,20 @@ namespace {
 
 // Steps allowed to the series and to the continued fraction; both converge in far fewer for the
 // chi-square tails in use, and 200 leaves room for large a (the textbook limit of 100 is tight).
-constexpr int kMaxIterations = 200;
+constexpr int max_iterations = 200;
 // Relative accuracy at which both expansions stop: about six digits, plenty for a p-value.
-constexpr double kEps = 3e-7;
+constexpr double eps = 3e-7;
 // Stand-in for a zero denominator in the Lentz recurrence; far below any value that can occur
 // (1e-100 instead of the textbook 1e-30, so that tiny intermediate values are not mistaken for 0).
-constexpr double kFpMin = 1e-100;
+constexpr double fp_min = 1e-100;
 // The Lentz recurrence starts its C sequence at 1 / FPMIN, i.e. "infinitely large".
-constexpr double kLentzStart = 1e+100;
+constexpr double lentz_start = 1e+100;
 
 // Lanczos approximation with gamma = 5 and six terms (error below 2e-10 for xx > 0).
-constexpr double kLanczosShift = 5.5;                       // gamma + 1/2
-constexpr double kLanczosSeriesStart = 1.000000000190015;  // c0 of the series
-constexpr double kSqrtTwoPi = 2.5066282746310005;          // sqrt(2 pi), front factor
-constexpr double kLanczosCoefficients[6] = {
+constexpr double lanczos_shift = 5.5;                       // gamma + 1/2
+constexpr double lanczos_series_start = 1.000000000190015;  // c0 of the series
+constexpr double sqrt_two_pi = 2.5066282746310005;          // sqrt(2 pi), front factor
+constexpr double lanczos_coefficients[6] = {
     76.18009172947146,     -86.50532032941677,     24.01409824083091,
     -1.231739572450155,    0.1208650973866179e-2,  -0.5395239384953e-5,
 };
@@ -72,11 +72,11 @@ void gser(double& gamser, double a, double x, double& gln) {
   double ap = a;
   double term = 1.0 / a;
   double sum = term;
-  for (int n = 1; n <= kMaxIterations; ++n) {
+  for (int n = 1; n <= max_iterations; ++n) {
     ap += 1.0;
     term *= x / ap;  // the ratio x / (a + n) first: the last bit decides bisection ties
     sum += term;
-    if (std::fabs(term) < std::fabs(sum) * kEps) {
+    if (std::fabs(term) < std::fabs(sum) * eps) {
       gamser = sum * prefactor(a, x, gln);
       return;
     }
@@ -94,20 +94,20 @@ void gcf(double& gammcf, double a, double x, double& gln) {
   if (x < 0.0) numeric_failure("gcf: x < 0", x);
   gln = gammln(a);
   double b = x + 1.0 - a;
-  double c = kLentzStart;
+  double c = lentz_start;
   double d = 1.0 / b;
   double h = d;
-  for (int i = 1; i <= kMaxIterations; ++i) {
+  for (int i = 1; i <= max_iterations; ++i) {
     const double an = -i * (i - a);
     b += 2.0;
     d = an * d + b;
-    if (std::fabs(d) < kFpMin) d = kFpMin;
+    if (std::fabs(d) < fp_min) d = fp_min;
     c = b + an / c;
-    if (std::fabs(c) < kFpMin) c = kFpMin;
+    if (std::fabs(c) < fp_min) c = fp_min;
     d = 1.0 / d;
     const double del = d * c;
     h *= del;
-    if (std::fabs(del - 1.0) < kEps) {
+    if (std::fabs(del - 1.0) < eps) {
       gammcf = prefactor(a, x, gln) * h;
       return;
     }
@@ -122,12 +122,12 @@ double gammln(double xx) {
   if (!(xx > 0.0)) numeric_failure("gammln: xx <= 0", xx);
   const double x = xx;
   double y = xx;
-  double tmp = x + kLanczosShift;
+  double tmp = x + lanczos_shift;
   tmp -= (x + 0.5) * std::log(tmp);
-  double ser = kLanczosSeriesStart;
-  for (const double coefficient : kLanczosCoefficients) {
+  double ser = lanczos_series_start;
+  for (const double coefficient : lanczos_coefficients) {
     y += 1.0;
     ser += coefficient / y;
   }
-  return -tmp + std::log(kSqrtTwoPi * ser / x);
+  return -tmp + std::log(sqrt_two_pi * ser / x);
 }

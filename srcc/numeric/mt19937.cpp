@@ -12,34 +12,34 @@
 
 namespace {
 
-constexpr int kStateWords = 624;                        // n: 19937 bits rounded up to words
-constexpr int kMiddleOffset = 397;                      // m: the word mixed into each twist
-constexpr std::uint32_t kMatrixA = 0x9908b0dfU;         // last row of the twist matrix
-constexpr std::uint32_t kUpperMask = 0x80000000U;       // the one high bit taken from word k
-constexpr std::uint32_t kLowerMask = 0x7fffffffU;       // the 31 low bits taken from word k + 1
-constexpr std::uint32_t kTemperingB = 0x9d2c5680U;      // tempering mask after the 7-bit shift
-constexpr std::uint32_t kTemperingC = 0xefc60000U;      // tempering mask after the 15-bit shift
-constexpr std::uint32_t kSeedMultiplier = 1812433253U;  // linear recurrence filling the state
-constexpr std::uint32_t kDefaultSeed = 5489U;           // used when drawing before any seeding
-constexpr std::uint32_t kArraySeed = 19650218U;         // state the array seeding starts from
-constexpr std::uint32_t kArrayMixFirst = 1664525U;      // first mixing pass over the key
-constexpr std::uint32_t kArrayMixSecond = 1566083941U;  // second pass, without the key
-constexpr int kNotSeeded = kStateWords + 1;             // index value before any seeding
-constexpr double kClosedUnit = 1.0 / 4294967295.0;      // 1 / (2^32 - 1): 2^32 - 1 maps to 1.0
-constexpr double kOpenUnit = 1.0 / 4294967296.0;        // 1 / 2^32: every output stays below 1
-constexpr double kTwoTo26 = 67108864.0;                 // 2^26: shifts a above the 26 bits of b
-constexpr double kUnit53 = 1.0 / 9007199254740992.0;    // 1 / 2^53: 53 bits fill a double
+constexpr int state_words = 624;                        // n: 19937 bits rounded up to words
+constexpr int middle_offset = 397;                      // m: the word mixed into each twist
+constexpr std::uint32_t matrix_a = 0x9908b0dfU;         // last row of the twist matrix
+constexpr std::uint32_t upper_mask = 0x80000000U;       // the one high bit taken from word k
+constexpr std::uint32_t lower_mask = 0x7fffffffU;       // the 31 low bits taken from word k + 1
+constexpr std::uint32_t tempering_b = 0x9d2c5680U;      // tempering mask after the 7-bit shift
+constexpr std::uint32_t tempering_c = 0xefc60000U;      // tempering mask after the 15-bit shift
+constexpr std::uint32_t seed_multiplier = 1812433253U;  // linear recurrence filling the state
+constexpr std::uint32_t default_seed = 5489U;           // used when drawing before any seeding
+constexpr std::uint32_t array_seed = 19650218U;         // state the array seeding starts from
+constexpr std::uint32_t array_mix_first = 1664525U;      // first mixing pass over the key
+constexpr std::uint32_t array_mix_second = 1566083941U;  // second pass, without the key
+constexpr int not_seeded = state_words + 1;             // index value before any seeding
+constexpr double closed_unit = 1.0 / 4294967295.0;      // 1 / (2^32 - 1): 2^32 - 1 maps to 1.0
+constexpr double open_unit = 1.0 / 4294967296.0;        // 1 / 2^32: every output stays below 1
+constexpr double two_to_26 = 67108864.0;                 // 2^26: shifts a above the 26 bits of b
+constexpr double unit_53 = 1.0 / 9007199254740992.0;    // 1 / 2^53: 53 bits fill a double
 
 // The generator's state lives for the whole process (single-threaded use).
-std::array<std::uint32_t, kStateWords> mt;
-int mti = kNotSeeded;
-constexpr std::uint32_t mag01[2] = {0U, kMatrixA};  // x A for the low bit of x being 0 or 1
+std::array<std::uint32_t, state_words> mt;
+int mti = not_seeded;
+constexpr std::uint32_t mag01[2] = {0U, matrix_a};  // x A for the low bit of x being 0 or 1
 
 // x_{k+1} = f (x_k xor (x_k >> 30)) + k, all modulo 2^32.
 void fill_state(std::uint32_t s) {
   mt[0] = s;
-  for (int k = 1; k < kStateWords; ++k) {
-    mt[k] = kSeedMultiplier * (mt[k - 1] ^ (mt[k - 1] >> 30)) + static_cast<std::uint32_t>(k);
+  for (int k = 1; k < state_words; ++k) {
+    mt[k] = seed_multiplier * (mt[k - 1] ^ (mt[k - 1] >> 30)) + static_cast<std::uint32_t>(k);
   }
 }
 
@@ -47,8 +47,8 @@ void fill_state(std::uint32_t s) {
 // word 0 takes a copy of word 623.
 int next_array_index(int k) {
   ++k;
-  if (k >= kStateWords) {
-    mt[0] = mt[kStateWords - 1];
+  if (k >= state_words) {
+    mt[0] = mt[state_words - 1];
     k = 1;
   }
   return k;
@@ -57,9 +57,9 @@ int next_array_index(int k) {
 // Regenerates all 624 words: word k becomes word k + m xor the twist of the upper bit of word k
 // joined to the lower 31 bits of word k + 1 (indices modulo n; words already renewed are used).
 void twist() {
-  for (int k = 0; k < kStateWords; ++k) {
-    const std::uint32_t y = (mt[k] & kUpperMask) | (mt[(k + 1) % kStateWords] & kLowerMask);
-    mt[k] = mt[(k + kMiddleOffset) % kStateWords] ^ (y >> 1) ^ mag01[y & 1U];
+  for (int k = 0; k < state_words; ++k) {
+    const std::uint32_t y = (mt[k] & upper_mask) | (mt[(k + 1) % state_words] & lower_mask);
+    mt[k] = mt[(k + middle_offset) % state_words] ^ (y >> 1) ^ mag01[y & 1U];
   }
 }
 
@@ -67,55 +67,55 @@ void twist() {
 
 void init_genrand(std::uint32_t s) {
   fill_state(s);
-  mti = kStateWords;
+  mti = state_words;
 }
 
 void init_by_array(std::span<const std::uint32_t> init_key) {
   if (init_key.empty()) numeric_failure("init_by_array: empty key", 0.0);
   const std::size_t key_length = init_key.size();
-  init_genrand(kArraySeed);
+  init_genrand(array_seed);
   int i = 1;
   std::size_t j = 0;
-  for (std::size_t k = std::max<std::size_t>(kStateWords, key_length); k > 0; --k) {
+  for (std::size_t k = std::max<std::size_t>(state_words, key_length); k > 0; --k) {
     const std::uint32_t previous = mt[i - 1] ^ (mt[i - 1] >> 30);
-    mt[i] = (mt[i] ^ (previous * kArrayMixFirst)) + init_key[j] + static_cast<std::uint32_t>(j);
+    mt[i] = (mt[i] ^ (previous * array_mix_first)) + init_key[j] + static_cast<std::uint32_t>(j);
     i = next_array_index(i);
     if (++j >= key_length) j = 0;
   }
-  for (int k = kStateWords - 1; k > 0; --k) {
+  for (int k = state_words - 1; k > 0; --k) {
     const std::uint32_t previous = mt[i - 1] ^ (mt[i - 1] >> 30);
-    mt[i] = (mt[i] ^ (previous * kArrayMixSecond)) - static_cast<std::uint32_t>(i);
+    mt[i] = (mt[i] ^ (previous * array_mix_second)) - static_cast<std::uint32_t>(i);
     i = next_array_index(i);
   }
-  mt[0] = kUpperMask;  // a non-zero state is guaranteed whatever the key
+  mt[0] = upper_mask;  // a non-zero state is guaranteed whatever the key
 }
 
 std::uint32_t genrand_int32() {
-  if (mti >= kStateWords) {
-    if (mti == kNotSeeded) init_genrand(kDefaultSeed);
+  if (mti >= state_words) {
+    if (mti == not_seeded) init_genrand(default_seed);
     twist();
     mti = 0;
   }
   std::uint32_t y = mt[mti++];
   y ^= y >> 11;
-  y ^= (y << 7) & kTemperingB;
-  y ^= (y << 15) & kTemperingC;
+  y ^= (y << 7) & tempering_b;
+  y ^= (y << 15) & tempering_c;
   y ^= y >> 18;
   return y;
 }
 
 std::int32_t genrand_int31() { return static_cast<std::int32_t>(genrand_int32() >> 1); }
 
-double genrand_real1() { return genrand_int32() * kClosedUnit; }
+double genrand_real1() { return genrand_int32() * closed_unit; }
 
-double genrand_real2() { return genrand_int32() * kOpenUnit; }
+double genrand_real2() { return genrand_int32() * open_unit; }
 
-double genrand_real3() { return (static_cast<double>(genrand_int32()) + 0.5) * kOpenUnit; }
+double genrand_real3() { return (static_cast<double>(genrand_int32()) + 0.5) * open_unit; }
 
 double genrand_res53() {
   const std::uint32_t a = genrand_int32() >> 5;  // 27 bits
   const std::uint32_t b = genrand_int32() >> 6;  // 26 bits
-  return (a * kTwoTo26 + b) * kUnit53;
+  return (a * two_to_26 + b) * unit_53;
 }
 
 void set_random_seed(int seed) {

@@ -11,8 +11,8 @@
 namespace {
 
 // Published 95 % chi-square quantiles for 1 and 2 degrees of freedom.
-constexpr double kChi1 = 3.841458820694124;
-constexpr double kChi2 = 5.991464547107979;  // 2 ln 20
+constexpr double chi_1 = 3.841458820694124;
+constexpr double chi_2 = 5.991464547107979;  // 2 ln 20
 
 // A run record whose penetrances are set to `est` (complements kept in step); row 2 of the bounds
 // holds a marker so that a search of class 2 shows.
@@ -52,9 +52,9 @@ TEST(PenetranceInterval, BoundsOfSymmetricClasses) {
     int mode, parameters, classes;
     double chi;
   } const cases[] = {
-      {mode_dominant, 1, 2, kChi1},
-      {mode_recessive, 1, 2, kChi1},
-      {mode_genotype, 2, 3, kChi2},
+      {mode_dominant, 1, 2, chi_1},
+      {mode_recessive, 1, 2, chi_1},
+      {mode_genotype, 2, 3, chi_2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
@@ -77,8 +77,8 @@ TEST(PenetranceInterval, BoundsOfSymmetricClasses) {
     }
   }
   // The values to three decimals, one degree of freedom.
-  EXPECT_EQ(std::round(half_half_bound(kChi1, -1.0) * 1000.0), 38.0);
-  EXPECT_EQ(std::round(half_half_bound(kChi1, 1.0) * 1000.0), 962.0);
+  EXPECT_EQ(std::round(half_half_bound(chi_1, -1.0) * 1000.0), 38.0);
+  EXPECT_EQ(std::round(half_half_bound(chi_1, 1.0) * 1000.0), 962.0);
 }
 
 // Unequal classes: every penetrance and complement is back, bit for bit, after the search, and an
@@ -95,7 +95,7 @@ TEST(PenetranceInterval, RestoresEstimatesExactly) {
   EXPECT_EQ(table.non_penetrance, before.non_penetrance);
 
   // Class 1: 2 log10 p + log10(1 - p) = log10(4/27) - drop, solved here by fine bisection.
-  const double cut = std::log10(4.0 / 27.0) - kChi1 / (2.0 * std::log(10.0));
+  const double cut = std::log10(4.0 / 27.0) - chi_1 / (2.0 * std::log(10.0));
   const auto root = [cut](double inside, double outside) {
     for (int k = 0; k < 200; ++k) {
       const double mid = (inside + outside) / 2.0;
