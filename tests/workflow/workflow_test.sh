@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sharded batch workflow run locally on a copy of the examples: two phenotypes, a sheet with
-# repeated and bad rows, 3 shards. Every table must equal, byte for byte, what an unsharded batch
-# writes. A first run in which one shard fails must exit non-zero and keep the finished shards; the
+# repeated and bad rows, 3 shards; then one phenotype with the patients in a VCF, 2 shards. Every
+# table must equal, byte for byte, what an unsharded batch writes. A first run in which one shard fails must exit non-zero and keep the finished shards; the
 # rerun redoes only what is missing.
 #   workflow_test.sh VELMORA_CLI SOURCE_DIR      (exit 77: skipped, snakemake is not installed)
 set -euo pipefail
@@ -16,7 +16,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 cp "$source_dir"/examples/control.txt "$source_dir"/examples/mthfr_adr.txt "$source_dir"/examples/mthfr_eff.txt .
-cp "$source_dir"/tests/data/workflow/patients.tsv .
+cp "$source_dir"/tests/data/workflow/patients.tsv "$source_dir"/examples/nat2_adr.txt \
+  "$source_dir"/examples/nat2_patients.vcf .
 phenotypes=(MTHFR副作用 MTHFR有効性)
 
 fail() {
@@ -68,4 +69,11 @@ cmp expected_all.tsv results/all_phenotypes.tsv || fail "the long table differs"
 rows=$(($(wc -l <patients.tsv) - 1))
 [[ $(wc -l <results/all_phenotypes.tsv) -eq $((2 * rows + 1)) ]] || fail "the long table lacks rows"
 grep -q 'bad row (line 5)' results/all_phenotypes.tsv || fail "the bad rows are not reported"
+# Patients from a VCF: the shards cut its samples as they cut a sheet's rows.
+snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --config velmora_cli="$cli" shards=2 \
+  "phenotypes=[NAT2副作用]" samples= vcf=nat2_patients.vcf results=vcf_results >>snakemake.log 2>&1 ||
+  fail "the workflow on a VCF failed (see $work/snakemake.log)"
+"$cli" batch --control control.txt --phenotype NAT2副作用 --vcf nat2_patients.vcf --out unsharded_vcf.tsv \
+  2>/dev/null || fail "the unsharded batch of the VCF failed"
+cmp unsharded_vcf.tsv vcf_results/NAT2副作用.tsv || fail "the table of the VCF differs from the unsharded batch"
 echo "workflow tables equal the unsharded batch tables"
