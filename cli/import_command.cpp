@@ -98,11 +98,14 @@ int run_import(const import_command_options& o) {
                                    utf8_to_cp932(name_from_control(estimates, o.control)));
     }
     std::cerr << import_summary(cohort, chosen, options) << std::flush;
-    write_file_atomically(o.out, data);
+    // The data file, its name map and the control table entry go together or not at all.
+    staged_files files;
+    files.add(o.out, data);
     if (options.index_names)
-      write_file_atomically(o.sample_map.empty() ? with_suffix(o.out, "_sample_names.txt") : o.sample_map,
-                            subject_name_map(cohort, chosen));
-    if (!o.control.empty()) write_file_atomically(o.control, control);
+      files.add(o.sample_map.empty() ? with_suffix(o.out, "_sample_names.txt") : o.sample_map,
+                subject_name_map(cohort, chosen));
+    if (!o.control.empty()) files.add(o.control, control);
+    files.commit();
     std::cerr << import_written(o.out, cohort.sites.size(), chosen.subjects.size());
     return exit_ok;
   } catch (...) {

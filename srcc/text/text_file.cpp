@@ -71,29 +71,53 @@ std::string resolved(const std::string& path) {
 }  // namespace
 
 void write_file_atomically(const std::string& path, std::string_view bytes) {
+  staged_files file;
+  file.add(path, bytes);
+  file.commit();
+}
+
+staged_files::~staged_files() {
+  for (const staged& file : files_)
+    if (!file.temp.empty()) ::unlink(file.temp.c_str());
+}
+
+void staged_files::add(const std::string& path, std::string_view bytes) {
   if (path.empty()) throw output_error(path, "no file name");
-  const std::string target = resolved(path);
+  staged file{path, resolved(path), {}, {}};
   struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+  if (::stat(file.target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
     if (S_ISDIR(existing.st_mode)) throw output_error(path, std::strerror(EISDIR));
     // A device or a pipe (/dev/null, a FIFO) is written in place: a rename would replace it.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) throw output_error(path, std::strerror(errno));
-    int failure = write_all(fd, bytes);
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure != 0) throw output_error(path, std::strerror(failure));
+    file.bytes = bytes;
+    files_.push_back(std::move(file));
     return;
   }
-  std::string temp;
-  const int fd = create_temporary(target, temp);
+  const int fd = create_temporary(file.target, file.temp);
   if (fd < 0) throw output_error(path, std::strerror(errno));
   int failure = write_all(fd, bytes);
   if (failure == 0 && ::fsync(fd) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && std::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
   if (failure != 0) {
-    ::unlink(temp.c_str());
+    ::unlink(file.temp.c_str());
     throw output_error(path, std::strerror(failure));
+  }
+  files_.push_back(std::move(file));
+}
+
+void staged_files::commit() {
+  for (staged& file : files_) {
+    int failure = 0;
+    if (file.temp.empty()) {
+      const int fd = ::open(file.target.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) throw output_error(file.path, std::strerror(errno));
+      failure = write_all(fd, file.bytes);
+      if (::close(fd) != 0 && failure == 0) failure = errno;
+    } else if (std::rename(file.temp.c_str(), file.target.c_str()) != 0) {
+      failure = errno;
+    } else {
+      file.temp.clear();
+    }
+    if (failure != 0) throw output_error(file.path, std::strerror(failure));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every "\n" of `text` as "\r\n"; nothing else changes (a lone "\r" stays as it is).
 std::string to_crlf(std::string_view text);
@@ -11,6 +12,30 @@ std::string to_crlf(std::string_view text);
 // Writes `bytes` to a temporary file in the folder of `path`, flushes it and renames it over
 // `path`. Throws output_error (the old file untouched, no temporary left behind) on any failure.
 void write_file_atomically(const std::string& path, std::string_view bytes);
+
+// Several files that belong together (a data file and the control table entry that names it):
+// add() writes each to its temporary file, throwing output_error as write_file_atomically does;
+// commit() renames them all over their targets. A failure while adding leaves every target as it
+// was; temporaries not committed are removed when the object goes.
+class staged_files {
+ public:
+  staged_files() = default;
+  staged_files(const staged_files&) = delete;
+  staged_files& operator=(const staged_files&) = delete;
+  ~staged_files();
+
+  void add(const std::string& path, std::string_view bytes);
+  void commit();
+
+ private:
+  struct staged {
+    std::string path;         // as given, for messages
+    std::string target;       // the file a link stands for
+    std::string temp;         // empty for a device or pipe, written in place on commit
+    std::string bytes;        // kept only for a device or pipe
+  };
+  std::vector<staged> files_;
+};
 
 // Makes a write past the file size limit (ulimit -f) fail with EFBIG, as on a full disk, instead
 // of ending the process by SIGXFSZ with a temporary file left behind. Each program calls it first.

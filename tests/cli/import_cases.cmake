@@ -21,6 +21,11 @@ velmora_cli_case(import_control_entry EXIT 0
        --control sub/control.txt --name 新しい表現型
   COMPARE sub/control.txt>${import}/control_expected.txt
   EXISTS d.txt)
+# A control table that cannot be written keeps the data file from being written too.
+velmora_cli_case(import_unwritable_control EXIT 3
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs4,rs1 --out d.txt
+       --control no/such/folder/control.txt --name 新しい表現型
+  STDERR "control.txt" MISSING d.txt)
 velmora_cli_case(import_fam_status_and_index_names EXIT 0
   ARGS import --bfile ${import}/small --loci rs1,rs4 --model RECESSIVE --target 10 --sample-names index
        --out d.txt

@@ -92,4 +92,28 @@ TEST_F(TextFileTest, RefusesAFolderAndAMissingFolderWithTheFileNamed) {
   EXPECT_THROW(write_file_atomically("", "x"), output_error);
 }
 
+// Files that belong together: one that cannot be written leaves the others as they were, and no
+// temporary behind; once all are staged, commit replaces every one.
+TEST_F(TextFileTest, StagedFilesAreReplacedTogetherOrNotAtAll) {
+  const fs::path data = folder_ / "data.txt";
+  const fs::path control = folder_ / "control.txt";
+  std::ofstream(data) << "old data";
+  {
+    staged_files files;
+    files.add(data.string(), "new data");
+    EXPECT_THROW(files.add((folder_ / "missing" / "control.txt").string(), "x"), output_error);
+  }
+  EXPECT_EQ(slurp(data), "old data");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+
+  staged_files files;
+  files.add(data.string(), "new data");
+  files.add(control.string(), "new control");
+  EXPECT_EQ(slurp(data), "old data");
+  files.commit();
+  EXPECT_EQ(slurp(data), "new data");
+  EXPECT_EQ(slurp(control), "new control");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+}
+
 }  // namespace
