@@ -25,6 +25,15 @@ struct released_by {
 };
 using iterator_ptr = std::unique_ptr<hts_itr_t, released_by<hts_itr_destroy>>;
 
+// A line buffer of htslib's, freed however the reading ends (a refused site throws mid-file).
+struct line_buffer {
+  kstring_t text = KS_INITIALIZE;
+  line_buffer() = default;
+  line_buffer(const line_buffer&) = delete;
+  line_buffer& operator=(const line_buffer&) = delete;
+  ~line_buffer() { ks_free(&text); }
+};
+
 constexpr int fixed_columns = 9;  // CHROM POS ID REF ALT QUAL FILTER INFO FORMAT, then the samples
 
 // Ploidy 2 is what a genotype code describes; anything else is refused by name.
@@ -35,7 +44,8 @@ constexpr int diploid = 2;
 std::string sample_given_twice(const std::string& path) {
   std::unique_ptr<htsFile, released_by<hts_close>> fp(hts_open(path.c_str(), "r"));
   if (!fp || hts_get_format(fp.get())->format != vcf) return {};
-  kstring_t line = KS_INITIALIZE;
+  line_buffer buffer;
+  kstring_t& line = buffer.text;
   std::string twice;
   while (hts_getline(fp.get(), '\n', &line) >= 0 && line.l > 0 && line.s[0] == '#') {
     if (std::strncmp(line.s, "#CHROM", 6) != 0) continue;
@@ -49,7 +59,6 @@ std::string sample_given_twice(const std::string& path) {
     }
     break;
   }
-  ks_free(&line);
   return twice;
 }
 
@@ -110,35 +119,25 @@ class vcf_reader {
     std::unique_ptr<bcf_hdr_t, released_by<bcf_hdr_destroy>> no_samples(bcf_hdr_dup(hdr_.get()));
     if (!no_samples || bcf_hdr_set_samples(no_samples.get(), nullptr, 0) != 0)
       throw import_error(import_fault::malformed, path_, "the header cannot be read (a truncated or broken file)");
-    kstring_t line = KS_INITIALIZE, copy = KS_INITIALIZE;
-    const auto release = [&] {
-      ks_free(&line);
-      ks_free(&copy);
-    };
+    line_buffer owned_line, owned_copy;
+    kstring_t& line = owned_line.text;
+    kstring_t& copy = owned_copy.text;
     const std::ptrdiff_t samples = bcf_hdr_nsamples(hdr_.get());
     int status = 0;
     while ((status = hts_getline(fp_.get(), '\n', &line)) >= 0) {
       if (line.l == 0) continue;
       // Every line holds the fixed columns and one per sample: a cut line is found here too.
-      if (samples > 0 && std::count(line.s, line.s + line.l, '\t') != fixed_columns + samples - 1) {
-        release();
+      if (samples > 0 && std::count(line.s, line.s + line.l, '\t') != fixed_columns + samples - 1)
         broken();
-      }
       copy.l = 0;
       kputsn(line.s, line.l, &copy);  // vcf_parse may cut the text it parses
-      if (vcf_parse(&copy, no_samples.get(), rec_.get()) < 0 || rec_->errcode || bcf_unpack(rec_.get(), BCF_UN_STR) < 0) {
-        release();
+      if (vcf_parse(&copy, no_samples.get(), rec_.get()) < 0 || rec_->errcode || bcf_unpack(rec_.get(), BCF_UN_STR) < 0)
         broken();
-      }
       const std::string name = site_of_record(no_samples.get());
       if (!selection_.wants(name, last_chrom_, rec_->pos + 1)) continue;
-      if (vcf_parse(&line, hdr_.get(), rec_.get()) < 0 || rec_->errcode) {
-        release();
-        broken();
-      }
+      if (vcf_parse(&line, hdr_.get(), rec_.get()) < 0 || rec_->errcode) broken();
       take(name, sites);
     }
-    release();
     if (status < -1) broken();
   }
 
@@ -152,7 +151,8 @@ class vcf_reader {
     else if (hts_get_format(fp_.get())->compression == bgzf)
       tbx.reset(tbx_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL));
     if (!idx && !tbx) return false;
-    kstring_t line = KS_INITIALIZE;
+    line_buffer buffer;
+    kstring_t& line = buffer.text;
     for (const genomic_region& region : regions) {
       const char* chrom = region.chrom.c_str();
       const int tid = is_bcf ? bcf_hdr_name2id(hdr_.get(), chrom) : tbx_name2id(tbx.get(), chrom);
@@ -164,14 +164,11 @@ class vcf_reader {
         const int status = is_bcf ? bcf_itr_next(fp_.get(), itr.get(), rec_.get())
                                   : tbx_itr_next(fp_.get(), tbx.get(), itr.get(), &line);
         if (status == -1) break;
-        if (status < -1 || (!is_bcf && vcf_parse1(&line, hdr_.get(), rec_.get()) < 0) || rec_->errcode) {
-          ks_free(&line);
+        if (status < -1 || (!is_bcf && vcf_parse1(&line, hdr_.get(), rec_.get()) < 0) || rec_->errcode)
           broken();
-        }
         consider(sites);
       }
     }
-    ks_free(&line);
     return true;
   }
 
