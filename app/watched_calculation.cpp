@@ -4,9 +4,16 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -58,6 +65,34 @@ class input_hold : public QObject {
   QWidget* open_;
 };
 
+// The run's thread tells the window's thread that it has ended through an event descriptor, not
+// through Qt's cross-thread event queue: the descriptor is a handover that the thread sanitizer
+// sees, so the result the run leaves behind is seen to be complete before the window reads it.
+class end_signal {
+ public:
+  end_signal() : fd_(::eventfd(0, EFD_CLOEXEC)) {
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  }
+  ~end_signal() { ::close(fd_); }
+  end_signal(const end_signal&) = delete;
+  end_signal& operator=(const end_signal&) = delete;
+
+  int fd() const { return fd_; }
+  void raise() const {
+    const std::uint64_t one = 1;
+    while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  }
+  void take() const {
+    std::uint64_t count = 0;
+    while (::read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 // The run goes to a thread of its own rather than pumping events from the progress function: an
@@ -88,6 +123,12 @@ watched_result run_watched_calculation(risk_request request, QWidget* window, in
 
   const input_hold hold(&dialog);
   QEventLoop wait;
+  const end_signal ended;
+  QSocketNotifier end_notifier(ended.fd(), QSocketNotifier::Read);
+  QObject::connect(&end_notifier, &QSocketNotifier::activated, &wait, [&] {
+    ended.take();
+    wait.quit();
+  });
   watched_result result;
   {
     const std::jthread run([&] {
@@ -98,7 +139,7 @@ watched_result run_watched_calculation(risk_request request, QWidget* window, in
       } catch (...) {
         result.failure = std::current_exception();
       }
-      QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+      ended.raise();
     });
     wait.exec();
   }
