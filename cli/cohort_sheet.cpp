@@ -3,11 +3,10 @@
 #include <map>
 #include <optional>
 
+#include "input/genotype_records.h"
 #include "text/cp932.h"
 
 namespace {
-
-constexpr std::uint8_t unknown_code = 3;
 
 // How the codes of a site become the data file's: kept, mirrored (0 <-> 2), or not possible.
 enum class allele_match { same, swapped, none };

@@ -79,6 +79,9 @@ struct estimate_set {
   // Threads of each EM step: 0 lets a large run use two; a caller that already runs several
   // calculations side by side gives 1.
   int engine_threads = 0;
+  // Bytes the diplotypes of the run may take (lists, classes and the EM kernel's lists); 0: half
+  // the physical memory (default_memory_limit).
+  std::int64_t memory_limit = 0;
   progress_function progress;  // none: the run is not watched
 
   // Tells `progress` how far the run is; throws run_cancelled when it says stop. Consulted between
@@ -86,9 +89,6 @@ struct estimate_set {
   void report_progress(run_stage stage, int step) const {
     if (progress && !progress(stage, step)) throw run_cancelled();
   }
-  // Bytes the diplotypes of the run may take (lists, classes and the EM kernel's lists); 0: half
-  // the physical memory (default_memory_limit).
-  std::int64_t memory_limit = 0;
 
   // The diplotype list of pack p.
   std::span<const diplotype> combi_of(std::size_t p) const {

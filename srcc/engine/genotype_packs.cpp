@@ -27,9 +27,6 @@ constexpr std::array<std::array<allele_choice, 4>, 4> choices_of_code{{
 }};
 constexpr std::array<int, 4> number_of_choices{1, 2, 1, 4};
 
-constexpr std::uint8_t code_heterozygous = 1;
-constexpr std::uint8_t code_unknown = 3;
-
 // A subject's code row packed 2 bits per locus (first locus highest), with its counts of
 // heterozygous and unknown loci. Two rows are equal exactly when their keys are.
 struct genotype_key {
@@ -42,14 +39,14 @@ genotype_key key_of(std::span<const locus_code> row, int subject) {
   genotype_key g;
   for (std::size_t k = 0; k < row.size(); ++k) {
     const std::uint8_t code = row[k].allele_code;
-    if (code > code_unknown)
+    if (code > unknown_code)
       throw estimation_error(estimation_fault::code_out_of_range,
                              c_format("subject %d: code %d at locus %d", subject, code,
                                       static_cast<int>(k) + 1),
                              subject);
     g.key = (g.key << 2) | code;
-    g.het += code == code_heterozygous;
-    g.unknown += code == code_unknown;
+    g.het += code == heterozygous_code;
+    g.unknown += code == unknown_code;
   }
   return g;
 }
@@ -124,11 +121,11 @@ std::int64_t locus_combiD(int flg, int nzai, std::span<const locus_code> locust0
   const std::span<const locus_code> codes = locust0l.first(static_cast<std::size_t>(nzai));
   int het = 0, unknown = 0;
   for (const locus_code c : codes) {
-    if (c.allele_code > code_unknown)
+    if (c.allele_code > unknown_code)
       throw estimation_error(estimation_fault::code_out_of_range,
                              c_format("code %d", c.allele_code));
-    het += c.allele_code == code_heterozygous;
-    unknown += c.allele_code == code_unknown;
+    het += c.allele_code == heterozygous_code;
+    unknown += c.allele_code == unknown_code;
   }
   if (flg == 0) return ordered_count(het, unknown);
   const std::size_t before = locustD->size();

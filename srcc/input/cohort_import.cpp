@@ -6,11 +6,11 @@
 #include "base/c_format.h"
 #include "base/errors.h"
 #include "input/data_file_lines.h"
+#include "input/genotype_records.h"
 #include "text/cp932.h"
 
 namespace {
 
-constexpr std::uint8_t unknown_code = 3;
 constexpr char unknown_phenotype[] = "9";  // the data file reads any value but 0 and 1 as unknown
 
 std::size_t unknown_loci(const cohort_genotypes& cohort, std::size_t sample) {

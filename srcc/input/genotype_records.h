@@ -15,6 +15,8 @@
 struct locus_code {
   std::uint8_t allele_code = 0;
 };
+inline constexpr std::uint8_t heterozygous_code = 1;
+inline constexpr std::uint8_t unknown_code = 3;
 
 struct locus_data {
   // [0] the allele named first on the locus line, [1] the second; a one-allele locus holds its

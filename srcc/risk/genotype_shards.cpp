@@ -6,13 +6,6 @@
 
 #include "engine/genotype_packs.h"
 
-namespace {
-
-constexpr std::uint8_t heterozygous_code = 1;
-constexpr std::uint8_t unknown_code = 3;
-
-}  // namespace
-
 std::int64_t genotype_work(std::span<const std::uint8_t> genotype, std::int32_t subjects) {
   int het = 0, unknown = 0;
   for (const std::uint8_t code : genotype) {
