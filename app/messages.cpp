@@ -105,7 +105,7 @@ QString describe(std::exception_ptr failure) {
   } catch (const output_error& error) {
     return describe(error);
   } catch (const std::bad_alloc&) {
-    return out_of_memory();
+    return QStringLiteral("メモリが足りないため計算できませんでした。");
   } catch (const std::exception& error) {
     return QStringLiteral("予期しないエラーが発生しました（%1）。").arg(QString::fromLocal8Bit(error.what()));
   } catch (...) {
@@ -137,8 +137,6 @@ QString locus_tip(const QString& name, const QString& first_allele, const QStrin
 QString calculation_failed(const QString& reason) {
   return QStringLiteral("リスクを算出できませんでした。\n") + reason;
 }
-
-QString out_of_memory() { return QStringLiteral("メモリが足りないため計算できませんでした。"); }
 
 QString genotype_code_out_of_range(int locus, const QString& text) {
   return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。先頭の数字は 0～3 です。")

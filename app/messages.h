@@ -32,7 +32,6 @@ QString locus_tip(const QString& name, const QString& first_allele, const QStrin
 
 // The risk action.
 QString calculation_failed(const QString& reason);
-QString out_of_memory();
 QString genotype_code_out_of_range(int locus, const QString& text);
 QString estimates_not_written(const output_error& error);
 
