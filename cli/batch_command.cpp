@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/machine.h"
 #include "batch_table.h"
 #include "cohort_sheet.h"
 #include "commands.h"
@@ -235,7 +235,7 @@ int run_batch(const batch_options& o) {
     if (phenotypes->empty()) throw std::runtime_error(no_phenotypes(o.control_file));
     if (!o.samples.empty()) part.sheet_bytes = read_input_bytes(o.samples);
     if (part.shards > 0) part.samples_digest = patients_digest(o, part.sheet_bytes);
-    part.jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    part.jobs = o.jobs > 0 ? o.jobs : available_cores();
 
     std::vector<std::string> names;
     for (const phenotype_request& p : *phenotypes) names.push_back(p.name);
@@ -281,7 +281,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--out", options->out,
                   "Results table to write (UTF-8 TSV) instead of stdout; with several phenotypes a "
                   "pattern holding {phenotype}, e.g. results/{phenotype}.tsv");
-  cmd->add_option("--jobs", options->jobs, "Threads in all (default: all cores)")
+  cmd->add_option("--jobs", options->jobs, "Threads in all (default: every core the process may run on)")
       ->check(CLI::Range(1u, 1024u));
   add_memory_limit_option(cmd, options->memory_limit);
   cmd->add_option("--texts-dir", options->texts_dir,
