@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "input/cohort_import.h"
+#include "risk/haplotype_scan.h"
 #include "sample_sheet.h"
 #include "shard_table.h"
 
@@ -69,3 +70,10 @@ std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects
                            const import_options& options);
 // The closing line of an import.
 std::string import_written(const std::string& file, std::size_t loci, std::size_t subjects);
+
+// A scan refused: the data file lacks affected or unaffected subjects.
+std::string describe_no_contrast(const std::string& data_file, const no_phenotype_contrast& e);
+// The closing lines of a scan: what was tested and the strongest row (its haplotype as bit
+// pattern and alleles, UTF-8, and its model word), or that no haplotype was frequent enough.
+std::string scan_summary(const scan_result& scan, double min_frequency, const std::string& pattern,
+                         const std::string& alleles, const std::string& model, std::size_t failed);

@@ -25,6 +25,17 @@ TEXTS = [
     # risk text (keyed-in subject)
     ("risk_line", "遺伝子型が指定された検体の発症確率 = %6.4f (%2d%%信頼区間 : %6.4f - %6.4f)\r\n"),
     ("breakdown_head", "\r\n発症確率内訳\r\n  発症確率  ディプロタイプ形頻度  ディプロタイプ形\r\n"),
+    # scan text (haplotype scan with likelihood-ratio tests)
+    ("scan_title", "\r\nハプロタイプ走査の結果（尤度比検定）\r\n"),
+    ("scan_subjects", "  罹患 %d 人、非罹患 %d 人（遺伝子型を指定された検体は含まない）\r\n"),
+    ("scan_common_penetrance", "  全員に共通の発症確率 = %6.4f（関連なしのモデル）\r\n"),
+    ("scan_candidates", "  候補ハプロタイプ %d 個（頻度 %6.4f 以上）、検定 %d 件（補正p値はボンフェローニ法）\r\n"),
+    ("scan_header", "   順位    頻度  遺伝形式       統計量 自由度        p値    補正p値  ハプロタイプ\r\n"),
+    ("scan_failed_row", "%7d %7.4f  %-12s 推定できませんでした  %s\r\n"),
+    ("scan_mode_dominant", "優性"),
+    ("scan_mode_recessive", "劣性"),
+    ("scan_mode_genotype", "遺伝子型依存"),
+    ("scan_strongest", "\r\n最も関連の強いハプロタイプ（順位 1）\r\n"),
     # estimates output file
     ("out_description", "# 説明文\n"),
     ("out_comment", "# コメント行\n"),

@@ -161,3 +161,13 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   outcome.record.progress = nullptr;
   return outcome;
 }
+
+genotype_data read_population(const std::string& data_file, estimate_set& record) {
+  std::int32_t loci = 0, subjects = 0;
+  read_dat(data_file, loci, subjects);
+  check_counts(data_file, loci, subjects);
+  genotype_data population;
+  population.allocate(loci, subjects + 1);
+  set_dat(data_file, population, record);
+  return population;
+}

@@ -40,3 +40,8 @@ struct risk_outcome {
 // one per locus, each 0..3 (estimation_error code_out_of_range). Neither a failed estimates file
 // nor a failed trace file is thrown: see estimates_error and trace_error.
 risk_outcome run_risk_calculation(const risk_request& request);
+
+// The data file's population as a run reads it (counts checked against the file first), subject
+// slot 0 left empty for a keyed-in genotype, and its mode and target into `record`. Throws
+// input_error as run_risk_calculation does.
+genotype_data read_population(const std::string& data_file, estimate_set& record);

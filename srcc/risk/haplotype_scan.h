@@ -1,0 +1,73 @@
+// Which haplotype carries the risk: every haplotype of the loci frequent enough is taken in turn
+// as a fully specified target, its penetrances are estimated under each inheritance model asked
+// for, and each fit is tested by its likelihood ratio against one penetrance for everybody.
+// The population is the data file's subjects alone: a scan has no keyed-in genotype.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "base/estimation_records.h"
+#include "input/genotype_records.h"
+
+struct scan_settings {
+  std::vector<std::int32_t> modes;  // mode_dominant, mode_recessive, mode_genotype: row order
+  double min_frequency = 0.01;      // candidates: frequency at least this, in (0, 0.5]
+  unsigned jobs = 1;                // rows estimated side by side; 0 is taken as 1
+};
+
+// The model with one penetrance for everybody: the frequency-only fit of the genotypes and the
+// case share. Its haplotypes are those of the run, by decreasing frequency.
+struct scan_null {
+  double log10_likelihood = 0.0;
+  double case_share = 0.0;  // affected / (affected + unaffected)
+  int affected = 0, unaffected = 0;
+  int em_steps = 0;
+  std::vector<std::uint32_t> haplotype;
+  std::vector<double> frequency;
+};
+
+struct scan_row {
+  std::uint32_t haplotype = 0;  // the target's bit pattern, no locus masked
+  double frequency = 0.0;       // from the genotypes alone (scan_null)
+  std::int32_t mode = 0;
+  std::exception_ptr failure;   // set when the row could not be estimated; then only the above
+  std::array<double, 3> penetrance{};
+  std::array<std::array<double, 2>, 3> penetrance_ci{};  // as estimate_set::penetrance_ci
+  double log10_likelihood = 0.0;
+  double statistic = 0.0;  // 2 ln(L / L0), never negative
+  int df = 0;              // penetrance classes of the model minus one
+  double p_value = 1.0;
+  double adjusted_p = 1.0;  // Bonferroni over all rows of the scan, at most 1
+  int em_steps = 0;
+};
+
+struct scan_result {
+  scan_null null;
+  int candidates = 0;
+  // By p-value ascending; equal p by statistic descending, then candidate (most frequent first)
+  // and model in the order asked; failed rows last, in that same order.
+  std::vector<scan_row> rows;
+};
+
+// A population without affected or without unaffected subjects: there is nothing to test.
+class no_phenotype_contrast : public std::runtime_error {
+ public:
+  no_phenotype_contrast(int affected, int unaffected);
+  int affected() const { return affected_; }
+  int unaffected() const { return unaffected_; }
+
+ private:
+  int affected_, unaffected_;
+};
+
+// The data file's subjects of `population` (slot 0, the keyed-in slot, left out).
+genotype_data without_keyin_slot(const genotype_data& population);
+
+// Scans `subjects` (every slot a subject of the data file; pack_index is written). Throws
+// no_phenotype_contrast, std::invalid_argument for settings outside their ranges, and what
+// calc_pre throws; a row whose estimation fails carries its failure instead.
+scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settings);

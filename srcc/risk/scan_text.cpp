@@ -1,0 +1,61 @@
+#include "risk/scan_text.h"
+
+#include <cstddef>
+
+#include "base/c_format.h"
+#include "risk/result_texts.h"
+#include "text/jp_texts.h"
+
+namespace {
+
+// The strongest row's penetrance section, worded by print_penetrances as for a run's target.
+void append_penetrances(const scan_row& row, const genotype_data& subjects, std::string& out) {
+  estimate_set table;
+  table.mode = row.mode;
+  table.target_haplotype = row.haplotype;
+  table.penetrance = row.penetrance;
+  table.penetrance_ci = row.penetrance_ci;
+  table.result = &out;
+  print_penetrances(table, subjects);
+}
+
+}  // namespace
+
+const char* scan_mode_name(std::int32_t mode) {
+  switch (mode) {
+    case mode_dominant: return jp::scan_mode_dominant;
+    case mode_recessive: return jp::scan_mode_recessive;
+    case mode_genotype: return jp::scan_mode_genotype;
+    default: return "";
+  }
+}
+
+std::string scan_text(const scan_result& scan, const genotype_data& subjects, double min_frequency) {
+  std::string out;
+  append_format(out, jp::loci_count_line, static_cast<int>(subjects.Number_of_Loci));
+  append_format(out, jp::subject_count_line, static_cast<int>(subjects.Number_of_Subjects));
+  out += jp::scan_title;
+  append_format(out, jp::scan_subjects, scan.null.affected, scan.null.unaffected);
+  append_format(out, jp::scan_common_penetrance, scan.null.case_share);
+  append_format(out, jp::scan_candidates, scan.candidates, min_frequency,
+                static_cast<int>(scan.rows.size()));
+  out += jp::scan_header;
+  const estimate_set no_run;
+  for (std::size_t r = 0; r < scan.rows.size(); ++r) {
+    const scan_row& row = scan.rows[r];
+    const std::string haplotype = sprint_haplotype(row.haplotype, no_run, subjects);
+    const int rank = static_cast<int>(r) + 1;
+    if (row.failure)
+      append_format(out, jp::scan_failed_row, rank, row.frequency, scan_mode_name(row.mode),
+                    haplotype.c_str());
+    else
+      append_format(out, "%7d %7.4f  %-12s %8.3f %6d %10.3e %10.3e  %s\r\n", rank, row.frequency,
+                    scan_mode_name(row.mode), row.statistic, row.df, row.p_value, row.adjusted_p,
+                    haplotype.c_str());
+  }
+  if (!scan.rows.empty() && !scan.rows.front().failure) {
+    out += jp::scan_strongest;
+    append_penetrances(scan.rows.front(), subjects, out);
+  }
+  return out;
+}

@@ -1,0 +1,15 @@
+// The Japanese text of a haplotype scan, in the form of the population text: counts, the tests as
+// a ranked table, and the strongest row's penetrances as the population text words them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "input/genotype_records.h"
+#include "risk/haplotype_scan.h"
+
+// cp932 with CR LF line ends. `subjects` are the scanned subjects (their loci name the alleles).
+std::string scan_text(const scan_result& scan, const genotype_data& subjects, double min_frequency);
+
+// The inheritance model of `mode` in Japanese (cp932): 優性, 劣性, 遺伝子型依存.
+const char* scan_mode_name(std::int32_t mode);
