@@ -37,6 +37,7 @@ struct scan_options {
   unsigned jobs = 0;
   std::string out;
   std::string texts;
+  std::int64_t memory_limit = 0;
 };
 
 std::vector<std::int32_t> modes_of(const std::string& model, std::int32_t file_mode) {
@@ -62,6 +63,7 @@ int scan(const scan_options& o) {
     settings.modes = modes_of(o.model, file_record.mode);
     settings.min_frequency = o.min_frequency;
     settings.jobs = o.jobs > 0 ? o.jobs : available_cores();
+    settings.memory_limit = o.memory_limit;
     const scan_result result = scan_haplotypes(subjects, settings);
 
     std::vector<std::string> status;
@@ -134,6 +136,7 @@ void add_scan_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--out", options->out, "Results table to write (UTF-8 TSV) instead of stdout");
   cmd->add_option("--texts", options->texts,
                   "Also write the results as a Japanese text (code page 932, CR LF)");
+  add_memory_limit_option(cmd, options->memory_limit);
   data->excludes(control)->excludes(phenotype);
   control->needs(phenotype);
   phenotype->needs(control);
@@ -153,6 +156,8 @@ void add_scan_command(CLI::App& app, int& exit_status) {
       "most 1). Rows are sorted by p-value; equal p-values by statistic, largest first, then by\n"
       "candidate (most frequent first) and model (DOMINANT, RECESSIVE, GENOTYPE). A row whose\n"
       "estimation fails says why in its status and comes last.\n"
+      "--memory-limit holds the whole scan: the packs and one copy per row estimated at a time,\n"
+      "so fewer rows run side by side than --jobs where it holds no more.\n"
       "No estimates file is written.\n"
       "Exit status: 0 success, 1 no code page 932 converter, 2 usage error, 3 data, estimation or\n"
       "output error, or a failed row (the table is written all the same).");

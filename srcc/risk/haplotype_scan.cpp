@@ -93,15 +93,24 @@ void estimate_row(const estimate_set& packs, double null_likelihood, scan_row& r
   }
 }
 
-// Estimates every row on `jobs` threads; each row is written by the thread that took it only.
-void estimate_rows(const estimate_set& packs, double null_likelihood, unsigned jobs,
+// How many rows may be estimated at a time: each holds a copy of the packs' lists and classes
+// and a kernel, counted as a run counts its diplotypes, beside the packs themselves.
+std::size_t rows_side_by_side(const estimate_set& packs, unsigned jobs, std::int64_t memory_limit) {
+  std::int64_t pairs = 0;
+  for (const genotype_pack& pack : packs.geno_info) pairs += pack.number_of_combi;
+  const std::int64_t runs = diplotype_limit(memory_limit) / std::max<std::int64_t>(pairs, 1);
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(runs - 1, 1, std::max(jobs, 1u)));
+}
+
+// Estimates every row on `threads` threads; each row is written by the thread that took it only.
+void estimate_rows(const estimate_set& packs, double null_likelihood, std::size_t threads,
                    std::vector<scan_row>& rows) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t r = next++; r < rows.size(); r = next++)
       estimate_row(packs, null_likelihood, rows[r]);
   };
-  const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), rows.size());
+  threads = std::min(threads, rows.size());
   std::vector<std::jthread> workers;
   for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
   work();
@@ -150,9 +159,12 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   // The packs, diplotypes and haplotypes do not depend on the target: enumerated once, copied
   // into each row's record.
   estimate_set packs;
-  // Rows side by side already use the cores: each then runs its steps on one thread.
-  packs.engine_threads = settings.jobs > 1 ? 1 : 0;
+  packs.memory_limit = settings.memory_limit;
   calc_pre(subjects, packs);
+  const std::size_t threads = rows_side_by_side(packs, settings.jobs, settings.memory_limit);
+  // Rows side by side already use the cores, and one job is one thread in all: each row then
+  // runs its steps on one thread. One row at a time on more cores may give a large run two.
+  packs.engine_threads = threads > 1 || settings.jobs <= 1 ? 1 : 0;
 
   scan_result result;
   result.null = fit_null(packs, affected, unaffected);
@@ -168,7 +180,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
       rows.push_back(std::move(row));
     }
   }
-  estimate_rows(packs, result.null.log10_likelihood, settings.jobs, rows);
+  estimate_rows(packs, result.null.log10_likelihood, threads, rows);
 
   const auto tests = static_cast<double>(rows.size());
   for (scan_row& row : rows)

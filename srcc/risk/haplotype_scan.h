@@ -16,7 +16,11 @@
 struct scan_settings {
   std::vector<std::int32_t> modes;  // mode_dominant, mode_recessive, mode_genotype: row order
   double min_frequency = 0.01;      // candidates: frequency at least this, in (0, 0.5]
-  unsigned jobs = 1;                // rows estimated side by side; 0 is taken as 1
+  unsigned jobs = 1;                // threads in all; 0 is taken as 1
+  // Bytes the whole scan's diplotypes may take (0: as estimate_set::memory_limit): the packs,
+  // and one copy with its kernel per row estimated at a time, so fewer rows run side by side
+  // than `jobs` when the limit holds no more.
+  std::int64_t memory_limit = 0;
 };
 
 // The model with one penetrance for everybody: the frequency-only fit of the genotypes and the

@@ -48,3 +48,6 @@ velmora_cli_case(scan_missing_data_file EXIT 3 ARGS scan --data missing.txt STDE
 velmora_cli_case(scan_unwritable_out EXIT 3
   ARGS scan --data ${scan_nat2} --out no/such/folder/scan.tsv --texts scan.txt
   STDERR "cannot write" EXISTS scan.txt)
+velmora_cli_case(scan_memory_limit_refusal EXIT 3
+  ARGS scan --data ${scan_nat2} --memory-limit 1 --out scan.tsv
+  STDERR "too ambiguous: the run would hold " MISSING scan.tsv)
