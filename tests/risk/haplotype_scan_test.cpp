@@ -43,10 +43,11 @@ std::uint32_t pattern_bits(const std::string& pattern) {
   return bits;
 }
 
-// The cohort as a data file (its target line as generated, or `target` instead), read back as a
-// scan reads it: the file's subjects alone.
+// The cohort as a data file, read back as a scan reads it: the file's subjects alone. The file
+// is named after the test too, since the tests may run side by side.
 genotype_data read_back(const cohort& c, const std::string& name, estimate_set& record) {
-  const std::string path = (std::filesystem::path(testing::TempDir()) / name).string();
+  const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string path = (std::filesystem::path(testing::TempDir()) / (test + "_" + name)).string();
   std::ofstream(path, std::ios::binary) << format_cohort(c);
   return without_keyin_slot(read_population(path, record));
 }
