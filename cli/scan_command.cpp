@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "base/machine.h"
 #include "command_files.h"
 #include "commands.h"
@@ -22,6 +22,8 @@
 #include "scan_table.h"
 #include "text/cp932.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
 #include "risk/haplotype_scan.h"
+
+using namespace velmora;
 
 inline genotype_data two_locus_subjects() {
   genotype_data subjects;

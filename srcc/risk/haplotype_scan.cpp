@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/c_format.h"
+#include "base/failures.h"
 #include "engine/em_estimation.h"
 #include "engine/em_kernel.h"
 #include "engine/genotype_packs.h"
@@ -25,6 +26,8 @@
 #include "engine/penetrance_interval.h"
 #include "numeric/chi_square.h"
 #include "numeric/index_heap_sort.h"
+
+namespace velmora {
 
 namespace {
 
@@ -194,3 +197,5 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   result.rows = std::move(rows);
   return result;
 }
+
+}  // namespace velmora

@@ -10,8 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 struct scan_settings {
   std::vector<std::int32_t> modes;  // mode_dominant, mode_recessive, mode_genotype: row order
@@ -75,3 +77,5 @@ genotype_data without_keyin_slot(const genotype_data& population);
 // no_phenotype_contrast, std::invalid_argument for settings outside their ranges, and what
 // calc_pre throws; a row whose estimation fails carries its failure instead.
 scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settings);
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 #include "input/genotype_file.h"
 #include "text/text_file.h"
 
+namespace velmora {
+
 namespace {
 
 // A read takes at most 79 bytes of a line (80-byte buffer), so a longer line counts as several.
@@ -171,3 +173,5 @@ genotype_data read_population(const std::string& data_file, estimate_set& record
   set_dat(data_file, population, record);
   return population;
 }
+
+}  // namespace velmora

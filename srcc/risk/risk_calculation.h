@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/faults.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 struct risk_request {
   std::string data_file;               // cp932 path, as the control table gives it
@@ -45,3 +47,5 @@ risk_outcome run_risk_calculation(const risk_request& request);
 // slot 0 left empty for a keyed-in genotype, and its mode and target into `record`. Throws
 // input_error as run_risk_calculation does.
 genotype_data read_population(const std::string& data_file, estimate_set& record);
+
+}  // namespace velmora

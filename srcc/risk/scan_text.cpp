@@ -6,6 +6,8 @@
 #include "risk/result_texts.h"
 #include "text/jp_texts.h"
 
+namespace velmora {
+
 namespace {
 
 // The strongest row's penetrance section, worded by print_penetrances as for a run's target.
@@ -59,3 +61,5 @@ std::string scan_text(const scan_result& scan, const genotype_data& subjects, do
   }
   return out;
 }
+
+}  // namespace velmora

@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
 #include "risk/haplotype_scan.h"
+
+namespace velmora {
 
 // cp932 with CR LF line ends. `subjects` are the scanned subjects (their loci name the alleles).
 std::string scan_text(const scan_result& scan, const genotype_data& subjects, double min_frequency);
 
 // The inheritance model of `mode` in Japanese (cp932): 優性, 劣性, 遺伝子型依存.
 const char* scan_mode_name(std::int32_t mode);
+
+}  // namespace velmora

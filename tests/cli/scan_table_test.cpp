@@ -8,6 +8,8 @@
 
 #include "scan_rows.h"
 
+using namespace velmora;
+
 namespace {
 
 TEST(ScanTable, ColumnsOfEstimatedAndFailedRows) {

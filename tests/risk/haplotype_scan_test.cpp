@@ -23,6 +23,8 @@
 #include "input/genotype_file.h"
 #include "risk/risk_calculation.h"
 
+using namespace velmora;
+
 namespace {
 
 // 5 loci, 600 subjects, 8 founder haplotypes; the second founder raises the penetrance from

@@ -9,6 +9,8 @@
 #include "scan_rows.h"
 #include "sjis_text.h"
 
+using namespace velmora;
+
 namespace {
 
 TEST(ScanText, TableFailedRowAndStrongestPenetrances) {
