@@ -27,7 +27,7 @@ TEXTS = [
     ("breakdown_head", "\r\n発症確率内訳\r\n  発症確率  ディプロタイプ形頻度  ディプロタイプ形\r\n"),
     # scan text (haplotype scan with likelihood-ratio tests)
     ("scan_title", "\r\nハプロタイプ走査の結果（尤度比検定）\r\n"),
-    ("scan_subjects", "  罹患 %d 人、非罹患 %d 人（遺伝子型を指定された検体は含まない）\r\n"),
+    ("scan_subjects", "  発症 %d 人、非発症 %d 人（遺伝子型を指定された検体は含まない）\r\n"),
     ("scan_common_penetrance", "  全員に共通の発症確率 = %6.4f（関連なしのモデル）\r\n"),
     ("scan_candidates", "  候補ハプロタイプ %d 個（頻度 %6.4f 以上）、検定 %d 件（補正p値はボンフェローニ法）\r\n"),
     ("scan_header", "   順位    頻度  遺伝形式       統計量 自由度        p値    補正p値  ハプロタイプ\r\n"),
