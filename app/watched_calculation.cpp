@@ -5,11 +5,11 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QPromise>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <utility>
+#include <thread>
 
 #include "messages.h"
 
@@ -73,10 +73,11 @@ watched_result calculate(const risk_request& request) {
 
 }  // namespace
 
-// The run goes to a worker thread rather than pumping events from the progress function: an EM
-// step of a large cohort can take long enough to freeze the window, and a run that is never
-// re-entered from the window's events needs no guard in the library. A nested event loop waits for
-// its future, so that the caller sees one plain call.
+// The run goes to a thread of its own rather than pumping events from the progress function: an
+// EM step of a large cohort can take long enough to freeze the window, and a run that is never
+// re-entered from the window's events needs no guard in the library. The thread hands its result
+// over through a future; a nested event loop waits for it, so that the caller sees one plain call,
+// and the thread is joined before the result is taken.
 watched_result run_watched_calculation(risk_request request, QWidget* window, int dialog_delay_ms) {
   progress_state state;
   request.progress = [&state](run_stage stage, int step) {
@@ -101,11 +102,19 @@ watched_result run_watched_calculation(risk_request request, QWidget* window, in
 
   const input_hold hold(&dialog);
   QEventLoop wait;
-  QFutureWatcher<watched_result> run;
-  QObject::connect(&run, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
-  run.setFuture(QtConcurrent::run(calculate, std::move(request)));
-  wait.exec();
-  return run.future().takeResult();
+  QPromise<watched_result> promise;
+  QFutureWatcher<watched_result> watcher;
+  QObject::connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+  watcher.setFuture(promise.future());
+  promise.start();
+  {
+    const std::jthread run([&promise, &request] {
+      promise.addResult(calculate(request));
+      promise.finish();
+    });
+    wait.exec();
+  }
+  return watcher.future().takeResult();
 }
 
 }  // namespace WFA
