@@ -2,6 +2,8 @@
 
 #include "base/c_format.h"
 
+using namespace velmora;
+
 std::string batch_summary(const std::string& scope, std::size_t samples, std::size_t genotypes,
                           std::size_t bad, std::size_t failed) {
   return scope + c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",

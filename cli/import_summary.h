@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "input/cohort_import.h"
+#include "cohort/cohort_import.h"
+
+using namespace velmora;
 
 // Samples read, kept and left out, the phenotype counts, each locus's missing rate and allele
 // frequencies (`loci`, from summarize_loci), warnings for monomorphic loci and for high missing

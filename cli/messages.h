@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
 #include "command_error.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 // "FILE, line N: what is wrong" (no line for faults of the whole file); an import error also
 // names the site and the sample.

@@ -2,6 +2,8 @@
 
 #include "base/c_format.h"
 
+using namespace velmora;
+
 std::string progress_bar(std::size_t done, std::size_t total) {
   constexpr std::size_t width = 30;
   const std::size_t filled = total == 0 ? width : done * width / total;

@@ -9,6 +9,8 @@
 #include "text/field_splitter.h"
 #include "text/table_text.h"
 
+using namespace velmora;
+
 namespace {
 
 struct locus_column {

@@ -7,6 +7,8 @@
 #include "base/c_format.h"
 #include "messages.h"
 
+using namespace velmora;
+
 namespace {
 
 constexpr std::string_view format_version = "1";

@@ -2,6 +2,8 @@
 
 #include "base/c_format.h"
 
+using namespace velmora;
+
 namespace {
 
 std::string one_cell(std::string text) {

@@ -22,6 +22,8 @@
 #include "link_label.h"
 #include "text/cp932.h"
 
+using namespace velmora;
+
 namespace WFA::fixture {
 
 inline std::string cp932(const char* utf8) { return utf8_to_cp932(utf8); }
