@@ -19,7 +19,9 @@
 #include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 #include "risk/scan_text.h"
+#include "scan_summary.h"
 #include "scan_table.h"
+#include "status_cells.h"
 #include "text/cp932.h"
 #include "text/text_file.h"
 

@@ -1,0 +1,27 @@
+#include "scan_summary.h"
+
+#include "base/c_format.h"
+#include "messages.h"
+
+std::string describe_no_contrast(const std::string& data_file, const no_phenotype_contrast& e) {
+  return terminal_text(data_file) +
+         c_format(": a scan compares affected (phenotype 1) and unaffected (phenotype 0) subjects; "
+                  "the file has %d affected and %d unaffected, so there is nothing to test",
+                  e.affected(), e.unaffected());
+}
+
+std::string scan_summary(const scan_result& scan, double min_frequency, const std::string& pattern,
+                         const std::string& alleles, const std::string& model, std::size_t failed) {
+  std::string text = c_format(
+      "scan: %d affected, %d unaffected subjects; %d candidate haplotypes (frequency >= %g), "
+      "%zu tests, %zu failed\n",
+      scan.null.affected, scan.null.unaffected, scan.candidates, min_frequency, scan.rows.size(),
+      failed);
+  if (scan.rows.empty())
+    return text + "no haplotype is that frequent: nothing was tested (a lower --min-frequency takes more)\n";
+  const scan_row& top = scan.rows.front();
+  if (top.failure) return text + "no test could be computed\n";
+  return text + c_format("strongest: %s (%s) %s, statistic %.3f, df %d, p %.3g, adjusted p %.3g\n",
+                         pattern.c_str(), alleles.c_str(), model.c_str(), top.statistic, top.df,
+                         top.p_value, top.adjusted_p);
+}

@@ -1,0 +1,16 @@
+// What a scan tells on standard error: its refusal of a data file without affected or unaffected
+// subjects, and its closing lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "risk/haplotype_scan.h"
+
+using namespace velmora;
+
+std::string describe_no_contrast(const std::string& data_file, const no_phenotype_contrast& e);
+// What was tested and the strongest row (its haplotype as bit pattern and alleles, UTF-8, and
+// its model word), or that no haplotype was frequent enough.
+std::string scan_summary(const scan_result& scan, double min_frequency, const std::string& pattern,
+                         const std::string& alleles, const std::string& model, std::size_t failed);
