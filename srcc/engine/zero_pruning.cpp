@@ -45,11 +45,12 @@ struct frequency_scan {
   bool bound_reached = false;
 };
 
-// Four entries at a time, without a branch: a step scans every frequency.
+// Two entries at a time (the width every x86-64 processor has), without a branch: a step scans
+// every frequency.
 frequency_scan scan_frequencies(std::span<const double> f, const double* bound) {
-  typedef double lanes_d __attribute__((vector_size(4 * sizeof(double))));
-  typedef std::int64_t lanes_i __attribute__((vector_size(4 * sizeof(std::int64_t))));
-  constexpr std::size_t lanes = 4;
+  typedef double lanes_d __attribute__((vector_size(2 * sizeof(double))));
+  typedef std::int64_t lanes_i __attribute__((vector_size(2 * sizeof(std::int64_t))));
+  constexpr std::size_t lanes = 2;
   lanes_i low{}, not_finite{}, reached{};
   std::size_t h = 0;
   for (; h + lanes <= f.size(); h += lanes) {
