@@ -6,10 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "base/estimation_records.h"
 #include "engine/genotype_packs.h"
 #include "engine/inheritance.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+using namespace velmora;
 
 struct test_subject {
   std::vector<std::uint8_t> codes;

@@ -7,6 +7,8 @@
 #include "engine/pack_arithmetic.h"
 #include "numeric/vector_division.h"
 
+namespace velmora {
+
 em_kernel::em_kernel(const estimate_set& table)
     : H_(static_cast<std::size_t>(table.number_of_haplotypes)), full_(make_pack_lists(table)) {
   std::size_t widest = 0;
@@ -76,3 +78,5 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
   if (likelihood_of_f != nullptr) *likelihood_of_f = total_likelihood;
   return t;
 }
+
+}  // namespace velmora

@@ -13,9 +13,11 @@
 #include <span>
 #include <vector>
 
-#include "base/estimation_records.h"
+#include "records/estimation_records.h"
 #include "engine/pack_lists.h"
 #include "engine/zero_pruning.h"
+
+namespace velmora {
 
 class em_kernel {
  public:
@@ -56,3 +58,5 @@ class em_kernel {
   std::vector<double> fs_, shares_;  // by position of the widest pack; fs_ +0.0 between packs
   std::size_t pairs_used_ = 0;
 };
+
+}  // namespace velmora

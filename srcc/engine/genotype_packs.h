@@ -8,8 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 // What a run holds for a pack of `pairs` diplotypes listing `haplotypes` distinct haplotypes: its
 // class array and the EM kernel's lists, and when it is the first pack of its genotype, the
@@ -65,3 +67,5 @@ std::int64_t distinct_diplotype_count(int het, int unknown);
 // index and returns their number through `n`. Patterns must lie in 0 .. 2^16 - 1.
 void set_in_Estimate(std::int32_t tot_combi, std::span<diplotype> locustD, std::int32_t& n,
                      std::vector<std::uint32_t>& haplotype);
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "numeric/vector_division.h"
 
+namespace velmora {
+
 namespace {
 
 // The loop of expect_pack. Every class sum receives w or +0.0, and adding +0.0 to a sum of
@@ -85,3 +87,5 @@ void add_pack_shares(const pack_view& pack, double t, double count, std::size_t 
     k += listed;
   }
 }
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 
 #include "engine/pack_lists.h"
 
+namespace velmora {
+
 // One pack of a pack_lists.
 struct pack_view {
   const std::uint32_t* pairs;
@@ -44,3 +46,5 @@ double pack_total(const double* fs, std::size_t number_of_haplotypes);
 // other haplotype below H receives (0 / T) count as well, as in the plain step.
 void add_pack_shares(const pack_view& pack, double t, double count, std::size_t H, double* fs,
                      double* shares, double* f_new);
+
+}  // namespace velmora

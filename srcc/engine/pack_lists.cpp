@@ -3,6 +3,8 @@
 #include <span>
 #include <stdexcept>
 
+namespace velmora {
+
 namespace {
 
 std::uint8_t q_kind_of(std::int32_t phenotype) {
@@ -84,3 +86,5 @@ pack_lists make_pack_lists(const estimate_set& table) {
   lists.pairs_used = lists.pairs.size();
   return lists;
 }
+
+}  // namespace velmora

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/estimation_records.h"
+#include "records/estimation_records.h"
+
+namespace velmora {
 
 // Which penetrance vector weights a pack's diplotypes (em_kernel::penetrance_vectors).
 inline constexpr std::uint8_t q_non_penetrance = 0;  // phenotype 0
@@ -53,3 +55,5 @@ inline constexpr std::size_t pack_list_bytes_per_haplotype = sizeof(std::uint32_
 // Throws std::invalid_argument for more than 2^16 haplotypes, an index out of range or a pack
 // without its class array.
 pack_lists make_pack_lists(const estimate_set& table);
+
+}  // namespace velmora

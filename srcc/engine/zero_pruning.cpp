@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace velmora {
+
 namespace {
 
 // Each haplotype gets a ceiling c, its frequency staying below 2^(c+1); a pair whose ceilings sum
@@ -199,3 +201,4 @@ void zero_pruning::drop_zero_pairs(const pack_lists& full, std::size_t p) {
   pack.haplotypes_end = pack.haplotypes_begin + kept_haplotypes;
 }
 
+}  // namespace velmora

@@ -12,6 +12,8 @@
 
 #include "engine/pack_lists.h"
 
+namespace velmora {
+
 class zero_pruning {
  public:
   // The lists to use for `f`: the pruned ones, rebuilt first when enough further haplotypes have
@@ -38,3 +40,5 @@ class zero_pruning {
   std::vector<int> pack_ceiling_;
   std::vector<std::uint32_t> remap_;
 };
+
+}  // namespace velmora

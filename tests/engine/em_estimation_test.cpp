@@ -15,6 +15,8 @@
 #include "engine/genotype_packs.h"
 #include "engine/inheritance.h"
 
+using namespace velmora;
+
 namespace {
 
 std::vector<double> uniform_start(estimate_set& es) {
