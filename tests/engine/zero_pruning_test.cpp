@@ -79,10 +79,12 @@ TEST(ZeroPruning, LeavesOutOnlyDiplotypesOfProductZero) {
   std::vector<double> f(H, 1.0 / static_cast<double>(H));
   EXPECT_EQ(&pruning.lists_for(full, f, true), &full) << "nothing low: the full lists";
 
-  // Three in five at +0.0, one in five tiny (their products underflow), the rest ordinary.
+  // Three in five at +0.0, one in five tiny (2^-500 to 2^-580: the products of two of them lie
+  // on both sides of the underflow), the rest ordinary.
+  std::uniform_int_distribution<int> tiny_order(500, 580);
   for (double& x : f) {
     const double u = unit(rng);
-    x = u < 0.6 ? 0.0 : u < 0.8 ? 1e-170 * unit(rng) : unit(rng);
+    x = u < 0.6 ? 0.0 : u < 0.8 ? std::ldexp(1.0 + unit(rng), -tiny_order(rng)) : unit(rng);
   }
   const std::size_t zeros = expect_pruned_exactly(full, pruning.lists_for(full, f, true), f);
   EXPECT_GT(zeros * 2, full.pairs.size());
