@@ -137,9 +137,6 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     risk_request request = phenotype.request;
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
-    // --jobs 1 is one thread in all (a cluster job given one core), not one calculation at a time
-    // whose steps may take a second thread.
-    if (part.jobs == 1) request.engine_threads = 1;
     request.memory_limit = o.memory_limit;
     const std::vector<std::string> choices =
         read_dat(request.data_file, request.expected_loci, request.expected_subjects);

@@ -44,7 +44,7 @@ double fit(estimate_set& table, bool intervals, int& steps) {
   alloc_diplotype_class(table);
   set_diplotype_class(table);
   table.number_of_parameters = trait_inheritance_model(table, table.mode);
-  em_kernel kernel(table, table.engine_threads);
+  em_kernel kernel(table);
   std::vector<double> f_old, f_new(static_cast<std::size_t>(table.number_of_haplotypes)), f_subject;
   Init_frequency(table, f_new, uniform_start);
   const double likelihood =
@@ -96,13 +96,35 @@ void estimate_row(const estimate_set& packs, double null_likelihood, scan_row& r
   }
 }
 
-// How many rows may be estimated at a time: each holds a copy of the packs' lists and classes
-// and a kernel, counted as a run counts its diplotypes, beside the packs themselves.
+// What one row holds: the bytes a run of these packs counts (pack_bytes of every pack: its
+// classes, the kernel's lists and, for the first pack of a genotype, the genotype's list), since
+// a row copies the packs' lists and classes and builds its own kernel.
+std::int64_t row_bytes(const estimate_set& packs) {
+  std::vector<std::size_t> listed_by(packs.haplotype.size(), 0);
+  std::size_t lists_end = 0;  // the lists of new genotypes follow all earlier ones
+  std::int64_t bytes = 0;
+  for (std::size_t p = 0; p < packs.geno_info.size(); ++p) {
+    const std::span<const diplotype> combi = packs.combi_of(p);
+    std::int64_t haplotypes = 0;
+    for (const diplotype& d : combi)
+      for (const std::int32_t h : {d.first, d.second})
+        if (listed_by[static_cast<std::size_t>(h)] != p + 1) {
+          listed_by[static_cast<std::size_t>(h)] = p + 1;
+          ++haplotypes;
+        }
+    const std::size_t begin = packs.geno_info[p].combi;
+    bytes += pack_bytes(static_cast<std::int64_t>(combi.size()), haplotypes, begin >= lists_end);
+    lists_end = std::max(lists_end, begin + combi.size());
+  }
+  return bytes;
+}
+
+// How many rows may be estimated at a time within the memory limit, beside the packs themselves
+// (counted as one more row).
 std::size_t rows_side_by_side(const estimate_set& packs, unsigned jobs, std::int64_t memory_limit) {
-  std::int64_t pairs = 0;
-  for (const genotype_pack& pack : packs.geno_info) pairs += pack.number_of_combi;
-  const std::int64_t runs = diplotype_limit(memory_limit) / std::max<std::int64_t>(pairs, 1);
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(runs - 1, 1, std::max(jobs, 1u)));
+  const std::int64_t limit = memory_limit > 0 ? memory_limit : default_memory_limit();
+  const std::int64_t rows = limit / std::max<std::int64_t>(row_bytes(packs), 1) - 1;
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(rows, 1, std::max(jobs, 1u)));
 }
 
 // Estimates every row on `threads` threads; each row is written by the thread that took it only.
@@ -165,9 +187,6 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   packs.memory_limit = settings.memory_limit;
   calc_pre(subjects, packs);
   const std::size_t threads = rows_side_by_side(packs, settings.jobs, settings.memory_limit);
-  // Rows side by side already use the cores, and one job is one thread in all: each row then
-  // runs its steps on one thread. One row at a time on more cores may give a large run two.
-  packs.engine_threads = threads > 1 || settings.jobs <= 1 ? 1 : 0;
 
   scan_result result;
   result.null = fit_null(packs, affected, unaffected);

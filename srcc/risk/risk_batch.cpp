@@ -62,13 +62,10 @@ std::vector<batch_estimate> estimate_genotypes(
   std::mutex progress_lock;
   std::size_t done = 0;
   const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), genotypes.size());
-  // Calculations side by side already use the cores: each then runs its steps on one thread.
-  risk_request request = base;
-  if (threads > 1) request.engine_threads = 1;
   // Each worker takes the next genotype not yet taken and writes only its own slot.
   const auto work = [&] {
     for (std::size_t g = next++; g < genotypes.size(); g = next++) {
-      estimates[g] = estimate_one(request, genotypes[g]);
+      estimates[g] = estimate_one(base, genotypes[g]);
       const std::lock_guard<std::mutex> hold(progress_lock);
       ++done;
       if (progress) progress(done, genotypes.size());
