@@ -18,7 +18,7 @@
 #include <QTest>
 #include <memory>
 
-#include "chart_data.h"
+#include "risk/chart_data.h"
 #include "chart_window.h"
 #include "text/cp932.h"
 #include "fake_desktop.h"
