@@ -35,3 +35,8 @@ if(PDFTOTEXT)
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/report_read_back.cmake)
   set_tests_properties(cli_batch_reports_read_back PROPERTIES LABELS threads)
 endif()
+
+# Without --reports the command line never loads Qt's GUI: it is not even linked to it.
+add_test(NAME cli_without_qt_gui
+         COMMAND sh -c "ldd \"$0\" >/dev/null && ! ldd \"$0\" | grep -e libQt6Gui -e libQt6Widgets"
+                 $<TARGET_FILE:velmora-cli>)
