@@ -23,7 +23,6 @@
 #include "link_label.h"
 #include "messages.h"
 #include "print_lines.h"
-#include "report_painter.h"
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
 #include "watched_calculation.h"
@@ -35,7 +34,15 @@ namespace {
 QString from_cp932(std::string_view text) { return QString::fromStdString(cp932_to_utf8(text)); }
 std::string to_cp932(const QString& text) { return utf8_to_cp932(text.toStdString()); }
 
-// "MS UI Gothic" of the design, as Debian's Japanese font ("ＭＳ ゴシック" is fixed_gothic).
+// "ＭＳ ゴシック" and "MS UI Gothic" of the design, as Debian's Japanese fonts.
+QFont fixed_gothic(qreal points) {
+  QFont font(QStringLiteral("IPAGothic"));
+  font.setPointSizeF(points);
+  font.setFixedPitch(true);
+  font.setStyleHint(QFont::Monospace);
+  return font;
+}
+
 QFont ui_gothic(qreal points) {
   QFont font(QStringLiteral("IPAPGothic"));
   font.setPointSizeF(points);

@@ -8,7 +8,6 @@
 
 #include "base/c_format.h"
 #include "chart_window.h"
-#include "report_painter.h"
 
 namespace WFA {
 
@@ -18,9 +17,11 @@ namespace {
 constexpr int left = 70, right = 757, width = right - left;
 constexpr int locus_columns = 4;
 constexpr int row_step = 16;
+constexpr int breakdown_probability_x = 110, breakdown_diplotype_x = 260;
 // The chart is laid out as in the chart window, then scaled to the page's width.
 constexpr int chart_height = width * penetrance_chart_height / chart_width;
 
+// One face for everything, as the chart's: each face a PDF embeds costs as much again to write.
 QFont gothic(qreal points, bool bold = false) {
   QFont font(QStringLiteral("IPAPGothic"));
   font.setPointSizeF(points);
@@ -77,24 +78,27 @@ void draw_page(page_surface& page, const patient_report& r) {
   y += heading(page, QStringLiteral("遺伝子型"), y);
   for (std::size_t k = 0; k < r.loci.size(); ++k) {
     const int column = static_cast<int>(k % locus_columns), row = static_cast<int>(k / locus_columns);
-    page.draw_text(utf8(r.loci[k].name + " " + r.loci[k].genotype), fixed_gothic(9),
+    page.draw_text(utf8(r.loci[k].name + " " + r.loci[k].genotype), gothic(9),
                    left + column * (width / locus_columns), y + row * row_step);
   }
   y += static_cast<int>((r.loci.size() + locus_columns - 1) / locus_columns) * row_step + 12;
 
-  // The rows of the risk text's breakdown, in its columns (so in the fixed-pitch face).
+  // The rows of the risk text's breakdown, each column at its place.
   y += heading(page, QStringLiteral("ディプロタイプ内訳"), y);
-  page.draw_text(QStringLiteral("  発症確率  ディプロタイプ形頻度  ディプロタイプ形"), fixed_gothic(9),
-                 left, y);
-  y += row_step;
+  const auto columns = [&page, y = &y](const QString& risk, const QString& probability,
+                                       const QString& diplotype) {
+    page.draw_text(risk, gothic(9), left + 12, *y);
+    page.draw_text(probability, gothic(9), left + breakdown_probability_x, *y);
+    page.draw_text(diplotype, gothic(9), left + breakdown_diplotype_x, *y);
+    *y += row_step;
+  };
+  columns(QStringLiteral("発症確率"), QStringLiteral("ディプロタイプ形頻度"), QStringLiteral("ディプロタイプ形"));
   const std::size_t rows = f.diplotype_labels.size();
-  for (std::size_t i = 0; i < rows && i < report_breakdown_rows; ++i, y += row_step) {
+  for (std::size_t i = 0; i < rows && i < report_breakdown_rows; ++i) {
     const auto c = static_cast<std::size_t>(f.diplotype_classes[i]);
     const double penetrance = c < f.penetrances.size() ? f.penetrances[c] : 0.0;
-    page.draw_text(utf8(c_format("%10.4f            %10.4f  ", penetrance,
-                                 f.diplotype_probabilities[i]) +
-                        f.diplotype_labels[i]),
-                   fixed_gothic(9), left, y);
+    columns(utf8(c_format("%6.4f", penetrance)), utf8(c_format("%6.4f", f.diplotype_probabilities[i])),
+            utf8(f.diplotype_labels[i]));
   }
   if (rows > report_breakdown_rows) {
     page.draw_text(QStringLiteral("ほか %1 件のディプロタイプ（全 %2 件）").arg(rows - report_breakdown_rows).arg(rows),
@@ -131,7 +135,7 @@ void draw_page(page_surface& page, const patient_report& r) {
   y += chart_height + 10;
 
   page.draw_text(QStringLiteral("データファイル：") + utf8(r.data_file), gothic(8), left, y);
-  page.draw_text(QStringLiteral("SHA-256：") + utf8(r.data_sha256), fixed_gothic(8), left, y + 14);
+  page.draw_text(QStringLiteral("SHA-256：") + utf8(r.data_sha256), gothic(8), left, y + 14);
   y += 36;
   page.draw_text_block(meaning(f), gothic(9), left, y, width);
 }

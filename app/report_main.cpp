@@ -15,7 +15,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "base/errors.h"
 #include "patient_report_page.h"
 #include "report_painter.h"
 #include "risk/patient_report.h"
@@ -42,22 +41,19 @@ int main(int argc, char** argv) {
     const std::int64_t created =
         request.created >= 0 ? request.created : QDateTime::currentSecsSinceEpoch();
 
+    // Drawn first, then written together: one sync of the disk for all of them.
+    std::vector<std::pair<std::string, std::string>> files;
     std::vector<report_outcome> outcomes;
     for (const patient_report& report : request.reports) {
       const std::string path = (std::filesystem::path(argv[2]) / report.file).string();
       const QString title = QString::fromStdString(report.sample_id + " " + report.phenotype);
       const QByteArray pdf = WFA::report_pdf_bytes(WFA::patient_report_job(report), title, created);
-      report_outcome& outcome = outcomes.emplace_back(report_outcome{path, {}});
-      if (pdf.isEmpty()) {
-        outcome.reason = "the report could not be drawn";
-        continue;
-      }
-      try {
-        write_file_atomically(path, std::string_view(pdf.data(), pdf.size()));
-      } catch (const output_error& e) {
-        outcome.reason = e.reason();
-      }
+      outcomes.push_back({path, pdf.isEmpty() ? "the report could not be drawn" : ""});
+      if (!pdf.isEmpty()) files.emplace_back(path, pdf.toStdString());
     }
+    const std::vector<std::string> reasons = write_files_atomically(files);
+    for (std::size_t i = 0, f = 0; i < outcomes.size(); ++i)
+      if (outcomes[i].reason.empty()) outcomes[i].reason = reasons[f++];
     std::cout << report_outcomes_json(outcomes) << '\n';
     return 0;
   } catch (const std::exception& e) {

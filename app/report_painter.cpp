@@ -82,14 +82,6 @@ bool replace_creation_date(QByteArray& pdf, std::int64_t created) {
 
 }  // namespace
 
-QFont fixed_gothic(qreal points) {
-  QFont font(QStringLiteral("IPAGothic"));
-  font.setPointSizeF(points);
-  font.setFixedPitch(true);
-  font.setStyleHint(QFont::Monospace);
-  return font;
-}
-
 bool render_report(QPagedPaintDevice& device, const print_job& job) {
   QPainter painter;
   if (!painter.begin(&device)) return false;

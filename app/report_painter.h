@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFont>
 #include <QPagedPaintDevice>
 #include <QString>
 
@@ -12,10 +11,6 @@
 #include "desktop.h"
 
 namespace WFA {
-
-// "ＭＳ ゴシック" of the design as Debian's fixed-pitch Japanese font: the printed report's face,
-// also the window's text boxes'.
-QFont fixed_gothic(qreal points);
 
 // Calls job.start, then job.print_page once per page until it says no page follows. False when
 // the device cannot be painted on or cannot start a new page.

@@ -131,13 +131,14 @@ std::vector<batch_estimate> estimate_chosen(const risk_request& request,
   return estimates;
 }
 
-// The reports of the good rows in the part's reports folder, drawn by the report program a chunk
-// at a time; a row whose report is not written is failed, and no longer good. Returns the number
-// of such rows.
+// The reports of the good rows in the part's reports folder, drawn by report programs a chunk at a
+// time; a row whose report is not written is failed (the table is still written), and no longer
+// good. Returns the number of such rows.
 std::size_t write_reports(const report_basis& basis, const batch_part& part, const batch_sheet& sheet,
                           const std::vector<batch_estimate>& estimates, std::vector<bool>& good,
                           std::vector<std::string>& status) {
-  constexpr std::size_t chunk = 1000;  // reports handed over at once, to bound the memory
+  // Reports handed over at once, to bound the memory, to as many programs as the batch's threads.
+  const std::size_t chunk = 500 * std::size_t{part.jobs};
   std::error_code ec;
   std::filesystem::create_directories(part.reports_dir, ec);  // a failure shows in every report
   const std::vector<std::string> names = sample_file_names(sheet, ".pdf");
@@ -152,12 +153,8 @@ std::size_t write_reports(const report_basis& basis, const batch_part& part, con
       const batch_row& row = sheet.rows[rows[i]];
       reports.push_back(make_patient_report(basis, row, estimates[row.genotype], names[rows[i]]));
     }
-    std::vector<std::string> reasons;
-    try {
-      reasons = draw_reports(part.report_program, part.reports_dir, reports, part.report_time);
-    } catch (const std::exception& e) {
-      reasons.assign(reports.size(), e.what());  // the table is still written
-    }
+    const std::vector<std::string> reasons =
+        draw_reports(part.report_program, part.reports_dir, reports, part.report_time, part.jobs);
     for (std::size_t i = first; i < last; ++i) {
       if (reasons[i - first].empty()) continue;
       status[rows[i]] = failed_status(reasons[i - first]);

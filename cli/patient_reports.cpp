@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "base/c_format.h"
@@ -52,8 +54,8 @@ class temporary_file {
   std::string path_;
 };
 
-// Runs `argv` with standard output and error into files; returns its exit status (-1: killed).
-int run_program(std::vector<std::string> argv, const std::string& out, const std::string& err) {
+// Starts `argv` with standard output and error into files.
+pid_t start_program(std::vector<std::string> argv, const std::string& out, const std::string& err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -67,10 +69,47 @@ int run_program(std::vector<std::string> argv, const std::string& out, const std
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0)
     throw std::runtime_error("cannot run " + terminal_text(argv[0]) + ": " + std::strerror(started));
+  return child;
+}
+
+// Its exit status; -1 when it was killed.
+int exit_status(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) throw std::runtime_error(std::string("waiting for the report program: ") + std::strerror(errno));
+    if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One program drawing a part of the reports.
+struct report_part {
+  std::size_t first = 0, count = 0;
+  std::optional<temporary_file> input, output, errors;
+  pid_t child = -1;
+  std::string failure;  // why the part could not be started
+};
+
+// Why the part's reports were written or not, one text each.
+std::vector<std::string> part_reasons(const report_part& part) {
+  if (!part.failure.empty()) return std::vector<std::string>(part.count, part.failure);
+  const int status = exit_status(part.child);
+  if (status != 0) {
+    std::string said = read_input_bytes(part.errors->path());
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    return std::vector<std::string>(
+        part.count, c_format("the report program failed (exit status %d)", status) +
+                        (said.empty() ? std::string() : ": " + terminal_text(said)));
+  }
+  std::vector<std::string> reasons;
+  try {
+    for (const report_outcome& o : parse_report_outcomes(read_input_bytes(part.output->path())))
+      reasons.push_back(o.reason.empty() ? std::string() : describe(output_error(o.file, o.reason)));
+  } catch (const std::exception& e) {
+    reasons.clear();
+    reasons.resize(part.count, e.what());
+  }
+  if (reasons.size() != part.count)
+    reasons.assign(part.count, "the report program answered for another number of reports");
+  return reasons;
 }
 
 }  // namespace
@@ -134,24 +173,29 @@ std::string report_program() {
 
 std::vector<std::string> draw_reports(const std::string& program, const std::string& folder,
                                       const std::vector<patient_report>& reports,
-                                      std::optional<std::int64_t> time) {
-  report_request request;
-  request.created = time.value_or(-1);
-  request.reports = reports;
-  const temporary_file input(".json"), output(".out"), errors(".err");
-  write_file_atomically(input.path(), report_request_json(request));
-  const int status = run_program({program, input.path(), folder}, output.path(), errors.path());
-  if (status != 0) {
-    std::string said = read_input_bytes(errors.path());
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
-    throw std::runtime_error(c_format("the report program failed (exit status %d)", status) +
-                             (said.empty() ? std::string() : ": " + terminal_text(said)));
+                                      std::optional<std::int64_t> time, unsigned programs) {
+  const std::size_t parts = std::clamp<std::size_t>(programs, 1, std::max<std::size_t>(reports.size(), 1));
+  std::vector<std::unique_ptr<report_part>> started;
+  for (std::size_t p = 0; p < parts; ++p) {
+    auto& part = *started.emplace_back(std::make_unique<report_part>());
+    part.first = reports.size() * p / parts;
+    part.count = reports.size() * (p + 1) / parts - part.first;
+    report_request request;
+    request.created = time.value_or(-1);
+    request.reports.assign(reports.begin() + static_cast<std::ptrdiff_t>(part.first),
+                           reports.begin() + static_cast<std::ptrdiff_t>(part.first + part.count));
+    try {
+      part.input.emplace(".json");
+      part.output.emplace(".out");
+      part.errors.emplace(".err");
+      write_file_atomically(part.input->path(), report_request_json(request));
+      part.child = start_program({program, part.input->path(), folder}, part.output->path(), part.errors->path());
+    } catch (const std::exception& e) {
+      part.failure = e.what();
+    }
   }
-  const std::vector<report_outcome> outcomes = parse_report_outcomes(read_input_bytes(output.path()));
-  if (outcomes.size() != reports.size())
-    throw std::runtime_error("the report program answered for another number of reports");
   std::vector<std::string> reasons;
-  for (const report_outcome& o : outcomes)
-    reasons.push_back(o.reason.empty() ? std::string() : describe(output_error(o.file, o.reason)));
+  for (const auto& part : started)
+    for (std::string& reason : part_reasons(*part)) reasons.push_back(std::move(reason));
   return reasons;
 }

@@ -36,9 +36,9 @@ patient_report make_patient_report(const report_basis& basis, const batch_row& r
 // The program that draws reports, beside this one; throws std::runtime_error when it is missing.
 std::string report_program();
 
-// Has `program` write the reports into `folder` (which must exist). Returns, per report, an empty
-// text when its file was written, else why not. Throws std::runtime_error when the program
-// cannot run or fails as a whole.
+// Has `program` write the reports into `folder` (which must exist), `programs` of them side by
+// side, each drawing a part. Returns, per report, an empty text when its file was written, else
+// why not (a program that cannot run or fails gives its part's reports its reason).
 std::vector<std::string> draw_reports(const std::string& program, const std::string& folder,
                                       const std::vector<patient_report>& reports,
-                                      std::optional<std::int64_t> time);
+                                      std::optional<std::int64_t> time, unsigned programs);

@@ -78,9 +78,11 @@ class PatientReportPageTest : public QObject {
     QVERIFY(risk < at("95%信頼区間 0.1512 - 0.5252"));
     QVERIFY(risk < at("rs1801280 T/C") && at("rs1801280 T/C") < at("rs1799929 不明"));
     QVERIFY(at("作成日 2025/12/06") >= 0 && at("Velmora 0.1") >= 0);
-    // Breakdown rows in the risk text's columns: the class's penetrance, the probability.
-    QVERIFY(at("    0.0727                0.5000  TC CC0") > at("rs1799929 不明"));
-    QVERIFY(at("    0.3182                0.2500  TC CC1") >= 0);
+    // Breakdown rows in the risk text's columns: the class's penetrance, the probability, the
+    // diplotype.
+    const auto row = at("TC CC1");
+    QVERIFY(at("TC CC0") > at("rs1799929 不明"));
+    QCOMPARE(texts.mid(row - 2, 3), (QStringList{"0.3182", "0.2500", "TC CC1"}));
     QVERIFY(at("対象者：発症 49 人、非発症 551 人、不明 2 人") >= 0);
     QVERIFY(at("遺伝形式：優性　標的ハプロタイプ：T*") >= 0);
     QVERIFY(at("浸透率 T* を一つ以上持つ場合：0.3182（95%信頼区間 0.1512 - 0.5252）") >= 0);
@@ -94,7 +96,7 @@ class PatientReportPageTest : public QObject {
     FakeDesktop desktop;
     desktop.print(patient_report_job(report_of(report_breakdown_rows + 3)));
     const QStringList texts = FakeDesktop::texts(desktop.print_jobs[0][0]);
-    QCOMPARE(texts.filter(QRegularExpression("  TC CC\\d+$")).size(), int(report_breakdown_rows));
+    QCOMPARE(texts.filter(QRegularExpression("^TC CC\\d+$")).size(), int(report_breakdown_rows));
     QVERIFY(texts.contains(QString("ほか 3 件のディプロタイプ（全 %1 件）").arg(report_breakdown_rows + 3)));
   }
 
