@@ -13,6 +13,8 @@
 #include "risk/chart_data.h"
 #include "desktop.h"
 
+using namespace velmora;
+
 class QPushButton;
 class QScrollArea;
 class QWidget;

@@ -7,6 +7,8 @@
 #include "desktop.h"
 #include "risk/patient_report.h"
 
+using namespace velmora;
+
 namespace WFA {
 
 // Breakdown rows shown at most; a line counts the others.

@@ -20,6 +20,8 @@
 #include "risk/patient_report.h"
 #include "text/text_file.h"
 
+using namespace velmora;
+
 int main(int argc, char** argv) {
   // The PDF writer keeps its fonts in hashes: a fixed seed embeds them in the same order every
   // run. Its clock is read in UTC, so that the date put in its place has the same length.

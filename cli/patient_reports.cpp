@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "base/c_format.h"
-#include "base/errors.h"
+#include "base/failures.h"
 #include "command_files.h"
 #include "messages.h"
 #include "text/cp932.h"

@@ -12,6 +12,8 @@
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
 
+using namespace velmora;
+
 // The time the reports carry: SOURCE_DATE_EPOCH when it is set, else none (the clock). Throws
 // std::runtime_error when it is set to anything but a count of seconds.
 std::optional<std::int64_t> reports_time_from_environment();

@@ -9,6 +9,8 @@
 #include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 
+namespace velmora {
+
 namespace {
 
 struct model_texts {
@@ -112,3 +114,5 @@ chart_data make_chart_data(const risk_outcome& outcome) {
   data.subject_risk_upper = record.subject_risk_ci[1];
   return data;
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 struct risk_outcome;
 
 struct chart_data {
@@ -40,4 +42,6 @@ struct chart_data {
 // The charts of a finished calculation (mode, target, estimates and the keyed-in pack of its
 // record; labels made the way the result texts make them).
 chart_data make_chart_data(const risk_outcome& outcome);
+
+}  // namespace velmora
 

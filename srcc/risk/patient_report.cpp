@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace velmora {
+
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(chart_data, haplotype_labels, haplotype_frequencies, model, target,
                                    penetrance_labels, penetrances, penetrance_lower,
                                    penetrance_upper, affected, unaffected, unknown_phenotype,
@@ -44,3 +46,5 @@ std::string report_outcomes_json(const std::vector<report_outcome>& outcomes) { 
 std::vector<report_outcome> parse_report_outcomes(std::string_view json) {
   return parse<std::vector<report_outcome>>(json, "list of report outcomes");
 }
+
+}  // namespace velmora

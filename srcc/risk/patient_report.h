@@ -9,6 +9,8 @@
 
 #include "risk/chart_data.h"
 
+namespace velmora {
+
 struct report_locus {
   std::string name;      // the data file's locus name, e.g. "rs1801280"
   std::string genotype;  // allele letters, e.g. "T/C"
@@ -46,3 +48,5 @@ struct report_outcome {
 // The outcomes in request order.
 std::string report_outcomes_json(const std::vector<report_outcome>& outcomes);
 std::vector<report_outcome> parse_report_outcomes(std::string_view json);
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace velmora;
+
 namespace {
 
 // Every field survives the trip between the two programs, numbers to the last bit.

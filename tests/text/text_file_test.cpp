@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 namespace fs = std::filesystem;
 
