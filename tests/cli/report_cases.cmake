@@ -1,5 +1,6 @@
 # velmora-cli batch --reports (included from CMakeLists.txt after batch_cases.cmake, whose fixtures
 # it shares, when the window and so velmora-report are built).
+velmora_thread_test(velmora-report)  # the batch cases run it
 
 # A bad row gets no report and the table says why: the table is the one a batch without reports
 # writes; the reports are named as the risk texts are.
