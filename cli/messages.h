@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "cohort_sheet.h"
 #include "input/cohort_import.h"
 #include "sample_sheet.h"
 #include "shard_table.h"
@@ -63,9 +64,14 @@ std::string no_phenotypes(const std::string& control_file);
 std::string progress_bar(std::size_t done, std::size_t total);
 
 // The summary of an import for standard error: samples read, kept and left out, the phenotype
-// counts, each locus's missing rate and allele frequencies, warnings for monomorphic loci and
-// for missing rates over 20 %.
+// counts, each locus's missing rate and allele frequencies, the target pattern with its alleles,
+// warnings for monomorphic loci, for missing rates over 20 % and for a position left out of its
+// locus line.
 std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen,
-                           const import_options& options);
+                           const import_options& options, const std::string& target);
+
+// The lines of a batch from a cohort file on standard error that name the loci found by position
+// and, with --absent-loci unknown, warn of those taken as unknown.
+std::string loci_found_otherwise(const std::string& scope, const cohort_rows& rows, bool absent_as_unknown);
 // The closing line of an import.
 std::string import_written(const std::string& file, std::size_t loci, std::size_t subjects);
