@@ -46,7 +46,7 @@ std::optional<locus_source> fitting_site(const cohort_genotypes& cohort, const d
     if (!fits(site)) continue;
     const allele_match match = match_alleles(locus.alleles, site);
     if (match == allele_match::none) continue;
-    if (found) throw import_error(import_fault::duplicate_locus, file, "in the file", 0, name);
+    if (found) throw import_error(import_fault::duplicate_locus, file, "two sites fit", 0, name);
     found = locus_source{&site, match};
   }
   return found;

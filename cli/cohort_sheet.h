@@ -35,7 +35,8 @@ std::vector<site_locator> cohort_site_places(const std::vector<data_file_locus>&
 // neither way gives every row the fault absent_locus, or the code 3 with `absent_as_unknown` (the
 // row then lists it in absent_loci). With the alleles swapped, 0 and 2 trade places. At a
 // one-allele locus of the data file a sample carrying another allele has allele_mismatch.
-// Throws import_error naming `file`: duplicate_locus when two sites fit one locus, and
+// Throws import_error naming `file`: duplicate_locus (detail "two sites fit") when two sites fit
+// one locus, and
 // no_locus_by_name (no locus has a place) or no_locus_by_place when no locus is found at all
 // (detail: the loci, ", "-separated).
 cohort_rows cohort_batch_sheet(const cohort_genotypes& cohort, const std::vector<data_file_locus>& loci,

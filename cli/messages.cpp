@@ -165,6 +165,10 @@ std::string import_fault_text(const import_error& e) {
     case import_fault::no_genotypes:
       return "the site has no GT genotypes";
     case import_fault::duplicate_locus:
+      if (d == "two sites fit")
+        return "two sites of the file fit this locus (by name, or by position with its alleles): the same "
+               "site twice? (bcftools norm --rm-dup exact keeps one)";
+      if (d == "requested twice") return "the locus name is not unique (requested twice)";
       return "the locus name is not unique (" + d + "): " + unique_names_hint;
     case import_fault::locus_not_found:
       return "no site of this name (an ID, CHROM:POS or CHROM:POS:REF:ALT) is in the file";
@@ -410,8 +414,12 @@ std::string failed_status(const std::string& reason) { return one_cell("failed: 
 
 std::string batch_summary(const std::string& scope, std::size_t samples, std::size_t genotypes,
                           std::size_t bad, std::size_t failed) {
-  return scope + c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",
-                          samples, genotypes, bad, failed);
+  const auto counted = [](std::size_t n, const char* one, const char* more) {
+    return std::to_string(n) + " " + (n == 1 ? one : more);
+  };
+  return scope + counted(samples, "sample", "samples") + ", " +
+         counted(genotypes, "distinct genotype", "distinct genotypes") + " estimated, " +
+         counted(bad, "bad row", "bad rows") + ", " + std::to_string(failed) + " failed\n";
 }
 
 std::string batch_scope(const std::string& phenotype, std::size_t shard, std::size_t shards) {

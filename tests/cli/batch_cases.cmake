@@ -13,7 +13,7 @@ foreach(sheet utf8 cp932)
       COMPARE results.tsv>${batch}/expected.tsv
               texts/P1.txt>${VELMORA_CLI_DATA}/risk_homozygous/risk.txt
               texts/P3.txt>${VELMORA_CLI_DATA}/risk_homozygous/risk.txt
-      STDERR "6 samples, 4 distinct genotypes estimated, 1 bad rows, 0 failed"
+      STDERR "6 samples, 4 distinct genotypes estimated, 1 bad row, 0 failed"
       EXISTS texts/P2.txt texts/患者5.txt texts/_._P6.txt
       MISSING estimates.txt texts/P4.txt P6.txt)
   endforeach()

@@ -121,7 +121,7 @@ TEST(CohortBatchSheet, LociFoundByNameThenByPlace) {
     std::string detail;
   };
   const refusal refusals[] = {
-      {"two sites fit", {two_alleles("rs30", "A", "G", "2:30")}, import_fault::duplicate_locus, "in the file"},
+      {"two sites fit", {two_alleles("rs30", "A", "G", "2:30")}, import_fault::duplicate_locus, "two sites fit"},
       {"none by name", {two_alleles("rs8", "A", "G"), two_alleles("rs9", "A", "G")}, import_fault::no_locus_by_name,
        "rs8, rs9"},
       {"none by name or place", {two_alleles("rs8", "A", "G", "2:21")}, import_fault::no_locus_by_place, "rs8"},
