@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/errors.h"
-#include "input/genotype_records.h"
+#include "records/faults.h"
+#include "records/genotype_records.h"
 #include "text/cp932.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "input/cohort_genotypes.h"
+#include "cohort/cohort_genotypes.h"
 #include "input/genotype_choices.h"
 #include "sample_sheet.h"
+
+using namespace velmora;
 
 // A data-file locus that the cohort file names otherwise, found at its place.
 struct locus_found_by_place {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // One bi-allelic (or one-allele) site. Codes count copies of the second allele: 0 homozygous
 // first allele, 1 heterozygous, 2 homozygous second allele, 3 any allele missing.
 struct cohort_site {
@@ -108,3 +110,5 @@ std::string site_name(std::string_view id, std::string_view chrom, std::int64_t 
 
 // A symbolic allele (<DEL>, a breakend) or "*", which names no bases a genotype code can stand for.
 bool is_symbolic_allele(std::string_view allele);
+
+}  // namespace velmora

@@ -1,4 +1,4 @@
-#include "input/plink_cohort.h"
+#include "cohort/plink_cohort.h"
 
 #include <array>
 #include <cerrno>
@@ -7,8 +7,10 @@
 #include <fstream>
 #include <map>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/text_lines.h"
+
+namespace velmora {
 
 namespace {
 
@@ -149,3 +151,5 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
   selection.finish(bim, cohort.sites, read.beyond, read.chromosomes);
   return cohort;
 }
+
+}  // namespace velmora

@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "input/cohort_genotypes.h"
+#include "cohort/cohort_genotypes.h"
+
+namespace velmora {
 
 // The samples of the .fam (their individual IDs, column 2, or with `fid_iid` FID_IID as plink2
 // joins them) with their .fam status (2 affected -> 1, 1 unaffected -> 0, anything else -> -1
@@ -17,3 +19,5 @@
 // call at a one-allele site, and for everything site_selection::finish refuses.
 cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection,
                                    bool fid_iid = false);
+
+}  // namespace velmora

@@ -1,4 +1,4 @@
-#include "input/cohort_import.h"
+#include "cohort/cohort_import.h"
 
 #include <algorithm>
 #include <set>
@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "base/c_format.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "input/data_file_lines.h"
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
 #include "text/cp932.h"
 #include "text/table_text.h"
+
+namespace velmora {
 
 namespace {
 
@@ -222,3 +224,5 @@ std::string subject_name_map(const cohort_genotypes& cohort, const chosen_subjec
     out += subject.name + '\t' + cohort.samples[subject.sample] + '\n';
   return out;
 }
+
+}  // namespace velmora

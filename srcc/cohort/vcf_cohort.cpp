@@ -1,4 +1,4 @@
-#include "input/vcf_cohort.h"
+#include "cohort/vcf_cohort.h"
 
 #include <htslib/hts.h>
 #include <htslib/kstring.h>
@@ -14,7 +14,9 @@
 #include <set>
 #include <string_view>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+namespace velmora {
 
 namespace {
 
@@ -298,3 +300,5 @@ cohort_genotypes read_vcf_cohort(const std::string& path, const site_selection& 
   vcf_reader reader(path, selection);
   return reader.read();
 }
+
+}  // namespace velmora

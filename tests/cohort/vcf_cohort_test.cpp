@@ -1,4 +1,4 @@
-#include "input/vcf_cohort.h"
+#include "cohort/vcf_cohort.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 #include <tuple>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "reader_test_files.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Sample ID (UTF-8, blanks around it dropped) -> 1 affected, 0 unaffected, -1 unknown.
 using phenotype_table = std::map<std::string, int>;
 
@@ -34,3 +36,5 @@ phenotype_table parse_phenotype_table(std::string_view bytes, const std::string&
 phenotype_table read_phenotype_table(const std::string& path, const std::string& id_column,
                                      const std::string& status_column,
                                      status_coding coding = status_coding::ones_zeros);
+
+}  // namespace velmora

@@ -1,4 +1,4 @@
-#include "input/phenotype_table.h"
+#include "cohort/phenotype_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,10 @@
 #include <iterator>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/table_text.h"
+
+namespace velmora {
 
 namespace {
 
@@ -95,3 +97,5 @@ phenotype_table read_phenotype_table(const std::string& path, const std::string&
   if (in.bad()) throw import_error(import_fault::cannot_open, path, std::strerror(errno));
   return parse_phenotype_table(bytes, path, id_column, status_column, coding);
 }
+
+}  // namespace velmora

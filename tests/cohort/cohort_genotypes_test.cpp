@@ -1,9 +1,11 @@
-#include "input/cohort_genotypes.h"
+#include "cohort/cohort_genotypes.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+using namespace velmora;
 
 namespace {
 
