@@ -63,7 +63,8 @@ std::vector<data_file_locus> read_loci(const std::string& datafl) {
   std::vector<data_file_locus> loci;
   for (std::int32_t i = 1; i <= header.loci; ++i) {
     read_body_line(file, line, c_format("locus line %d of %d", i, header.loci), nullptr);
-    loci.push_back({splitm(as_read(line))[0], split_locus_line(line, datafl, i)});
+    const std::vector<std::string> fields = splitm(as_read(line));
+    loci.push_back({fields[0], split_locus_line(line, datafl, i), fields.size() > 3 ? fields[3] : std::string()});
   }
   return loci;
 }

@@ -28,10 +28,12 @@ std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaio
 // Throws input_error as read_dat does.
 std::vector<std::string> read_locus_names(const std::string& datafl);
 
-// The same loci with their allele names (cp932).
+// The same loci with their allele names (cp932) and the locus line's fourth field, where an
+// import writes the site's place CHROM:POS ("" when the line has none).
 struct data_file_locus {
   std::string name;
   locus_alleles alleles;
+  std::string place;
 };
 std::vector<data_file_locus> read_loci(const std::string& datafl);
 
