@@ -39,8 +39,7 @@ struct chart_data {
 // Colour of the diplotypes of each penetrance class, as 0xRRGGBB.
 inline constexpr std::array<std::uint32_t, 3> class_colours{0x4e79a7, 0xf28e2b, 0xe15759};
 
-// The charts of a finished calculation (mode, target, estimates and the keyed-in pack of its
-// record; labels made the way the result texts make them).
+// The charts of a finished calculation: what its report shows, with the result texts' labels.
 chart_data make_chart_data(const risk_outcome& outcome);
 
 }  // namespace WFA

@@ -16,14 +16,15 @@ std::string choice_string(const locus_alleles& alleles) {
   return "0:" + a + "/" + a + "\n1:" + a + "/" + b + "\n2:" + b + "/" + b + jp::choice_unknown;
 }
 
-}  // namespace
-
-std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
-                                  std::int32_t& ndatout, std::string* trace_out) {
+// `source`: a path or a file image.
+template <class Source>
+std::vector<std::string> read_choices(const Source& source, std::int32_t& nzaiout,
+                                      std::int32_t& ndatout, std::string* trace_out) {
   nzaiout = 0;
   std::string scratch;
   std::string& trace = trace_out != nullptr ? *trace_out : scratch;
-  data_file_lines file(datafl, trace);
+  data_file_lines file(source, trace);
+  const std::string& datafl = file.path();
   text_line line;
   // Every line up to the header is echoed, comment lines included.
   const data_file_header header = read_head(file, line, trace, true);
@@ -44,6 +45,18 @@ std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaio
   nzaiout = header.loci;
   ndatout = header.subjects;
   return choices;
+}
+
+}  // namespace
+
+std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
+                                  std::int32_t& ndatout, std::string* trace) {
+  return read_choices(datafl, nzaiout, ndatout, trace);
+}
+
+std::vector<std::string> read_dat(const text_file_image& datafile, std::int32_t& nzaiout,
+                                  std::int32_t& ndatout, std::string* trace) {
+  return read_choices(datafile, nzaiout, ndatout, trace);
 }
 
 std::vector<std::string> read_locus_names(const std::string& datafl) {
