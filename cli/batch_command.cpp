@@ -75,9 +75,10 @@ std::string with_phenotype(std::string pattern, const std::string& stem) {
 }
 
 // Every sample of a VCF/BCF or PLINK 1 fileset as a row, read at the data file's loci.
-batch_sheet cohort_rows(const batch_options& o, const std::string& data_file) {
+batch_sheet cohort_rows(const batch_options& o, const text_file_image& data_file) {
   const std::vector<data_file_locus> loci = read_loci(data_file);
-  const site_selection selection = site_selection::by_names(cohort_site_names(loci), data_file, false);
+  const site_selection selection =
+      site_selection::by_names(cohort_site_names(loci), data_file.path(), false);
   const cohort_genotypes cohort =
       o.vcf.empty() ? read_plink_cohort(o.bfile, selection) : read_vcf_cohort(o.vcf, selection);
   return cohort_batch_sheet(cohort, loci, o.absent_as_unknown);
@@ -136,11 +137,14 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     // whose steps may take a second thread.
     if (part.jobs == 1) request.engine_threads = 1;
     request.memory_limit = o.memory_limit;
+    // The data file is read once, for its loci and for every calculation.
+    request.data_image = std::make_shared<const text_file_image>(request.data_file);
+    const text_file_image& data_file = *request.data_image;
     const std::vector<std::string> choices =
-        read_dat(request.data_file, request.expected_loci, request.expected_subjects);
-    const std::vector<std::string> locus_names = read_locus_names(request.data_file);
+        read_dat(data_file, request.expected_loci, request.expected_subjects);
+    const std::vector<std::string> locus_names = read_locus_names(data_file);
     const batch_sheet sheet = o.samples.empty()
-                                  ? cohort_rows(o, request.data_file)
+                                  ? cohort_rows(o, data_file)
                                   : parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
 
     // This run's genotypes: all, or those dealt to its shard; bad rows go with the first shard.
@@ -194,7 +198,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       origin.phenotype = phenotype.name;
       origin.shard = part.shard;
       origin.shards = part.shards;
-      origin.data_digest = sha256_hex(read_input_bytes(request.data_file));
+      origin.data_digest = sha256_hex(data_file.bytes());
       origin.samples_digest = part.samples_digest;
       origin.rows = sheet.rows.size();
       std::vector<shard_row> lines;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/estimation_records.h"
 #include "commands.h"
 #include "input/cohort_import.h"
 #include "input/control_table.h"
@@ -142,7 +143,7 @@ void add_import_command(CLI::App& app, int& exit_status) {
       ->check(CLI::Range(0, 16));
   cmd->add_option("--model", o->model, "Inheritance model")
       ->required()
-      ->check(CLI::IsMember({"DOMINANT", "RECESSIVE", "GENOTYPE"}));
+      ->check(CLI::IsMember(std::vector<std::string>(mode_words.begin() + mode_dominant, mode_words.end())));
   cmd->add_option("--target", o->target, "Target haplotype: one of 0, 1, * per locus in genomic order")->required();
   cmd->add_option("--description", o->description, "Description line (UTF-8; default: imported from FILE)");
   cmd->add_option("--out", o->out, "Genotype data file to write")->required();

@@ -59,22 +59,37 @@ std::vector<std::string> read_dat(const text_file_image& datafile, std::int32_t&
   return read_choices(datafile, nzaiout, ndatout, trace);
 }
 
-std::vector<std::string> read_locus_names(const std::string& datafl) {
-  std::vector<std::string> names;
-  for (data_file_locus& locus : read_loci(datafl)) names.push_back(std::move(locus.name));
-  return names;
-}
+namespace {
 
-std::vector<data_file_locus> read_loci(const std::string& datafl) {
+template <class Source>
+std::vector<data_file_locus> loci_of(const Source& source) {
   std::string trace;
-  data_file_lines file(datafl, trace);
+  data_file_lines file(source, trace);
   text_line line;
   const data_file_header header = read_head(file, line, trace, false);
   check_header(header, file, line.number);
   std::vector<data_file_locus> loci;
   for (std::int32_t i = 1; i <= header.loci; ++i) {
     read_body_line(file, line, c_format("locus line %d of %d", i, header.loci), nullptr);
-    loci.push_back({splitm(as_read(line))[0], split_locus_line(line, datafl, i)});
+    loci.push_back({splitm(as_read(line))[0], split_locus_line(line, file.path(), i)});
   }
   return loci;
 }
+
+std::vector<std::string> names_of(std::vector<data_file_locus> loci) {
+  std::vector<std::string> names;
+  for (data_file_locus& locus : loci) names.push_back(std::move(locus.name));
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> read_locus_names(const std::string& datafl) { return names_of(loci_of(datafl)); }
+
+std::vector<std::string> read_locus_names(const text_file_image& datafile) {
+  return names_of(loci_of(datafile));
+}
+
+std::vector<data_file_locus> read_loci(const std::string& datafl) { return loci_of(datafl); }
+
+std::vector<data_file_locus> read_loci(const text_file_image& datafile) { return loci_of(datafile); }

@@ -29,6 +29,7 @@ std::vector<std::string> read_dat(const text_file_image& datafile, std::int32_t&
 // The locus names of a genotype data file (field 1 of each locus line), in file order, cp932.
 // Throws input_error as read_dat does.
 std::vector<std::string> read_locus_names(const std::string& datafl);
+std::vector<std::string> read_locus_names(const text_file_image& datafile);
 
 // The same loci with their allele names (cp932).
 struct data_file_locus {
@@ -36,3 +37,4 @@ struct data_file_locus {
   locus_alleles alleles;
 };
 std::vector<data_file_locus> read_loci(const std::string& datafl);
+std::vector<data_file_locus> read_loci(const text_file_image& datafile);
