@@ -4,8 +4,8 @@
 
 #include "base/c_format.h"
 #include "base/errors.h"
+#include "input/genotype_records.h"
 #include "text/field_splitter.h"
-#include "input/genotype_file.h"
 #include "text/jp_texts.h"
 
 namespace {
