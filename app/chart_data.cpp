@@ -7,6 +7,8 @@
 #include "risk/risk_calculation.h"
 #include "text/cp932.h"
 
+using namespace velmora;
+
 namespace WFA {
 
 chart_data make_chart_data(const risk_outcome& outcome) {

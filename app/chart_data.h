@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
 struct risk_outcome;
+}
 
 namespace WFA {
 
@@ -40,6 +42,6 @@ struct chart_data {
 inline constexpr std::array<std::uint32_t, 3> class_colours{0x4e79a7, 0xf28e2b, 0xe15759};
 
 // The charts of a finished calculation: what its report shows, with the result texts' labels.
-chart_data make_chart_data(const risk_outcome& outcome);
+chart_data make_chart_data(const velmora::risk_outcome& outcome);
 
 }  // namespace WFA

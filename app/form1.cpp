@@ -16,7 +16,7 @@
 #include "base/c_format.h"
 #include "chart_window.h"
 #include "text/cp932.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
 #include "input/genotype_choices.h"
 #include "text/jp_texts.h"
@@ -26,6 +26,8 @@
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
 #include "watched_calculation.h"
+
+using namespace velmora;
 
 namespace WFA {
 

@@ -20,7 +20,9 @@
 #include "input/control_table.h"
 #include "desktop.h"
 #include "input/genotype_choices.h"
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
+
+using namespace velmora;
 
 class QComboBox;
 class QLabel;

@@ -5,6 +5,8 @@
 #include "text/field_splitter.h"
 #include "text/jp_texts.h"
 
+using namespace velmora;
+
 namespace WFA {
 
 namespace {

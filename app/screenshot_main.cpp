@@ -23,6 +23,8 @@
 #include "report_painter.h"
 #include "text/text_file.h"
 
+using namespace velmora;
+
 namespace {
 
 class unattended_desktop : public WFA::Desktop {

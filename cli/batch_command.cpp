@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "base/machine.h"
 #include "batch_table.h"
 #include "cohort_sheet.h"
@@ -24,8 +24,8 @@
 #include "command_files.h"
 #include "file_digest.h"
 #include "input/genotype_choices.h"
-#include "input/plink_cohort.h"
-#include "input/vcf_cohort.h"
+#include "cohort/plink_cohort.h"
+#include "cohort/vcf_cohort.h"
 #include "messages.h"
 #include "risk/genotype_shards.h"
 #include "risk/risk_batch.h"
@@ -33,6 +33,8 @@
 #include "shard_table.h"
 #include "text/text_file.h"
 #include "text_file_names.h"
+
+using namespace velmora;
 
 namespace {
 

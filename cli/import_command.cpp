@@ -9,18 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
-#include "base/estimation_records.h"
+#include "records/estimation_records.h"
+#include "records/faults.h"
 #include "commands.h"
-#include "input/cohort_import.h"
+#include "cohort/cohort_import.h"
 #include "input/control_table.h"
-#include "input/phenotype_table.h"
-#include "input/plink_cohort.h"
-#include "input/vcf_cohort.h"
+#include "cohort/phenotype_table.h"
+#include "cohort/plink_cohort.h"
+#include "cohort/vcf_cohort.h"
 #include "messages.h"
 #include "text/cp932.h"
 #include "text/table_text.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 namespace {
 

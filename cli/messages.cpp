@@ -6,6 +6,8 @@
 #include "base/c_format.h"
 #include "text/cp932.h"
 
+using namespace velmora;
+
 namespace {
 
 std::string input_fault_text(const input_error& e) {

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
-#include "input/cohort_import.h"
+#include "records/faults.h"
+#include "cohort/cohort_import.h"
 #include "sample_sheet.h"
 #include "shard_table.h"
+
+using namespace velmora;
 
 // "FILE, line N: what is wrong" (no line for faults of the whole file); an import error also
 // names the site and the sample.

@@ -8,6 +8,8 @@
 #include "text/field_splitter.h"
 #include "text/table_text.h"
 
+using namespace velmora;
+
 namespace {
 
 struct locus_column {

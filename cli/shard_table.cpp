@@ -6,6 +6,8 @@
 
 #include "base/c_format.h"
 
+using namespace velmora;
+
 namespace {
 
 constexpr std::string_view format_version = "1";

@@ -11,6 +11,8 @@
 
 #include "numeric/chi_square.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr double resolution = 1e-05;      // width at which both search phases stop
@@ -88,3 +90,5 @@ int Confidence_interval_for_penetrance(estimate_set& table,
   }
   return 0;
 }
+
+}  // namespace velmora

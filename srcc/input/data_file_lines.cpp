@@ -3,10 +3,12 @@
 #include <climits>
 
 #include "base/c_format.h"
-#include "base/errors.h"
-#include "input/genotype_records.h"
+#include "records/faults.h"
+#include "records/genotype_records.h"
 #include "text/field_splitter.h"
 #include "text/jp_texts.h"
+
+namespace velmora {
 
 namespace {
 
@@ -162,3 +164,5 @@ locus_alleles split_locus_line(const text_line& line, const std::string& file, i
   alleles.second = k == 2 ? fields[1] : fields[2];
   return alleles;
 }
+
+}  // namespace velmora

@@ -2,9 +2,11 @@
 
 #include "base/c_format.h"
 #include "input/data_file_lines.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
 #include "text/jp_texts.h"
+
+namespace velmora {
 
 namespace {
 
@@ -93,3 +95,5 @@ std::vector<std::string> read_locus_names(const text_file_image& datafile) {
 std::vector<data_file_locus> read_loci(const std::string& datafl) { return loci_of(datafl); }
 
 std::vector<data_file_locus> read_loci(const text_file_image& datafile) { return loci_of(datafile); }
+
+}  // namespace velmora

@@ -4,9 +4,11 @@
 
 #include "base/c_format.h"
 #include "input/data_file_lines.h"
-#include "base/errors.h"
 #include "input/haplotype_texts.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
+
+namespace velmora {
 
 namespace {
 
@@ -113,3 +115,5 @@ int set_dat(const text_file_image& inp_file, genotype_data& g_Data, estimate_set
             std::string* trace) {
   return load_population(inp_file, g_Data, estimate_set, trace);
 }
+
+}  // namespace velmora

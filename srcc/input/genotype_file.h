@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
 #include "text/text_lines.h"
+
+namespace velmora {
 
 inline constexpr char set_dat_trace_name[] = "ck_set_dat.txt";
 
@@ -24,3 +26,5 @@ int set_dat(const std::string& inp_filename, genotype_data& g_Data, estimate_set
 // The same from the file's image in memory, read once for the whole run.
 int set_dat(const text_file_image& inp_file, genotype_data& g_Data, estimate_set& estimate_set,
             std::string* trace = nullptr);
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "base/c_format.h"
 
+namespace velmora {
+
 namespace {
 
 int bit_of(std::uint32_t value, int i) { return i < 32 ? static_cast<int>((value >> i) & 1u) : 0; }
@@ -32,3 +34,5 @@ std::string haplotype_text(std::uint32_t haplo, std::span<const locus_data> loci
   }
   return text;
 }
+
+}  // namespace velmora

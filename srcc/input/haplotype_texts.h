@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 // Pattern text of `code` over `n` loci: first locus (highest bit) first, "0" or "1" each.
 std::string ck_binary(int n, std::uint32_t code);
@@ -18,3 +20,5 @@ std::string int2binary(int n, std::uint32_t code1, std::uint32_t code2);
 // kept whole, cp932.
 std::string haplotype_text(std::uint32_t haplo, std::span<const locus_data> loci,
                            std::uint32_t mask = 0);
+
+}  // namespace velmora

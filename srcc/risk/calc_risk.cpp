@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "base/c_format.h"
-#include "base/errors.h"
 #include "engine/em_estimation.h"
 #include "engine/em_kernel.h"
+#include "records/faults.h"
 #include "engine/genotype_packs.h"
 #include "engine/inheritance.h"
 #include "engine/penetrance_interval.h"
 #include "numeric/index_heap_sort.h"
 #include "risk/estimates_file.h"
 #include "risk/result_texts.h"
+
+namespace velmora {
 
 namespace {
 
@@ -87,3 +89,5 @@ int calc_risk_for_subject(estimate_set& table, const genotype_data& genotype, st
   table.result = &result2;
   return 0;
 }
+
+}  // namespace velmora

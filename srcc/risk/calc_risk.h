@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
 #include "risk/risk_report.h"
+
+namespace velmora {
 
 // Enumerates, estimates and reports: `g_Data` holds the population with the keyed-in genotype in
 // slot 0; `estimate_set` is fresh with mode and target set by set_dat. Also sets the record's
@@ -27,3 +29,5 @@ int calc_risk(genotype_data& g_Data, estimate_set& estimate_set, const std::stri
 // The keyed-in individual's onset probability, its interval and breakdown text into `result2`
 // (which the record designates afterwards), from a record whose estimation is done.
 int calc_risk_for_subject(estimate_set& table, const genotype_data& genotype, std::string& result2);
+
+}  // namespace velmora

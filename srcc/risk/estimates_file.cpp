@@ -7,6 +7,8 @@
 #include "text/jp_texts.h"
 #include "text/text_file.h"
 
+namespace velmora {
+
 std::string estimates_file_text(const risk_report& report) {
   const int n = static_cast<int>(report.loci.size());
   std::string out = jp::out_description;
@@ -54,3 +56,5 @@ std::string out_file(const genotype_data& g_Data, const estimate_set& estimate_s
   report.model = penetrances_of(estimate_set);
   return estimates_file_text(report);
 }
+
+}  // namespace velmora

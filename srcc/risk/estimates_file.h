@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
 #include "risk/risk_report.h"
+
+namespace velmora {
 
 // The whole file as text with "\n" line ends (to_crlf before writing).
 std::string estimates_file_text(const risk_report& report);
@@ -17,3 +19,5 @@ void write_estimates_file(const std::string& path, const risk_report& report);
 
 // The file's text from a run record, as its report would give it.
 std::string out_file(const genotype_data& g_Data, const estimate_set& estimate_set);
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "input/haplotype_texts.h"
 #include "text/jp_texts.h"
 
+namespace velmora {
+
 namespace {
 
 // A class line reads: head with the target, phrase, a blank, the pad when the line is the
@@ -154,3 +156,5 @@ double print_risk(estimate_set& table, const genotype_data& genotype, int number
   append_risk(out, keyin, genotype.Locus_List);
   return keyin.risk;
 }
+
+}  // namespace velmora

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
 #include "risk/risk_report.h"
+
+namespace velmora {
 
 // The header lines, the haplotype frequency table and the penetrance section.
 std::string population_text(const risk_report& report);
@@ -47,3 +49,5 @@ int print_penetrances(estimate_set& table, const genotype_data& genotype);
 double print_risk(estimate_set& table, const genotype_data& genotype, int number_of_combi,
                   std::span<const diplotype> combi, std::span<const diploclass> dclass,
                   std::span<const double> p_subj, std::span<const std::uint32_t> order);
+
+}  // namespace velmora

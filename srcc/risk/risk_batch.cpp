@@ -9,6 +9,8 @@
 
 #include "input/haplotype_texts.h"
 
+namespace velmora {
+
 namespace {
 
 // The most probable diplotype of the keyed-in genotype: the first row of its breakdown.
@@ -76,3 +78,5 @@ std::vector<batch_estimate> estimate_genotypes(
   work();
   return estimates;
 }
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 #include "risk/result_texts.h"
 #include "text/text_file.h"
 
+namespace velmora {
+
 namespace {
 
 // Refuses counts that the file cannot hold before anything is sized from them: a description,
@@ -164,3 +166,5 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   }
   return outcome;
 }
+
+}  // namespace velmora

@@ -3,6 +3,8 @@
 #include "engine/em_estimation.h"
 #include "numeric/index_heap_sort.h"
 
+namespace velmora {
+
 std::vector<ranked_haplotype> ranked_haplotypes(const estimate_set& table) {
   std::vector<ranked_haplotype> ranked;
   ranked.reserve(table.order.size());
@@ -67,3 +69,5 @@ risk_report make_report(const estimate_set& table, const genotype_data& genotype
   report.keyin = keyin_breakdown_of(table, genotype);
   return report;
 }
+
+}  // namespace velmora

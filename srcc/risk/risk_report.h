@@ -10,8 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 inline constexpr double reporting_cut = 5e-05;  // frequencies and probabilities below it are not reported
 
@@ -78,3 +80,5 @@ keyin_breakdown keyin_breakdown_of(const estimate_set& table, const genotype_dat
 
 // The report of a finished estimation (frequencies, order, penetrances and intervals set).
 risk_report make_report(const estimate_set& table, const genotype_data& genotype);
+
+}  // namespace velmora

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+namespace velmora {
 
 namespace {
 
@@ -124,3 +126,5 @@ bool text_line_reader::read(text_line& line) {
   line.number = lines_read_;
   return true;
 }
+
+}  // namespace velmora

@@ -27,6 +27,8 @@
 #include "risk/risk_calculation.h"
 #include "window_fixture.h"
 
+using namespace velmora;
+
 using namespace WFA;
 using namespace WFA::fixture;
 

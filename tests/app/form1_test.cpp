@@ -26,6 +26,8 @@
 #include "link_label.h"
 #include "window_fixture.h"
 
+using namespace velmora;
+
 using namespace WFA;
 using namespace WFA::fixture;
 

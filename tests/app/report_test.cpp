@@ -15,6 +15,8 @@
 #include "report_painter.h"
 #include "window_fixture.h"
 
+using namespace velmora;
+
 using namespace WFA;
 using WFA::fixture::cp932;
 

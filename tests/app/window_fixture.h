@@ -14,6 +14,8 @@
 
 #include "text/cp932.h"
 
+using namespace velmora;
+
 namespace WFA::fixture {
 
 inline std::string cp932(const char* utf8) { return utf8_to_cp932(utf8); }

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
 #include "sjis_text.h"
+
+using namespace velmora;
 
 #define EXPECT_SAME_TEXT(expected, actual) \
   EXPECT_EQ(expected, actual) << first_difference(expected, actual)

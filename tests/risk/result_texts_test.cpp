@@ -10,6 +10,8 @@
 #include "risk/records_for_texts.h"
 #include "sjis_text.h"
 
+using namespace velmora;
+
 namespace {
 
 TEST(HaplotypeFrequencyTable, RowsTotalAndCut) {

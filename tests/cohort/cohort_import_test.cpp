@@ -1,16 +1,18 @@
-#include "input/cohort_import.h"
+#include "cohort/cohort_import.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
-#include "base/estimation_records.h"
+#include "records/faults.h"
+#include "records/estimation_records.h"
 #include "input/genotype_choices.h"
 #include "input/genotype_file.h"
 #include "reader_test_files.h"
 #include "sjis_text.h"
+
+using namespace velmora;
 
 namespace {
 

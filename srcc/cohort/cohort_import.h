@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "input/cohort_genotypes.h"
-#include "input/phenotype_table.h"
+#include "cohort/cohort_genotypes.h"
+#include "cohort/phenotype_table.h"
+
+namespace velmora {
 
 struct import_options {
   const phenotype_table* phenotypes = nullptr;  // nullptr: the .fam status of each sample
@@ -64,3 +66,5 @@ std::string format_data_file(const cohort_genotypes& cohort, const chosen_subjec
 // The names written and the IDs they stand for: a header line, then "S000001<TAB>ID" per subject
 // (UTF-8, LF).
 std::string subject_name_map(const cohort_genotypes& cohort, const chosen_subjects& chosen);
+
+}  // namespace velmora

@@ -1,13 +1,15 @@
-#include "input/cohort_import.h"
+#include "cohort/cohort_import.h"
 
 #include <algorithm>
 #include <set>
 
 #include "base/c_format.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "input/data_file_lines.h"
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
 #include "text/cp932.h"
+
+namespace velmora {
 
 namespace {
 
@@ -142,3 +144,5 @@ std::string subject_name_map(const cohort_genotypes& cohort, const chosen_subjec
     out += subject.name + '\t' + cohort.samples[subject.sample] + '\n';
   return out;
 }
+
+}  // namespace velmora
