@@ -219,6 +219,13 @@ TEST_F(RiskRun, SecondRunOnTheSameTextsKeepsNothingOfTheFirst) {
     load(fixture(c.name) / "data.txt", c.keyin, g, t);
     EXPECT_EQ(calc_risk(g, t, "", result, result2), 0);
     EXPECT_EQ(t.result, &result2);
+    // The subject's part alone, from the finished record, gives the same text and sums.
+    std::string subject = "left over";
+    const double risk = t.subject_risk;
+    EXPECT_EQ(calc_risk_for_subject(t, g, subject), 0);
+    EXPECT_EQ(subject, result2);
+    EXPECT_EQ(t.subject_risk, risk);
+    EXPECT_EQ(t.result, &subject);
   }
   EXPECT_SAME_BYTES(read_bytes(fixture("risk_homozygous") / "population.txt"), result, "population");
   EXPECT_SAME_BYTES(read_bytes(fixture("risk_homozygous") / "risk.txt"), result2, "risk");
