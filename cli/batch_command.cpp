@@ -17,6 +17,7 @@
 
 #include "records/faults.h"
 #include "base/machine.h"
+#include "batch_summary.h"
 #include "batch_table.h"
 #include "cohort_sheet.h"
 #include "commands.h"
@@ -27,10 +28,12 @@
 #include "cohort/plink_cohort.h"
 #include "cohort/vcf_cohort.h"
 #include "messages.h"
+#include "progress_bar.h"
 #include "risk/genotype_shards.h"
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
 #include "shard_table.h"
+#include "status_cells.h"
 #include "text/text_file.h"
 #include "text_file_names.h"
 
@@ -135,9 +138,6 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     risk_request request = phenotype.request;
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
-    // --jobs 1 is one thread in all (a cluster job given one core), not one calculation at a time
-    // whose steps may take a second thread.
-    if (part.jobs == 1) request.engine_threads = 1;
     request.memory_limit = o.memory_limit;
     // The data file is read once, for its loci and for every calculation.
     request.data_image = std::make_shared<const text_file_image>(request.data_file);

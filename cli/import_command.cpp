@@ -13,6 +13,7 @@
 #include "records/faults.h"
 #include "commands.h"
 #include "cohort/cohort_import.h"
+#include "import_summary.h"
 #include "input/control_table.h"
 #include "cohort/phenotype_table.h"
 #include "cohort/plink_cohort.h"
@@ -100,7 +101,7 @@ int run_import(const import_command_options& o) {
       control = control_with_entry(old, utf8_to_cp932(o.name), utf8_to_cp932(name_from_control(o.out, o.control)),
                                    utf8_to_cp932(name_from_control(estimates, o.control)));
     }
-    std::cerr << import_summary(cohort, chosen, options) << std::flush;
+    std::cerr << import_summary(cohort, chosen, summarize_loci(cohort, chosen), options) << std::flush;
     // The data file, its name map and the control table entry go together or not at all.
     staged_files files;
     files.add(o.out, data);

@@ -54,10 +54,8 @@ std::vector<batch_estimate> estimate_genotypes(
   std::mutex progress_lock;
   std::size_t done = 0;
   const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), genotypes.size());
-  // Calculations side by side already use the cores: each then runs its steps on one thread.
-  risk_request request = base;
-  if (threads > 1) request.engine_threads = 1;
   // The data file is read once for all; when it cannot be, each calculation says why.
+  risk_request request = base;
   if (!request.data_image) {
     try {
       request.data_image = std::make_shared<const text_file_image>(request.data_file);

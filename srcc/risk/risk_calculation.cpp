@@ -150,7 +150,6 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   risk_outcome outcome;
   read_population(request, outcome);
 
-  outcome.record.engine_threads = request.engine_threads;
   outcome.record.progress = request.progress;
   outcome.record.memory_limit = request.memory_limit;
   outcome.report = calculate_risk(outcome.population, outcome.record);
