@@ -340,6 +340,11 @@ std::string no_phenotypes(const std::string& control_file) {
   return terminal_text(control_file) + ": the control table names no phenotype";
 }
 
+std::string unnamed_phenotype(const std::string& control_file) {
+  return terminal_text(control_file) +
+         ": an entry has an empty phenotype name, which no file name can stand for";
+}
+
 std::string progress_bar(std::size_t done, std::size_t total) {
   constexpr std::size_t width = 30;
   const std::size_t filled = total == 0 ? width : done * width / total;

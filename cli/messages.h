@@ -58,6 +58,8 @@ std::string batch_scope(const std::string& phenotype, std::size_t shard, std::si
 std::string needs_phenotype_field(const std::string& option, const std::string& value);
 std::string bad_shard_number(const std::string& text);
 std::string no_phenotypes(const std::string& control_file);
+// A control table entry whose phenotype name is empty, which no file name can stand for.
+std::string unnamed_phenotype(const std::string& control_file);
 
 // "\r[#######.......] 35/100 genotypes", a line feed after the last.
 std::string progress_bar(std::size_t done, std::size_t total);
