@@ -12,7 +12,7 @@ set -euo pipefail
 
 cli="$1"
 source_dir="$2"
-for tool in munged slurmctld slurmd sbatch scancel scontrol sinfo snakemake python3; do
+for tool in munged munge unmunge slurmctld slurmd sbatch scancel scontrol sinfo snakemake python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED: $tool is not installed (slurm-wlm, munge and snakemake are in scripts/packages.txt)"
     exit 77
