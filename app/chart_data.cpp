@@ -9,6 +9,8 @@
 #include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 
+using namespace velmora;
+
 namespace WFA {
 
 namespace {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
 struct risk_outcome;
+}
 
 namespace WFA {
 
@@ -41,6 +43,6 @@ inline constexpr std::array<std::uint32_t, 3> class_colours{0x4e79a7, 0xf28e2b, 
 
 // The charts of a finished calculation (mode, target, estimates and the keyed-in pack of its
 // record; labels made the way the result texts make them).
-chart_data make_chart_data(const risk_outcome& outcome);
+chart_data make_chart_data(const velmora::risk_outcome& outcome);
 
 }  // namespace WFA

@@ -25,6 +25,8 @@
 #include "text/jp_texts.h"
 #include "messages.h"
 
+using namespace velmora;
+
 namespace WFA {
 
 namespace {

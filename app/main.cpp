@@ -12,6 +12,8 @@
 #include "qt_desktop.h"
 #include "text/text_file.h"
 
+using namespace velmora;
+
 int main(int argc, char* argv[]) {
   ignore_file_size_signal();
   reserve_heap_in_huge_pages();

@@ -5,6 +5,8 @@
 
 #include "text/cp932.h"
 
+using namespace velmora;
+
 namespace WFA::messages {
 
 namespace {

@@ -7,8 +7,10 @@
 
 #include <exception>
 
-#include "base/errors.h"
-#include "base/estimation_records.h"
+#include "records/faults.h"
+#include "records/estimation_records.h"
+
+using namespace velmora;
 
 namespace WFA::messages {
 

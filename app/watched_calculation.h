@@ -7,6 +7,8 @@
 
 #include "risk/risk_calculation.h"
 
+using namespace velmora;
+
 class QWidget;
 
 namespace WFA {

@@ -17,6 +17,8 @@
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
 
+using namespace velmora;
+
 namespace {
 
 constexpr int loci = 7;

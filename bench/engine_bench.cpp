@@ -27,6 +27,8 @@
 #include "base/large_blocks.h"
 #include "engine/penetrance_interval.h"
 
+using namespace velmora;
+
 namespace {
 
 // The heap as the programs set it up at start.

@@ -9,8 +9,10 @@
 
 #include "cohort.h"
 #include "text/cp932.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include "numeric/mt19937.h"
 
+using namespace velmora;
+
 namespace {
 
 struct vcf_settings {

@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "base/machine.h"
+#include "batch_summary.h"
 #include "batch_table.h"
 #include "cohort_sheet.h"
 #include "commands.h"
@@ -24,15 +25,19 @@
 #include "command_files.h"
 #include "file_digest.h"
 #include "input/genotype_choices.h"
-#include "input/plink_cohort.h"
-#include "input/vcf_cohort.h"
+#include "cohort/plink_cohort.h"
+#include "cohort/vcf_cohort.h"
 #include "messages.h"
+#include "progress_bar.h"
 #include "risk/genotype_shards.h"
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
 #include "shard_table.h"
+#include "status_cells.h"
 #include "text/text_file.h"
 #include "text_file_names.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include "base/c_format.h"
 #include "text/cp932.h"
 
+using namespace velmora;
+
 namespace {
 
 void append_number(std::string& out, double value) {

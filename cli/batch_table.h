@@ -7,6 +7,8 @@
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
 
+using namespace velmora;
+
 // UTF-8 with LF line ends: a header line, then one line per row of the sheet in input order.
 // `status` holds each row's status text ("ok" or its reason). Columns: sample_id, one code per
 // locus (data-file order), risk, risk_full, lower, lower_full, upper, upper_full, diplotypes,

@@ -3,8 +3,10 @@
 #include <map>
 #include <optional>
 
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
 #include "text/cp932.h"
+
+using namespace velmora;
 
 namespace {
 

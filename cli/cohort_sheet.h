@@ -5,9 +5,11 @@
 
 #include <vector>
 
-#include "input/cohort_genotypes.h"
+#include "cohort/cohort_genotypes.h"
 #include "input/genotype_choices.h"
 #include "sample_sheet.h"
+
+using namespace velmora;
 
 // One row per sample in file order (line 0: no sheet line). A data-file locus that `cohort` lacks
 // gives every row the fault absent_locus, or the code 3 with `absent_as_unknown`; a locus whose

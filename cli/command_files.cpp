@@ -5,8 +5,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 std::string read_input_bytes(const std::string& path) {
   std::error_code ec;

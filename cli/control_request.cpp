@@ -9,6 +9,8 @@
 #include "messages.h"
 #include "text/cp932.h"
 
+using namespace velmora;
+
 namespace {
 
 std::string folder_of(const std::string& path) {

@@ -8,6 +8,8 @@
 
 #include "risk/risk_calculation.h"
 
+using namespace velmora;
+
 // The phenotype's data file and estimates file; relative names are taken from the control file's
 // folder. `phenotype` is UTF-8. When the table has no such phenotype, says so on stderr with the
 // table's phenotypes and returns nullopt (a usage error). Throws input_error from read_control.

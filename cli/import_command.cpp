@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "commands.h"
-#include "input/cohort_import.h"
+#include "cohort/cohort_import.h"
+#include "import_summary.h"
 #include "input/control_table.h"
-#include "input/phenotype_table.h"
-#include "input/plink_cohort.h"
-#include "input/vcf_cohort.h"
+#include "cohort/phenotype_table.h"
+#include "cohort/plink_cohort.h"
+#include "cohort/vcf_cohort.h"
 #include "messages.h"
 #include "text/cp932.h"
 #include "text/table_text.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 namespace {
 
@@ -97,7 +100,7 @@ int run_import(const import_command_options& o) {
       control = control_with_entry(old, utf8_to_cp932(o.name), utf8_to_cp932(name_from_control(o.out, o.control)),
                                    utf8_to_cp932(name_from_control(estimates, o.control)));
     }
-    std::cerr << import_summary(cohort, chosen, options) << std::flush;
+    std::cerr << import_summary(cohort, chosen, summarize_loci(cohort, chosen), options) << std::flush;
     // The data file, its name map and the control table entry go together or not at all.
     staged_files files;
     files.add(o.out, data);

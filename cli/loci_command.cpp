@@ -8,10 +8,12 @@
 #include "base/c_format.h"
 #include "commands.h"
 #include "text/cp932.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
 #include "input/genotype_choices.h"
 #include "messages.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include "commands.h"
 #include "control_request.h"
 #include "text/cp932.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "messages.h"
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 namespace {
 

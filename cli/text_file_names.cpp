@@ -5,6 +5,8 @@
 
 #include "base/c_format.h"
 
+using namespace velmora;
+
 namespace {
 
 constexpr std::size_t max_file_stem = 200;  // bytes; leaves room for "~N.txt" under 255

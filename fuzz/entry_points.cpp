@@ -5,16 +5,18 @@
 #include <vector>
 
 #include "input/control_table.h"
-#include "base/errors.h"
-#include "base/estimation_records.h"
+#include "records/faults.h"
+#include "records/estimation_records.h"
 #include "text/field_splitter.h"
 #include "fuzz_input.h"
 #include "input/genotype_choices.h"
 #include "input/genotype_file.h"
-#include "input/genotype_records.h"
-#include "input/phenotype_table.h"
-#include "input/plink_cohort.h"
+#include "records/genotype_records.h"
+#include "cohort/phenotype_table.h"
+#include "cohort/plink_cohort.h"
 #include "risk/risk_calculation.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "input/genotype_choices.h"
 #include "risk/risk_calculation.h"
 
+using namespace velmora;
+
 namespace batch_inputs {
 
 inline const std::string nat2 = std::string(VELMORA_EXAMPLES) + "/nat2_adr.txt";

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/estimation_records.h"
+#include "records/estimation_records.h"
 #include "input/genotype_file.h"
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
+
+using namespace velmora;
 
 namespace {
 

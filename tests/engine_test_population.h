@@ -6,8 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+using namespace velmora;
 
 struct test_subject {
   std::vector<std::uint8_t> codes;

@@ -27,10 +27,12 @@
 #include <vector>
 
 #include "input/control_table.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "input/genotype_choices.h"
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 namespace fs = std::filesystem;
 

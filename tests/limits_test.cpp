@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "engine/genotype_packs.h"
 #include "risk/risk_calculation.h"
+
+using namespace velmora;
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 struct malformed_case {
   const char* name;

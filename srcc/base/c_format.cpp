@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <locale.h>
 
+namespace velmora {
+
 namespace {
 
 // Formats with the calling thread switched to the "C" locale for the duration of the call.
@@ -41,3 +43,5 @@ void append_format(std::string& out, const char* format, ...) {
   append_vformat(out, format, args);
   va_end(args);
 }
+
+}  // namespace velmora

@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace velmora {
+
 std::string c_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends the formatted text to `out`.
 void append_format(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace velmora

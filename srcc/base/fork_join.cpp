@@ -1,5 +1,7 @@
 #include "base/fork_join.h"
 
+namespace velmora {
+
 fork_join::fork_join(std::size_t parts)
     : start_(static_cast<std::ptrdiff_t>(parts)), done_(static_cast<std::ptrdiff_t>(parts)) {
   try {
@@ -33,3 +35,5 @@ void fork_join::serve(std::size_t part) {
     done_.arrive_and_wait();
   }
 }
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmora {
+
 class fork_join {
  public:
   // Throws std::system_error when a thread cannot be started.
@@ -41,3 +43,5 @@ class fork_join {
   std::barrier<> start_, done_;
   std::vector<std::jthread> workers_;  // last: joined before the barriers go
 };
+
+}  // namespace velmora

@@ -18,6 +18,8 @@
 #endif
 #endif
 
+namespace velmora {
+
 namespace {
 
 constexpr std::size_t large_block = std::size_t{1} << 20;
@@ -79,3 +81,5 @@ void* allocate_large_block(std::size_t bytes) { return ::operator new(bytes); }
 void release_large_block(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 #endif
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <new>
 
+namespace velmora {
+
 // For a program to call first thing in main: lets the ordinary heap grow in large steps offered
 // for huge pages, so that the many smaller arrays of a calculation fault once per 2 MiB as well.
 void reserve_heap_in_huge_pages();
@@ -32,3 +34,5 @@ struct large_block_allocator {
     return true;
   }
 };
+
+}  // namespace velmora

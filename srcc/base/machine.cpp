@@ -9,6 +9,8 @@
 #include <sched.h>
 #endif
 
+namespace velmora {
+
 unsigned available_cores() {
 #if defined(__linux__)
   cpu_set_t cores;
@@ -23,3 +25,5 @@ std::int64_t physical_memory() {
   if (pages <= 0 || page_size <= 0) return 0;
   return std::int64_t{pages} * page_size;
 }
+
+}  // namespace velmora

@@ -3,8 +3,12 @@
 
 #include <cstdint>
 
+namespace velmora {
+
 // Cores this process may run on (its affinity mask where the system has one), at least 1.
 unsigned available_cores();
 
 // Bytes of physical memory; 0 when the system does not say.
 std::int64_t physical_memory();
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 #include "engine/inheritance.h"
 #include "numeric/mt19937.h"
 
+namespace velmora {
+
 namespace {
 
 void set_penetrances(estimate_set& table, const std::array<double, 3>& penetrance) {
@@ -173,3 +175,5 @@ double diplotype_probability_with_penetrance(int number_of_combi, std::span<cons
   for (std::size_t d = 0; d < n; ++d) p_subj[d] /= s;
   return s;
 }
+
+}  // namespace velmora

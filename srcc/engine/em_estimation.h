@@ -5,7 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "base/estimation_records.h"
+#include "records/estimation_records.h"
+
+namespace velmora {
 
 class em_kernel;
 
@@ -54,3 +56,5 @@ double diplotype_probability_with_penetrance(int number_of_combi, std::span<cons
                                              std::span<const diploclass> dclass, int phenotype,
                                              const estimate_set& table, std::span<const double> f,
                                              std::span<double> p_subj);
+
+}  // namespace velmora

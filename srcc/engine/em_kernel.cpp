@@ -14,6 +14,8 @@
 #include "engine/inheritance.h"
 #include "numeric/vector_division.h"
 
+namespace velmora {
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -622,3 +624,5 @@ void em_kernel::state::fold_kept_shares(const pack_lists& lists, std::size_t par
          pack.count, f_new);
   }
 }
+
+}  // namespace velmora

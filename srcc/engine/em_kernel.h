@@ -15,7 +15,9 @@
 #include <memory>
 #include <span>
 
-#include "base/estimation_records.h"
+#include "records/estimation_records.h"
+
+namespace velmora {
 
 class em_kernel {
  public:
@@ -57,3 +59,5 @@ class em_kernel {
   struct state;
   std::unique_ptr<state> state_;
 };
+
+}  // namespace velmora

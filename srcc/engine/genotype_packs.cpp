@@ -8,9 +8,11 @@
 #include <unordered_map>
 
 #include "base/c_format.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "base/machine.h"
 #include "engine/em_kernel.h"
+
+namespace velmora {
 
 namespace {
 
@@ -285,3 +287,5 @@ int calc_pre(genotype_data& g_Data, estimate_set& estimate_set) {
   estimate_set.number_of_haplotypes = H;
   return 0;
 }
+
+}  // namespace velmora

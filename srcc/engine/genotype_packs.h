@@ -8,8 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 // What one pack diplotype costs a run at most: its entry in the diplotype block, its class, and
 // what the EM kernel takes for it (em_kernel::bytes_per_diplotype).
@@ -63,3 +65,5 @@ std::int64_t distinct_diplotype_count(int het, int unknown);
 // index and returns their number through `n`. Patterns must lie in 0 .. 2^16 - 1.
 void set_in_Estimate(std::int32_t tot_combi, std::span<diplotype> locustD, std::int32_t& n,
                      std::vector<std::uint32_t>& haplotype);
+
+}  // namespace velmora

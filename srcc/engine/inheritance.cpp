@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace velmora {
+
 namespace {
 
 // Calls `apply(class_entry)` for every class entry of every pack, in pack and list order.
@@ -80,3 +82,5 @@ const std::array<double, 3>& penetrance_vector(const estimate_set& table, int ph
   if (phenotype == 0) return table.non_penetrance;
   return dummy_penetrance;
 }
+
+}  // namespace velmora

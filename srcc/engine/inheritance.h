@@ -4,7 +4,9 @@
 
 #include <array>
 
-#include "base/estimation_records.h"
+#include "records/estimation_records.h"
+
+namespace velmora {
 
 // All 1.0: the weights of a pack whose phenotype is neither 1 nor 0 (the keyed-in individual).
 inline constexpr std::array<double, 3> dummy_penetrance{1.0, 1.0, 1.0};
@@ -20,3 +22,5 @@ void genotype_model(estimate_set& table);
 
 // `penetrance` for phenotype 1, `non_penetrance` for 0, dummy_penetrance otherwise.
 const std::array<double, 3>& penetrance_vector(const estimate_set& table, int phenotype);
+
+}  // namespace velmora

@@ -11,6 +11,8 @@
 
 #include "numeric/chi_square.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr double confidence_level = 0.95;  // 95 % intervals
@@ -89,3 +91,5 @@ int Confidence_interval_for_penetrance(estimate_set& table,
   }
   return 0;
 }
+
+}  // namespace velmora

@@ -4,7 +4,9 @@
 #include <functional>
 #include <span>
 
-#include "base/estimation_records.h"
+#include "records/estimation_records.h"
+
+namespace velmora {
 
 // Log10 likelihood of all packs for the record's current penetrances and the frequencies given.
 using likelihood_function_t = std::function<double(const estimate_set&, std::span<const double>)>;
@@ -14,3 +16,5 @@ using likelihood_function_t = std::function<double(const estimate_set&, std::spa
 // when the chi-square cut-off cannot be computed (mode 0 has no free parameter).
 int Confidence_interval_for_penetrance(estimate_set& table,
                                        const likelihood_function_t& likelihood_function);
+
+}  // namespace velmora

@@ -1,8 +1,10 @@
 #include "input/control_table.h"
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
 #include "text/text_lines.h"
+
+namespace velmora {
 
 std::string read_control(in_file& table, const std::string& path) {
   in_file read;
@@ -46,3 +48,5 @@ std::string control_with_entry(std::string_view bytes, const std::string& name, 
   if (!out.empty() && out.back() != '\n') out += line_end;
   return out + entry + line_end;
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 struct in_file {
   std::int32_t count = 0;
   std::vector<std::string> phenotype_name;  // cp932, kept whole; no limit on the entries
@@ -29,3 +31,5 @@ std::string read_control(in_file& table, const std::string& path = control_file_
 // byte stays as it was.
 std::string control_with_entry(std::string_view bytes, const std::string& name, const std::string& data_file,
                                const std::string& output_file);
+
+}  // namespace velmora

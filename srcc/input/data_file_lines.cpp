@@ -3,10 +3,12 @@
 #include <climits>
 
 #include "base/c_format.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
-#include "input/genotype_file.h"
+#include "records/genotype_records.h"
 #include "text/jp_texts.h"
+
+namespace velmora {
 
 namespace {
 
@@ -130,3 +132,5 @@ locus_alleles split_locus_line(const text_line& line, const std::string& file, i
   alleles.second = k == 2 ? fields[1] : fields[2];
   return alleles;
 }
+
+}  // namespace velmora

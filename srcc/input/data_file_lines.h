@@ -10,6 +10,8 @@
 
 #include "text/text_lines.h"
 
+namespace velmora {
+
 // The longest line the format allows, without its line end. A longer line is refused: read in
 // pieces it would turn into lines that were never written.
 inline constexpr std::size_t max_data_line_length = 78;
@@ -76,3 +78,5 @@ data_file_header read_head(data_file_lines& file, text_line& line, std::string& 
 // The line read first is not echoed; every line read after it goes to `echo` when given.
 void read_body_line(data_file_lines& file, text_line& line, const std::string& expected,
                     std::string* echo);
+
+}  // namespace velmora

@@ -2,9 +2,11 @@
 
 #include "base/c_format.h"
 #include "input/data_file_lines.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
 #include "text/jp_texts.h"
+
+namespace velmora {
 
 namespace {
 
@@ -65,3 +67,5 @@ std::vector<data_file_locus> read_loci(const std::string& datafl) {
   }
   return loci;
 }
+
+}  // namespace velmora

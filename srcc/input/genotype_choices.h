@@ -8,6 +8,8 @@
 
 #include "input/data_file_lines.h"
 
+namespace velmora {
+
 inline constexpr char read_dat_trace_name[] = "ck_read_dat.txt";
 
 // Reads the header and locus lines of `datafl`. Sets `nzaiout` to the number of loci L (0 first,
@@ -32,3 +34,5 @@ struct data_file_locus {
   locus_alleles alleles;
 };
 std::vector<data_file_locus> read_loci(const std::string& datafl);
+
+}  // namespace velmora

@@ -4,8 +4,10 @@
 
 #include "base/c_format.h"
 #include "input/data_file_lines.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
+
+namespace velmora {
 
 namespace {
 
@@ -123,3 +125,5 @@ std::string int2binary(int n, std::uint32_t code1, std::uint32_t code2) {
   }
   return text;
 }
+
+}  // namespace velmora

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 inline constexpr char set_dat_trace_name[] = "ck_set_dat.txt";
 
@@ -27,3 +29,5 @@ std::string ck_binary(int n, std::uint32_t code);
 
 // The same with "*" at every locus whose bit is set in `code2` (the mask).
 std::string int2binary(int n, std::uint32_t code1, std::uint32_t code2);
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "numeric/incomplete_gamma.h"
 
+namespace velmora {
+
 namespace {
 
 // Bracket of the inversion: any statistic of interest lies far below 99999.
@@ -42,3 +44,5 @@ double calc_statistic_by_chi_square(int df, double p_value) {
 }
 
 double calc_p_value_by_chi_square(int df, double x) { return gammq(df / 2.0, x / 2.0); }
+
+}  // namespace velmora

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <string>
 
-#include "base/errors.h"
+#include "base/failures.h"
+
+namespace velmora {
 
 namespace {
 
@@ -131,3 +133,5 @@ double gammln(double xx) {
   }
   return -tmp + std::log(sqrt_two_pi * ser / x);
 }
+
+}  // namespace velmora

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <functional>
 
-#include "base/errors.h"
+#include "base/failures.h"
+
+namespace velmora {
 
 namespace {
 
@@ -71,3 +73,5 @@ void hpsort_index_of_int_array(int n, std::span<const std::uint32_t> array,
                                std::span<std::uint32_t> index) {
   index_heap_sort(n, array, index, std::less<std::uint32_t>());
 }
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace velmora {
+
 // index[0..n) such that array[index[0]] >= array[index[1]] >= ...
 void hpsort_reverse_index_of_double_array(int n, std::span<const double> array,
                                           std::span<std::uint32_t> index);
@@ -13,3 +15,5 @@ void hpsort_index_of_double_array(int n, std::span<const double> array,
                                   std::span<std::uint32_t> index);
 void hpsort_index_of_int_array(int n, std::span<const std::uint32_t> array,
                                std::span<std::uint32_t> index);
+
+}  // namespace velmora

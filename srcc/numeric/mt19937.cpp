@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <ctime>
 
-#include "base/errors.h"
+#include "base/failures.h"
+
+namespace velmora {
 
 namespace {
 
@@ -127,3 +129,5 @@ void set_random_seed(int seed) {
 }
 
 double random_number() { return genrand_real3(); }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+namespace velmora {
+
 namespace {
 
 // The routines for `lanes` doubles at a time. Inlined into a function compiled for a wider
@@ -120,3 +122,5 @@ void divide_and_scale_at(vector_level level, double* x, std::size_t n, double t,
 void divide_in_place_at(vector_level level, double* x, std::size_t n, double t) {
   routines_at(level).divide(x, n, t);
 }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace velmora {
+
 enum class vector_level { sse2, avx, avx512 };
 
 // out[k] = (x[k] / t) * c, then x[k] = +0.0, for k < n. `out` and `x` do not overlap.
@@ -17,3 +19,5 @@ void divide_in_place(double* x, std::size_t n, double t);
 std::vector<vector_level> supported_vector_levels();
 void divide_and_scale_at(vector_level level, double* x, std::size_t n, double t, double c, double* out);
 void divide_in_place_at(vector_level level, double* x, std::size_t n, double t);
+
+}  // namespace velmora

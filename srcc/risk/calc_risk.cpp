@@ -7,7 +7,7 @@
 #include "base/c_format.h"
 #include "engine/em_estimation.h"
 #include "engine/em_kernel.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "engine/genotype_packs.h"
 #include "numeric/index_heap_sort.h"
 #include "engine/inheritance.h"
@@ -15,6 +15,8 @@
 #include "engine/penetrance_interval.h"
 #include "risk/result_texts.h"
 #include "text/text_file.h"
+
+namespace velmora {
 
 namespace {
 
@@ -132,3 +134,5 @@ int calc_risk_for_subject(estimate_set& table, const genotype_data& genotype, st
                                   pack.dclass, ranked.p_combi, ranked.order);
   return 0;
 }
+
+}  // namespace velmora

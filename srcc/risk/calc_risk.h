@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+#include "risk/report_cut.h"
 
-inline constexpr double reporting_cut = 5e-05;  // frequencies and probabilities below it are not reported
-inline constexpr int confidence_level = 95;     // per cent, for the intervals and the texts
+namespace velmora {
 
 // `g_Data` holds the population with the keyed-in genotype in slot 0; `estimate_set` is fresh with
 // mode and target set by set_dat. Fills `result` (population text) and `result2` (risk text),
@@ -34,3 +34,5 @@ keyin_diplotypes rank_keyin_diplotypes(const estimate_set& table, const genotype
 
 // The keyed-in individual's onset probability, its interval and breakdown text into `result2`.
 int calc_risk_for_subject(estimate_set& table, const genotype_data& genotype, std::string& result2);
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 
 #include "engine/genotype_packs.h"
 
+namespace velmora {
+
 std::int64_t genotype_work(std::span<const std::uint8_t> genotype, std::int32_t subjects) {
   int het = 0, unknown = 0;
   for (const std::uint8_t code : genotype) {
@@ -34,3 +36,5 @@ std::vector<std::size_t> deal_genotypes(const std::vector<std::vector<std::uint8
   }
   return shard_of;
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace velmora {
+
 // The estimated work of one calculation for `genotype` in a population of `subjects`: the
 // diplotypes its estimation lists, the population's counted as one a subject (the same for every
 // genotype) plus the keyed-in genotype's own, which double with each heterozygous locus and
@@ -19,3 +21,5 @@ std::int64_t genotype_work(std::span<const std::uint8_t> genotype, std::int32_t 
 // genotype's work of each other. `shards` must be at least 1.
 std::vector<std::size_t> deal_genotypes(const std::vector<std::vector<std::uint8_t>>& genotypes,
                                         std::size_t shards, std::int32_t subjects);
+
+}  // namespace velmora

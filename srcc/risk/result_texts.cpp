@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include "base/c_format.h"
-#include "risk/calc_risk.h"
+#include "risk/report_cut.h"
 #include "input/genotype_file.h"
 #include "text/jp_texts.h"
+
+namespace velmora {
 
 namespace {
 
@@ -163,3 +165,5 @@ std::string out_file(const genotype_data& g_Data, const estimate_set& estimate_s
     append_format(out, "\t%6.4f\t%6.4f\n", q[0], q[1]);
   return out;
 }
+
+}  // namespace velmora

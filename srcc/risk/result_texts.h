@@ -5,8 +5,10 @@
 #include <span>
 #include <string>
 
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 // Allele names of the loci in locus order (first locus = highest bit); kept whole.
 std::string sprint_haplotype(std::uint32_t haplo, const estimate_set& table,
@@ -25,3 +27,5 @@ double print_risk(estimate_set& table, const genotype_data& genotype, int number
 
 // The whole estimates file as cp932 text with "\n" line ends (to_crlf before writing).
 std::string out_file(const genotype_data& g_Data, const estimate_set& estimate_set);
+
+}  // namespace velmora

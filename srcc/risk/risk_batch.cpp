@@ -10,6 +10,8 @@
 #include "risk/calc_risk.h"
 #include "risk/result_texts.h"
 
+namespace velmora {
+
 namespace {
 
 // The most probable diplotype of the keyed-in genotype: the first row of its breakdown.
@@ -77,3 +79,5 @@ std::vector<batch_estimate> estimate_genotypes(
   work();
   return estimates;
 }
+
+}  // namespace velmora

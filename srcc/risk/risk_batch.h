@@ -12,6 +12,8 @@
 
 #include "risk/risk_calculation.h"
 
+namespace velmora {
+
 // One distinct genotype's result.
 struct batch_estimate {
   std::exception_ptr failure;  // set when the calculation threw; nothing else is valid then
@@ -31,3 +33,5 @@ struct batch_estimate {
 std::vector<batch_estimate> estimate_genotypes(
     const risk_request& base, const std::vector<std::vector<std::uint8_t>>& genotypes,
     unsigned jobs, const std::function<void(std::size_t, std::size_t)>& progress = {});
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 #include "input/genotype_file.h"
 #include "text/text_file.h"
 
+namespace velmora {
+
 namespace {
 
 // A read takes at most 79 bytes of a line (80-byte buffer), so a longer line counts as several.
@@ -161,3 +163,5 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   outcome.record.progress = nullptr;
   return outcome;
 }
+
+}  // namespace velmora

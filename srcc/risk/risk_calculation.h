@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
-#include "base/estimation_records.h"
-#include "input/genotype_records.h"
+#include "records/faults.h"
+#include "records/estimation_records.h"
+#include "records/genotype_records.h"
+
+namespace velmora {
 
 struct risk_request {
   std::string data_file;               // cp932 path, as the control table gives it
@@ -40,3 +42,5 @@ struct risk_outcome {
 // one per locus, each 0..3 (estimation_error code_out_of_range). Neither a failed estimates file
 // nor a failed trace file is thrown: see estimates_error and trace_error.
 risk_outcome run_risk_calculation(const risk_request& request);
+
+}  // namespace velmora

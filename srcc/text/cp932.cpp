@@ -5,6 +5,8 @@
 #include <iconv.h>
 #include <stdexcept>
 
+namespace velmora {
+
 namespace {
 
 constexpr char cp932_name[] = "CP932";
@@ -155,3 +157,5 @@ bool is_valid_utf8(std::string_view bytes) {
   }
   return true;
 }
+
+}  // namespace velmora

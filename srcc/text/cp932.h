@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Throws std::runtime_error when the system has no CP932 converter (checked once, at start).
 void check_cp932_available();
 
@@ -19,3 +21,5 @@ bool is_valid_utf8(std::string_view bytes);
 // characters (wave dash U+301C, minus sign U+2212, double vertical line U+2016, ...) map to them;
 // a character with no code page 932 form becomes "?".
 std::string utf8_to_cp932(std::string_view utf8);
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "text/field_splitter.h"
 
+namespace velmora {
+
 std::vector<std::string> splitm(std::string_view buf) {
   std::vector<std::string> fields;
   std::size_t start = 0;
@@ -12,3 +14,5 @@ std::vector<std::string> splitm(std::string_view buf) {
   } while (start < n);
   return fields;
 }
+
+}  // namespace velmora

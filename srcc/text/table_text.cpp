@@ -2,6 +2,8 @@
 
 #include "text/cp932.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
@@ -44,3 +46,5 @@ std::vector<std::pair<int, std::string>> table_lines(std::string_view bytes) {
   return lines;
 }
 
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmora {
+
 // The lines of a table text as UTF-8: UTF-8 when the bytes are valid UTF-8 (a leading BOM
 // skipped), else read as code page 932. Lines end with LF, a CR before it dropped; empty lines
 // are left out. Each line comes with its 1-based number.
@@ -17,3 +19,5 @@ std::vector<std::string_view> split_fields(std::string_view line, char delimiter
 
 // `text` without the blanks (spaces) around it.
 std::string_view trim_blanks(std::string_view text);
+
+}  // namespace velmora

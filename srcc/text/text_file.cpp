@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/errors.h"
+#include "base/failures.h"
+
+namespace velmora {
 
 std::string to_crlf(std::string_view text) {
   std::string out;
@@ -122,3 +124,5 @@ void staged_files::commit() {
 }
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace velmora

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // Every "\n" of `text` as "\r\n"; nothing else changes (a lone "\r" stays as it is).
 std::string to_crlf(std::string_view text);
 
@@ -40,3 +42,5 @@ class staged_files {
 // Makes a write past the file size limit (ulimit -f) fail with EFBIG, as on a full disk, instead
 // of ending the process by SIGXFSZ with a temporary file left behind. Each program calls it first.
 void ignore_file_size_signal();
+
+}  // namespace velmora

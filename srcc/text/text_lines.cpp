@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+namespace velmora {
 
 text_line_reader::text_line_reader(const std::string& path, std::size_t keep)
     : path_(path), keep_(keep), buffer_(std::make_unique<char[]>(buffer_size)) {
@@ -87,3 +89,5 @@ bool text_line_reader::read(text_line& line) {
   line.number = lines_read_;
   return true;
 }
+
+}  // namespace velmora

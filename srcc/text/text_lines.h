@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace velmora {
+
 struct text_line {
   std::string text;         // the content, without its line feed and the CR before it
   std::size_t length = 0;   // length of the content; more than text.size() when it was cut
@@ -54,3 +56,5 @@ class text_line_reader {
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
 };
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+using namespace velmora;
+
 namespace {
 
 // Every part runs once per job, part 0 on the caller's thread and each other on a thread of its

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace velmora;
+
 namespace {
 
 // Sizes on both sides of the point where blocks leave the heap, and one past a huge page: every

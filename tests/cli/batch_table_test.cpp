@@ -9,6 +9,8 @@
 #include "base/c_format.h"
 #include "batch_inputs.h"
 
+using namespace velmora;
+
 namespace {
 
 using namespace batch_inputs;

@@ -10,6 +10,8 @@
 #include "risk/risk_batch.h"
 #include "sjis_text.h"
 
+using namespace velmora;
+
 namespace {
 
 using namespace batch_inputs;

@@ -15,6 +15,8 @@
 #include "engine/genotype_packs.h"
 #include "engine/inheritance.h"
 
+using namespace velmora;
+
 namespace {
 
 estimate_set prepared(genotype_data& g, int mode, std::uint32_t target, std::uint32_t mask) {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine_test_population.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "base/machine.h"
+
+using namespace velmora;
 
 namespace {
 

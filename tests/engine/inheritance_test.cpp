@@ -8,6 +8,8 @@
 #include "engine_test_population.h"
 #include "engine/genotype_packs.h"
 
+using namespace velmora;
+
 namespace {
 
 // Three loci, target 1*0: haplotypes 100 and 110 are targets, the others are not.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "numeric/chi_square.h"
-#include "base/errors.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
 #include "reader_test_files.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "base/c_format.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/field_splitter.h"
 #include "malformed_data_files.h"
 #include "reader_test_files.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 namespace {
 

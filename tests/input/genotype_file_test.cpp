@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "malformed_data_files.h"
 #include "reader_test_files.h"
 #include "text/text_file.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 namespace {
 

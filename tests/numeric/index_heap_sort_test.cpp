@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+using namespace velmora;
+
 namespace {
 
 // Values whose quotients round in every way: ordinary, subnormal, zero, infinite and NaN.

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "base/c_format.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "input/genotype_choices.h"
 #include "input/genotype_file.h"
 #include "risk/risk_calculation.h"
 #include "sjis_text.h"
+
+using namespace velmora;
 
 namespace fs = std::filesystem;
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace velmora;
+
 namespace {
 
 using genotype = std::vector<std::uint8_t>;

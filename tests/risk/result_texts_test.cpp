@@ -9,6 +9,8 @@
 
 #include "sjis_text.h"
 
+using namespace velmora;
+
 namespace {
 
 genotype_data loci_with_alleles(const std::vector<std::array<std::string, 2>>& names) {

@@ -13,6 +13,8 @@
 #include "reader_test_files.h"
 #include "risk/risk_calculation.h"
 
+using namespace velmora;
+
 namespace {
 
 using namespace batch_inputs;

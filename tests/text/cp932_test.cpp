@@ -7,6 +7,8 @@
 
 #include "text/jp_texts.h"
 
+using namespace velmora;
+
 namespace {
 
 TEST(Cp932, ConverterIsAvailable) { EXPECT_NO_THROW(check_cp932_available()); }

@@ -7,6 +7,8 @@
 
 #include "text/jp_texts.h"
 
+using namespace velmora;
+
 namespace {
 
 using fields = std::vector<std::string>;

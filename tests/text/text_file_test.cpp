@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+using namespace velmora;
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "reader_test_files.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "input/vcf_cohort.h"
+#include "cohort/vcf_cohort.h"
 
 #include <htslib/hts.h>
 #include <htslib/kstring.h>
@@ -13,7 +13,9 @@
 #include <set>
 #include <string_view>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+namespace velmora {
 
 namespace {
 
@@ -260,3 +262,5 @@ cohort_genotypes read_vcf_cohort(const std::string& path, const site_selection& 
   vcf_reader reader(path, selection);
   return reader.read();
 }
+
+}  // namespace velmora

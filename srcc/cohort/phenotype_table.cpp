@@ -1,4 +1,4 @@
-#include "input/phenotype_table.h"
+#include "cohort/phenotype_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/table_text.h"
+
+namespace velmora {
 
 namespace {
 
@@ -59,3 +61,5 @@ phenotype_table read_phenotype_table(const std::string& path, const std::string&
   if (in.bad()) throw import_error(import_fault::cannot_open, path, std::strerror(errno));
   return parse_phenotype_table(bytes, path, id_column, status_column);
 }
+
+}  // namespace velmora

@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "input/cohort_genotypes.h"
+#include "cohort/cohort_genotypes.h"
+
+namespace velmora {
 
 // The samples of `path` in header order and the sites that `selection` wants, with their codes
 // from GT alone (phase ignored). With a .tbi or .csi index beside a bgzipped VCF or a BCF, and a
@@ -13,3 +15,5 @@
 // that is multi-allelic, lacks GT or has a call that is not diploid, and for everything
 // site_selection::finish refuses.
 cohort_genotypes read_vcf_cohort(const std::string& path, const site_selection& selection);
+
+}  // namespace velmora

@@ -1,11 +1,13 @@
-#include "input/phenotype_table.h"
+#include "cohort/phenotype_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "sjis_text.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "input/cohort_genotypes.h"
+#include "cohort/cohort_genotypes.h"
 
 #include <algorithm>
 #include <charconv>
 #include <set>
 
-#include "base/errors.h"
+#include "records/faults.h"
+
+namespace velmora {
 
 namespace {
 
@@ -91,3 +93,5 @@ void site_selection::finish(const std::string& file, std::vector<cohort_site>& s
     return a.chrom_rank != b.chrom_rank ? a.chrom_rank < b.chrom_rank : a.position < b.position;
   });
 }
+
+}  // namespace velmora

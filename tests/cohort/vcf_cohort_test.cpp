@@ -1,12 +1,14 @@
-#include "input/vcf_cohort.h"
+#include "cohort/vcf_cohort.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "reader_test_files.h"
+
+using namespace velmora;
 
 namespace {
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "base/large_blocks.h"
+
+namespace velmora {
 
 // An unordered pair of haplotypes. While the enumeration builds a list both fields hold bit
 // patterns (first <= second); afterwards they are indices into estimate_set::haplotype.
@@ -96,3 +98,5 @@ struct estimate_set {
     return {diplotype_block.data() + pack.combi, static_cast<std::size_t>(pack.number_of_combi)};
   }
 };
+
+}  // namespace velmora

@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "input/cohort_genotypes.h"
+#include "cohort/cohort_genotypes.h"
+
+namespace velmora {
 
 // The samples of the .fam (their individual IDs, column 2) with their .fam status (2 affected -> 1,
 // 1 unaffected -> 0, anything else -> -1 unknown) and the sites of the .bim that `selection`
@@ -15,3 +17,5 @@
 // duplicate sample ID, wrong magic bytes, a .bed of the wrong size, an A1 call at a one-allele
 // site, and for everything site_selection::finish refuses.
 cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection);
+
+}  // namespace velmora

@@ -1,5 +1,6 @@
-// Typed failures of the computation library. They carry what went wrong and where; the window
-// (in Japanese) and the command line (in English) each turn them into words in one place.
+// Typed failures of the layers above base/: what is wrong with an input file, a cohort to import
+// or an estimation run. They carry what went wrong and where; the window (in Japanese) and the
+// command line (in English) each turn them into words in one place.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/failures.h"
+
+namespace velmora {
 
 // What is wrong with an input file (control table or genotype data file).
 enum class input_fault {
@@ -130,32 +135,4 @@ class estimation_error : public std::runtime_error {
   std::shared_ptr<const diplotype_excess> excess_;  // shared: copying an exception cannot throw
 };
 
-// A numerical routine got an argument outside its domain or did not converge.
-class numeric_error : public std::runtime_error {
- public:
-  numeric_error(std::string what_failed, double value);
-  double value() const { return value_; }
-
- private:
-  double value_;
-};
-
-// The one raise point of numerical failures.
-[[noreturn]] void numeric_failure(const char* what_failed, double value);
-
-// The caller's progress function asked the run to stop; nothing of the run has been written.
-class run_cancelled : public std::runtime_error {
- public:
-  run_cancelled();
-};
-
-// An output file could not be written; an existing file of that name is left as it was.
-class output_error : public std::runtime_error {
- public:
-  output_error(std::string file, std::string reason);
-  const std::string& file() const { return file_; }
-  const std::string& reason() const { return reason_; }
-
- private:
-  std::string file_, reason_;
-};
+}  // namespace velmora

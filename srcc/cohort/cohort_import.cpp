@@ -1,13 +1,15 @@
-#include "input/cohort_import.h"
+#include "cohort/cohort_import.h"
 
 #include <algorithm>
 #include <set>
 
 #include "base/c_format.h"
-#include "base/errors.h"
+#include "records/faults.h"
 #include "input/data_file_lines.h"
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
 #include "text/cp932.h"
+
+namespace velmora {
 
 namespace {
 
@@ -98,6 +100,9 @@ std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const 
       locus.second_frequency = static_cast<double>(second_copies) / static_cast<double>(alleles);
       locus.first_frequency = 1.0 - locus.second_frequency;
     }
+    locus.monomorphic =
+        site.second_allele.empty() || locus.first_frequency == 0.0 || locus.second_frequency == 0.0;
+    locus.mostly_missing = locus.missing_rate > high_missing_rate;
     summary.push_back(locus);
   }
   return summary;
@@ -142,3 +147,5 @@ std::string subject_name_map(const cohort_genotypes& cohort, const chosen_subjec
     out += subject.name + '\t' + cohort.samples[subject.sample] + '\n';
   return out;
 }
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // Genotype code of one subject at one locus: 0 homozygous Allele_Name[0], 1 heterozygous,
 // 2 homozygous Allele_Name[1], 3 unknown.
 struct locus_code {
@@ -66,3 +68,5 @@ class genotype_data {
  private:
   std::vector<locus_code> codes_;
 };
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // One bi-allelic (or one-allele) site. Codes count copies of the second allele: 0 homozygous
 // first allele, 1 heterozygous, 2 homozygous second allele, 3 any allele missing.
 struct cohort_site {
@@ -71,3 +73,5 @@ class site_selection {
 
 // The name of a site: its ID, or CHROM:POS where the ID is "." or empty.
 std::string site_name(const std::string& id, const std::string& chrom, std::int64_t position);
+
+}  // namespace velmora

@@ -1,7 +1,9 @@
-#include "input/genotype_records.h"
+#include "records/genotype_records.h"
 
 #include <algorithm>
 #include <cstddef>
+
+namespace velmora {
 
 void genotype_data::allocate(std::int32_t loci, std::int32_t subjects) {
   Number_of_Loci = loci;
@@ -21,3 +23,5 @@ void genotype_data::set_keyin_genotype(std::span<const std::uint8_t> codes) {
   const std::size_t n = std::min(codes.size(), keyin.Locus.size());
   for (std::size_t k = 0; k < n; ++k) keyin.Locus[k].allele_code = codes[k];
 }
+
+}  // namespace velmora

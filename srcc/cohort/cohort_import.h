@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "input/cohort_genotypes.h"
-#include "input/phenotype_table.h"
+#include "cohort/cohort_genotypes.h"
+#include "cohort/phenotype_table.h"
+
+namespace velmora {
 
 struct import_options {
   const phenotype_table* phenotypes = nullptr;  // nullptr: the .fam status of each sample
@@ -42,9 +44,14 @@ struct chosen_subjects {
 // import_error(no_subjects) when no subject is left.
 chosen_subjects choose_subjects(const cohort_genotypes& cohort, const import_options& options);
 
+// Missing rates above this deserve a warning: the estimation leans on few typed subjects there.
+inline constexpr double high_missing_rate = 0.20;
+
 struct locus_summary {
   double missing_rate = 0.0;                      // of the subjects kept
   double first_frequency = 0.0, second_frequency = 0.0;  // over the typed alleles
+  bool monomorphic = false;     // one allele only among the subjects kept (or at the site)
+  bool mostly_missing = false;  // missing_rate above high_missing_rate
 };
 
 std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const chosen_subjects& chosen);
@@ -64,3 +71,5 @@ std::string format_data_file(const cohort_genotypes& cohort, const chosen_subjec
 // The names written and the IDs they stand for: a header line, then "S000001<TAB>ID" per subject
 // (UTF-8, LF).
 std::string subject_name_map(const cohort_genotypes& cohort, const chosen_subjects& chosen);
+
+}  // namespace velmora

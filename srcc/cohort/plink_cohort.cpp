@@ -1,4 +1,4 @@
-#include "input/plink_cohort.h"
+#include "cohort/plink_cohort.h"
 
 #include <array>
 #include <cerrno>
@@ -8,8 +8,10 @@
 #include <map>
 #include <set>
 
-#include "base/errors.h"
+#include "records/faults.h"
 #include "text/text_lines.h"
+
+namespace velmora {
 
 namespace {
 
@@ -134,3 +136,5 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
   selection.finish(bim, cohort.sites);
   return cohort;
 }
+
+}  // namespace velmora

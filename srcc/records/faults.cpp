@@ -1,8 +1,10 @@
-#include "base/errors.h"
+#include "records/faults.h"
 
 #include <utility>
 
 #include "base/c_format.h"
+
+namespace velmora {
 
 input_error::input_error(input_fault fault, std::string file, int line, std::string detail)
     : std::runtime_error(c_format("%s:%d: input fault %d %s", file.c_str(), line,
@@ -41,12 +43,4 @@ estimation_error::estimation_error(diplotype_excess excess, std::string what_arg
                                                        : excess.most_ambiguous.front().heterozygous_loci),
       excess_(std::make_shared<const diplotype_excess>(std::move(excess))) {}
 
-numeric_error::numeric_error(std::string what_failed, double value)
-    : std::runtime_error(c_format("%s (value %.17g)", what_failed.c_str(), value)), value_(value) {}
-
-void numeric_failure(const char* what_failed, double value) { throw numeric_error(what_failed, value); }
-
-run_cancelled::run_cancelled() : std::runtime_error("the calculation was cancelled") {}
-
-output_error::output_error(std::string file, std::string reason)
-    : std::runtime_error(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}
+}  // namespace velmora

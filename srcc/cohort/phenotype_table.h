@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Sample ID (UTF-8, blanks around it dropped) -> 1 affected, 0 unaffected, -1 anything else.
 using phenotype_table = std::map<std::string, int>;
 
@@ -19,3 +21,5 @@ phenotype_table parse_phenotype_table(std::string_view bytes, const std::string&
 // The same for the file at `path`; import_error(cannot_open) when it cannot be read.
 phenotype_table read_phenotype_table(const std::string& path, const std::string& id_column,
                                      const std::string& status_column);
+
+}  // namespace velmora
