@@ -28,6 +28,7 @@
 #include "cohort/plink_cohort.h"
 #include "cohort/vcf_cohort.h"
 #include "messages.h"
+#include "patient_reports.h"
 #include "progress_bar.h"
 #include "risk/genotype_shards.h"
 #include "risk/risk_batch.h"
@@ -49,8 +50,10 @@ struct batch_options {
   std::string samples;
   std::string vcf, bfile;          // a cohort file in place of the sheet
   bool absent_as_unknown = false;  // --absent-loci unknown
+  bool fid_iid = false;            // --sample-names fid_iid
   std::string out;
   std::string texts_dir;
+  std::string reports_dir;
   std::string shard_text;
   bool allow_bad_rows = false;
   unsigned jobs = 0;
@@ -62,9 +65,11 @@ struct batch_part {
   std::string sheet_bytes;  // empty with a cohort file
   std::string samples_digest;
   std::size_t shard = 1, shards = 0;  // shards 0: not sharded
-  std::string out, texts_dir;         // {phenotype} filled in
+  std::string out, texts_dir, reports_dir;  // {phenotype} filled in
   std::string scope;                  // of the summary line
   unsigned jobs = 1;
+  std::string report_program;  // with reports
+  std::optional<std::int64_t> report_time;
 };
 
 void draw_progress(std::size_t done, std::size_t total) {
@@ -79,13 +84,19 @@ std::string with_phenotype(std::string pattern, const std::string& stem) {
   return pattern;
 }
 
-// Every sample of a VCF/BCF or PLINK 1 fileset as a row, read at the data file's loci.
-batch_sheet cohort_rows(const batch_options& o, const std::string& data_file) {
+// Every sample of a VCF/BCF or PLINK 1 fileset as a row, read at the data file's loci; the loci
+// found by position or taken as unknown are named on stderr.
+batch_sheet rows_of_cohort_file(const batch_options& o, const text_file_image& data_file, const std::string& scope) {
   const std::vector<data_file_locus> loci = read_loci(data_file);
-  const site_selection selection = site_selection::by_names(cohort_site_names(loci), data_file, false);
-  const cohort_genotypes cohort =
-      o.vcf.empty() ? read_plink_cohort(o.bfile, selection) : read_vcf_cohort(o.vcf, selection);
-  return cohort_batch_sheet(cohort, loci, o.absent_as_unknown);
+  std::vector<site_locator> places;
+  for (const site_locator& place : cohort_site_places(loci))
+    if (place.position > 0) places.push_back(place);
+  const site_selection selection = site_selection::for_loci(cohort_site_names(loci), places, data_file.path());
+  const cohort_genotypes cohort = o.vcf.empty() ? read_plink_cohort(o.bfile, selection, o.fid_iid)
+                                                : read_vcf_cohort(o.vcf, selection);
+  cohort_rows rows = cohort_batch_sheet(cohort, loci, o.absent_as_unknown, o.vcf.empty() ? o.bfile + ".bim" : o.vcf);
+  std::cerr << loci_found_otherwise(scope, rows, o.absent_as_unknown);
+  return std::move(rows.sheet);
 }
 
 // The digest a shard table records of the patients' input: the sheet, the VCF/BCF, or the three
@@ -113,7 +124,7 @@ std::vector<bool> genotypes_of_part(const batch_sheet& sheet, const batch_part& 
 std::vector<batch_estimate> estimate_chosen(const risk_request& request,
                                             const std::vector<std::vector<std::uint8_t>>& genotypes,
                                             const std::vector<bool>& chosen, unsigned jobs,
-                                            std::size_t& estimated) {
+                                            bool with_figures, std::size_t& estimated) {
   std::vector<std::vector<std::uint8_t>> todo;
   std::vector<std::size_t> place;
   for (std::size_t g = 0; g < genotypes.size(); ++g)
@@ -124,11 +135,46 @@ std::vector<batch_estimate> estimate_chosen(const risk_request& request,
   const bool show_progress = isatty(STDERR_FILENO) == 1 && !todo.empty();
   std::vector<batch_estimate> done = estimate_genotypes(
       request, todo, jobs,
-      show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr);
+      show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr,
+      with_figures);
   std::vector<batch_estimate> estimates(genotypes.size());
   for (std::size_t i = 0; i < todo.size(); ++i) estimates[place[i]] = std::move(done[i]);
   estimated = todo.size();
   return estimates;
+}
+
+// The reports of the good rows in the part's reports folder, drawn by report programs a chunk at a
+// time; a row whose report is not written is failed (the table is still written), and no longer
+// good. Returns the number of such rows.
+std::size_t write_reports(const report_basis& basis, const batch_part& part, const batch_sheet& sheet,
+                          const std::vector<batch_estimate>& estimates, std::vector<bool>& good,
+                          std::vector<std::string>& status) {
+  // Reports handed over at once, to bound the memory, to as many programs as the batch's threads.
+  const std::size_t chunk = 500 * std::size_t{part.jobs};
+  std::error_code ec;
+  std::filesystem::create_directories(part.reports_dir, ec);  // a failure shows in every report
+  const std::vector<std::string> names = sample_file_names(sheet, ".pdf");
+  std::vector<std::size_t> rows;
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r)
+    if (good[r]) rows.push_back(r);
+  std::size_t failed = 0;
+  for (std::size_t first = 0; first < rows.size(); first += chunk) {
+    const std::size_t last = std::min(rows.size(), first + chunk);
+    std::vector<patient_report> reports;
+    for (std::size_t i = first; i < last; ++i) {
+      const batch_row& row = sheet.rows[rows[i]];
+      reports.push_back(make_patient_report(basis, row, estimates[row.genotype], names[rows[i]]));
+    }
+    const std::vector<std::string> reasons =
+        draw_reports(part.report_program, part.reports_dir, reports, part.report_time, part.jobs);
+    for (std::size_t i = first; i < last; ++i) {
+      if (reasons[i - first].empty()) continue;
+      status[rows[i]] = failed_status(reasons[i - first]);
+      good[rows[i]] = false;
+      ++failed;
+    }
+  }
+  return failed;
 }
 
 // One phenotype: every sample of the sheet, or those of one shard. Returns the exit status.
@@ -137,15 +183,15 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     risk_request request = phenotype.request;
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
-    // --jobs 1 is one thread in all (a cluster job given one core), not one calculation at a time
-    // whose steps may take a second thread.
-    if (part.jobs == 1) request.engine_threads = 1;
     request.memory_limit = o.memory_limit;
+    // The data file is read once, for its loci and for every calculation.
+    request.data_image = std::make_shared<const text_file_image>(request.data_file);
+    const text_file_image& data_file = *request.data_image;
     const std::vector<std::string> choices =
-        read_dat(request.data_file, request.expected_loci, request.expected_subjects);
-    const std::vector<std::string> locus_names = read_locus_names(request.data_file);
+        read_dat(data_file, request.expected_loci, request.expected_subjects);
+    const std::vector<std::string> locus_names = read_locus_names(data_file);
     const batch_sheet sheet = o.samples.empty()
-                                  ? cohort_rows(o, request.data_file)
+                                  ? rows_of_cohort_file(o, data_file, part.scope)
                                   : parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
 
     // This run's genotypes: all, or those dealt to its shard; bad rows go with the first shard.
@@ -155,7 +201,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     };
     std::size_t estimated = 0;
     const std::vector<batch_estimate> estimates =
-        estimate_chosen(request, sheet.genotypes, mine, part.jobs, estimated);
+        estimate_chosen(request, sheet.genotypes, mine, part.jobs, !part.reports_dir.empty(), estimated);
 
     std::vector<std::string> status(sheet.rows.size());
     std::vector<bool> good(sheet.rows.size(), false);
@@ -179,7 +225,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     if (!part.texts_dir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(part.texts_dir, ec);
-      const std::vector<std::string> names = risk_text_file_names(sheet);
+      const std::vector<std::string> names = sample_file_names(sheet, ".txt");
       for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         if (!good[r]) continue;
         try {
@@ -187,9 +233,17 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
                                 estimates[sheet.rows[r].genotype].risk_text);
         } catch (const output_error& e) {
           status[r] = failed_status(describe(e));
+          good[r] = false;
           ++failed;
         }
       }
+    }
+
+    if (!part.reports_dir.empty()) {
+      const report_basis basis{phenotype.name, request.data_file,
+                               sha256_hex(read_input_bytes(request.data_file)), locus_names, choices,
+                               report_date(part.report_time)};
+      failed += write_reports(basis, part, sheet, estimates, good, status);
     }
 
     if (part.shards == 0) {
@@ -199,7 +253,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       origin.phenotype = phenotype.name;
       origin.shard = part.shard;
       origin.shards = part.shards;
-      origin.data_digest = sha256_hex(read_input_bytes(request.data_file));
+      origin.data_digest = sha256_hex(data_file.bytes());
       origin.samples_digest = part.samples_digest;
       origin.rows = sheet.rows.size();
       std::vector<shard_row> lines;
@@ -227,11 +281,15 @@ int run_batch(const batch_options& o) {
   const auto lacks_field = [](const std::string& pattern) {
     return pattern.find(phenotype_field) == std::string::npos;
   };
-  if (several && (lacks_field(o.out) || (!o.texts_dir.empty() && lacks_field(o.texts_dir)))) {
-    const bool out_lacks = lacks_field(o.out);
-    std::cerr << error_line(needs_phenotype_field(out_lacks ? "--out" : "--texts-dir",
-                                                  out_lacks ? o.out : o.texts_dir));
-    return exit_usage;
+  if (several) {
+    for (const auto& [name, pattern] : {std::pair<const char*, const std::string&>{"--out", o.out},
+                                        {"--texts-dir", o.texts_dir},
+                                        {"--reports", o.reports_dir}}) {
+      if ((name == std::string_view("--out") || !pattern.empty()) && lacks_field(pattern)) {
+        std::cerr << error_line(needs_phenotype_field(name, pattern));
+        return exit_usage;
+      }
+    }
   }
   try {
     const std::optional<std::vector<phenotype_request>> phenotypes =
@@ -241,6 +299,10 @@ int run_batch(const batch_options& o) {
     if (!o.samples.empty()) part.sheet_bytes = read_input_bytes(o.samples);
     if (part.shards > 0) part.samples_digest = patients_digest(o, part.sheet_bytes);
     part.jobs = o.jobs > 0 ? o.jobs : available_cores();
+    if (!o.reports_dir.empty()) {
+      part.report_program = report_program();
+      part.report_time = reports_time_from_environment();
+    }
 
     std::vector<std::string> names;
     for (const phenotype_request& p : *phenotypes) names.push_back(p.name);
@@ -249,6 +311,7 @@ int run_batch(const batch_options& o) {
     for (std::size_t i = 0; i < phenotypes->size(); ++i) {
       part.out = with_phenotype(o.out, stems[i]);
       part.texts_dir = with_phenotype(o.texts_dir, stems[i]);
+      part.reports_dir = with_phenotype(o.reports_dir, stems[i]);
       part.scope = batch_scope(several ? names[i] : std::string(), part.shard, part.shards);
       status = std::max(status, run_phenotype(o, (*phenotypes)[i], part));
     }
@@ -283,6 +346,12 @@ void add_batch_command(CLI::App& app, int& exit_status) {
          "With --vcf/--bfile: a locus the file lacks makes the row bad (status, the default) or is "
          "taken as unknown (unknown)")
       ->check(CLI::IsMember({"status", "unknown"}));
+  CLI::Option* sample_names = cmd->add_option_function<std::string>(
+                                       "--sample-names",
+                                       [options](const std::string& value) { options->fid_iid = value == "fid_iid"; },
+                                       "With --bfile: sample IDs as the .fam's IIDs (original) or as FID_IID "
+                                       "(fid_iid), as plink2 joins them")
+                                   ->check(CLI::IsMember({"original", "fid_iid"}));
   cmd->add_option("--out", options->out,
                   "Results table to write (UTF-8 TSV) instead of stdout; with several phenotypes a "
                   "pattern holding {phenotype}, e.g. results/{phenotype}.tsv");
@@ -292,6 +361,10 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt (with several phenotypes DIR holds {phenotype})");
+  cmd->add_option("--reports", options->reports_dir,
+                  "Write each sample's report, one A4 page in Japanese, as DIR/<sample_id>.pdf "
+                  "(named as --texts-dir names its files; with several phenotypes DIR holds "
+                  "{phenotype}); drawn by velmora-report beside velmora-cli, without a display");
   cmd->add_option("--shard", options->shard_text,
                   "K/N: estimate only the K-th of N shards of the distinct genotypes and write a "
                   "shard table (see velmora-cli merge)");
@@ -299,10 +372,13 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                 "Exit status 0 once the tables are written, even with bad or failed rows (their "
                 "status says why), as a workflow's shard jobs want");
   cmd->footer(
-      "With --vcf or --bfile every sample of the file is a row, in file order: loci are found by\n"
-      "the data file's locus names (IDs, or CHROM:POS for sites without ID) and their alleles by\n"
-      "name in either order (REF/ALT swapped against the data file turns 0 into 2 and back); a\n"
-      "locus with other alleles, or missing (see --absent-loci), is named in the row's status.\n"
+      "With --vcf or --bfile every sample of the file is a row, in file order: each locus is found\n"
+      "by the data file's locus name (an ID, or CHROM:POS for a site without ID), else by the\n"
+      "position its locus line records (chr10 and 10, chrX and X, chrM and MT are one) with the\n"
+      "same alleles, named on stderr; alleles match by name in either order (REF/ALT swapped\n"
+      "against the data file turns 0 into 2 and back). A locus with other alleles is named in the\n"
+      "row's status, as is one the file lacks (--absent-loci unknown takes it as unknown: a warning,\n"
+      "and the status \"ok; NAME absent, taken as unknown\"). A file with none of the loci is refused.\n"
       "Results: one row per sample in sheet order: sample_id, the codes (data-file locus order),\n"
       "risk, lower and upper bound (each %.4f and %.17g), the number of diplotypes, the most\n"
       "probable diplotype (two haplotypes) and its probability (%.4f and %.17g), status.\n"
@@ -310,7 +386,9 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "File names of --texts-dir: the sample ID with / \\ : * ? \" < > | and control characters\n"
       "replaced by _, a leading dot by _, cut to 200 bytes; a name already given to an earlier\n"
       "sample (ignoring ASCII case) gets ~2, ~3, ... before .txt. Bad or failed rows get no file.\n"
-      "{phenotype} in --out and --texts-dir becomes the phenotype's name made a file name the\n"
+      "--reports names its PDFs the same way. With SOURCE_DATE_EPOCH set, their date and creation\n"
+      "time come from it (UTC), and the same batch gives the same bytes.\n"
+      "{phenotype} in --out, --texts-dir and --reports becomes the phenotype's name made a file name the\n"
       "same way (so NAT2副作用 stays NAT2副作用; two names that end up alike get ~2, ...).\n"
       "Shards: the distinct genotypes are dealt to N shards of about equal work, the same cut on\n"
       "every machine; a genotype's rows are all in its shard, bad rows in shard 1. A shard table is\n"
@@ -320,6 +398,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "The phenotype's estimates file is not written.\n"
       "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input\n"
       "(with several phenotypes, the others still run).");
+  sample_names->needs(bfile);
   vcf->excludes(bfile)->excludes("--samples");
   bfile->excludes("--samples");
   cmd->callback([options, &exit_status] {

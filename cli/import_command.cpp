@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "records/estimation_records.h"
 #include "records/faults.h"
 #include "commands.h"
 #include "cohort/cohort_import.h"
@@ -30,10 +31,10 @@ struct import_command_options {
   std::string vcf, bfile;
   std::vector<std::string> loci;
   std::string loci_file, region;
-  std::string phenotypes, id_column, status_column;
+  std::string phenotypes, id_column, status_column, status_coding = "01";
   bool keep_unphenotyped = false;
   int max_unknown_loci = -1;
-  std::string model, target, description, out;
+  std::string model, target, target_alleles, description, out;
   std::string sample_names = "original", sample_map;
   std::string control, name, estimates;
 };
@@ -70,14 +71,17 @@ std::string with_suffix(const std::string& out, const std::string& suffix) {
 int run_import(const import_command_options& o) {
   try {
     const std::string source = o.vcf.empty() ? o.bfile : o.vcf;
+    std::vector<std::string> loci = o.loci;
+    for (std::string& name : loci) name = std::string(trim_blanks(name));
     const site_selection selection =
         !o.region.empty() ? site_selection::by_region(*parse_region(o.region))
-                          : site_selection::by_names(o.loci_file.empty() ? o.loci : read_locus_list(o.loci_file),
+                          : site_selection::by_names(o.loci_file.empty() ? loci : read_locus_list(o.loci_file),
                                                      o.loci_file.empty() ? std::string("--loci") : o.loci_file);
     phenotype_table table;
     import_options options;
     if (!o.phenotypes.empty()) {
-      table = read_phenotype_table(o.phenotypes, o.id_column, o.status_column);
+      options.coding = o.status_coding == "plink" ? status_coding::plink : status_coding::ones_zeros;
+      table = read_phenotype_table(o.phenotypes, o.id_column, o.status_column, options.coding);
       options.phenotypes = &table;
       options.phenotype_file = o.phenotypes;
     } else {
@@ -86,12 +90,12 @@ int run_import(const import_command_options& o) {
     options.keep_unphenotyped = o.keep_unphenotyped;
     options.max_unknown_loci = o.max_unknown_loci;
     options.index_names = o.sample_names == "index";
-    const cohort_genotypes cohort =
-        o.vcf.empty() ? read_plink_cohort(o.bfile, selection) : read_vcf_cohort(o.vcf, selection);
+    const cohort_genotypes cohort = o.vcf.empty() ? read_plink_cohort(o.bfile, selection, o.sample_names == "fid_iid")
+                                                  : read_vcf_cohort(o.vcf, selection);
     const chosen_subjects chosen = choose_subjects(cohort, options);
     const data_file_labels labels{
         o.description.empty() ? "imported from " + fs::path(source).filename().string() : o.description, o.model,
-        o.target};
+        o.target_alleles.empty() ? o.target : target_from_alleles(cohort, o.target_alleles)};
     const std::string data = format_data_file(cohort, chosen, labels, o.out);
     std::string control;
     if (!o.control.empty()) {
@@ -100,7 +104,7 @@ int run_import(const import_command_options& o) {
       control = control_with_entry(old, utf8_to_cp932(o.name), utf8_to_cp932(name_from_control(o.out, o.control)),
                                    utf8_to_cp932(name_from_control(estimates, o.control)));
     }
-    std::cerr << import_summary(cohort, chosen, summarize_loci(cohort, chosen), options) << std::flush;
+    std::cerr << import_summary(cohort, chosen, summarize_loci(cohort, chosen), options, labels.target) << std::flush;
     // The data file, its name map and the control table entry go together or not at all.
     staged_files files;
     files.add(o.out, data);
@@ -125,7 +129,7 @@ void add_import_command(CLI::App& app, int& exit_status) {
       "import", "Write a genotype data file from a cohort in VCF/BCF or a PLINK 1 fileset");
   CLI::Option* vcf = cmd->add_option("--vcf", o->vcf, "VCF, bgzipped VCF or BCF (an index beside it is used)");
   CLI::Option* bfile = cmd->add_option("--bfile", o->bfile, "PLINK 1 fileset PREFIX.bed/.bim/.fam");
-  CLI::Option* loci = cmd->add_option("--loci", o->loci, "Loci: IDs, or CHROM:POS for a site without ID")
+  CLI::Option* loci = cmd->add_option("--loci", o->loci, "Loci: IDs, CHROM:POS or CHROM:POS:REF:ALT")
                           ->delimiter(',');
   CLI::Option* loci_file = cmd->add_option("--loci-file", o->loci_file, "The loci, one a line");
   CLI::Option* region = cmd->add_option("--region", o->region, "Every site of CHR:FROM-TO")
@@ -135,9 +139,15 @@ void add_import_command(CLI::App& app, int& exit_status) {
   CLI::Option* phenotypes = cmd->add_option(
       "--phenotypes", o->phenotypes,
       "Phenotype table: TAB- or comma-separated, UTF-8 or code page 932, with a header; status 1 "
-      "affected, 0 unaffected, anything else unknown");
-  cmd->add_option("--id-column", o->id_column, "Column of the sample IDs (default: the first)")->needs(phenotypes);
-  cmd->add_option("--status-column", o->status_column, "Column of the status (default: the second)")
+      "affected, 0 unaffected; 9, -9, NA or empty unknown");
+  cmd->add_option("--status-coding", o->status_coding,
+                  "The table's status: 01 (1 affected, 0 unaffected, the default) or plink (2 affected, "
+                  "1 unaffected, 0 or -9 unknown)")
+      ->check(CLI::IsMember({"01", "plink"}))
+      ->needs(phenotypes);
+  cmd->add_option("--id-column", o->id_column, "Column of the sample IDs: its name or 1-based number (default: 1)")
+      ->needs(phenotypes);
+  cmd->add_option("--status-column", o->status_column, "Column of the status: its name or 1-based number (default: 2)")
       ->needs(phenotypes);
   cmd->add_flag("--keep-unphenotyped", o->keep_unphenotyped, "Keep samples without a table row, as unknown")
       ->needs(phenotypes);
@@ -145,12 +155,19 @@ void add_import_command(CLI::App& app, int& exit_status) {
       ->check(CLI::Range(0, 16));
   cmd->add_option("--model", o->model, "Inheritance model")
       ->required()
-      ->check(CLI::IsMember({"DOMINANT", "RECESSIVE", "GENOTYPE"}));
-  cmd->add_option("--target", o->target, "Target haplotype: one of 0, 1, * per locus in genomic order")->required();
+      ->check(CLI::IsMember(std::vector<std::string>(mode_words.begin() + mode_dominant, mode_words.end())));
+  CLI::Option* target =
+      cmd->add_option("--target", o->target, "Target haplotype: exactly one of 0, 1, * per locus in genomic order");
+  CLI::Option* target_alleles = cmd->add_option(
+      "--target-alleles", o->target_alleles,
+      "Target haplotype by allele names, one per locus in genomic order, * for any: C,T,*,...");
+  target->excludes(target_alleles);
   cmd->add_option("--description", o->description, "Description line (UTF-8; default: imported from FILE)");
   cmd->add_option("--out", o->out, "Genotype data file to write")->required();
-  cmd->add_option("--sample-names", o->sample_names, "Subject names: the sample IDs, or S000001, ... in order")
-      ->check(CLI::IsMember({"original", "index"}));
+  cmd->add_option("--sample-names", o->sample_names,
+                  "Subject names: the sample IDs (original), S000001, ... in order (index), or with --bfile "
+                  "FID_IID as plink2 joins them (fid_iid)")
+      ->check(CLI::IsMember({"original", "index", "fid_iid"}));
   cmd->add_option("--sample-map", o->sample_map,
                   "With --sample-names index: the map of names to IDs (default: <out stem>_sample_names.txt)");
   CLI::Option* control = cmd->add_option("--control", o->control, "Control table to add the phenotype to");
@@ -166,12 +183,16 @@ void add_import_command(CLI::App& app, int& exit_status) {
   cmd->footer(
       "Forms:\n"
       "  velmora-cli import --vcf FILE --phenotypes TABLE (--loci ID,... | --loci-file F | --region R)\n"
-      "                     --model MODE --target PATTERN --out FILE [options]\n"
+      "                     --model MODE (--target PATTERN | --target-alleles A,B,...) --out FILE\n"
+      "                     [options]\n"
       "  velmora-cli import --bfile PREFIX [--phenotypes TABLE] ...   (else the .fam status:\n"
       "                     2 affected, 1 unaffected, 0 or -9 unknown)\n"
       "2 to 16 loci, written in genomic order. Alleles: first REF, second ALT (for .bim: A2 then\n"
       "A1). Genotypes from GT: 0/0 -> 0, 0/1 or 1/0 (phase ignored) -> 1, 1/1 -> 2, any missing\n"
-      "allele -> 3. Multi-allelic sites are refused: split them with bcftools norm -m- first.\n"
+      "allele -> 3. Multi-allelic sites are refused: split them with bcftools norm -m- first and\n"
+      "give the loci as CHROM:POS:REF:ALT. chr10 and 10, chrX and X, chrM and MT are one\n"
+      "chromosome. Each locus line records the site's CHROM:POS in its fourth field, so that batch\n"
+      "finds the locus by position in files that name it otherwise.\n"
       "Subjects follow the sample order; samples without a table row are left out and counted\n"
       "(--keep-unphenotyped keeps them as unknown, written as 9).\n"
       "With --control and --name the phenotype's line (name, data file, estimates file, the files\n"
@@ -184,6 +205,9 @@ void add_import_command(CLI::App& app, int& exit_status) {
       throw CLI::RequiredError("--loci, --loci-file or --region");
     if (!o->vcf.empty() && o->phenotypes.empty())
       throw CLI::ValidationError("--vcf", "a VCF holds no phenotypes: give --phenotypes");
+    if (o->target.empty() && o->target_alleles.empty()) throw CLI::RequiredError("--target or --target-alleles");
+    if (!o->vcf.empty() && o->sample_names == "fid_iid")
+      throw CLI::ValidationError("--sample-names", "fid_iid joins the FID and IID of a .fam: it needs --bfile");
     exit_status = run_import(*o);
   });
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The long checks, for CI and for anyone who wants them: the tests built again under
-# AddressSanitizer and UndefinedBehaviorSanitizer and run (asan), the tests of the engine, the
-# batch and the window under ThreadSanitizer (tsan), and a short run of every fuzz target (fuzz).
+# AddressSanitizer and UndefinedBehaviorSanitizer and run (asan), the tests of the batch and the
+# window under ThreadSanitizer (tsan), and a short run of every fuzz target (fuzz).
 # Installs what is missing first. Exits non-zero on any failure.
 #
 #   scripts/test-sanitizers.sh [asan] [tsan] [fuzz]      (default: all three, in this order)
@@ -36,7 +36,7 @@ for pass in "${passes[@]}"; do
       run_tests asan -LE slurm
       ;;
     tsan)
-      # Only the tests labelled "threads": the engine, the batch and the window.
+      # Only the tests labelled "threads": the batch (calculations side by side) and the window.
       # Qt and GLib are not instrumented: scripts/tsan.supp says which of their calls are ignored.
       export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
       build tsan thread_tests

@@ -1,0 +1,51 @@
+#include "risk/chart_data.h"
+
+#include <cstddef>
+
+#include "input/haplotype_texts.h"
+#include "risk/result_texts.h"
+#include "risk/risk_calculation.h"
+#include "text/cp932.h"
+
+namespace velmora {
+
+chart_data make_chart_data(const risk_outcome& outcome) {
+  const risk_report& report = outcome.report;
+  chart_data data;
+
+  for (const ranked_haplotype& h : report.reported_haplotypes()) {
+    data.haplotype_labels.push_back(cp932_to_utf8(haplotype_text(h.pattern, report.loci)));
+    data.haplotype_frequencies.push_back(h.frequency);
+  }
+
+  // Slot 0 is the keyed-in genotype, not a subject of the file.
+  const genotype_data& population = outcome.population;
+  for (std::size_t s = 1; s < population.Subjects.size(); ++s) {
+    const std::int32_t phenotype = population.Subjects[s].phenotype;
+    ++(phenotype == 1 ? data.affected : phenotype == 0 ? data.unaffected : data.unknown_phenotype);
+  }
+
+  const penetrance_estimates& model = report.model;
+  data.model = cp932_to_utf8(model_name(model.mode));
+  data.target = cp932_to_utf8(haplotype_text(model.target, report.loci, model.target_mask));
+  const std::vector<std::string> labels = class_labels(model, report.loci);
+  for (std::size_t c = 0; c < labels.size(); ++c) {
+    data.penetrance_labels.push_back(cp932_to_utf8(labels[c]));
+    data.penetrances.push_back(model.penetrance[c]);
+    data.penetrance_lower.push_back(model.interval[c][0]);
+    data.penetrance_upper.push_back(model.interval[c][1]);
+  }
+
+  for (const reported_diplotype& row : report.keyin.rows) {
+    data.diplotype_labels.push_back(cp932_to_utf8(haplotype_text(row.first, report.loci) + " " +
+                                                  haplotype_text(row.second, report.loci)));
+    data.diplotype_probabilities.push_back(row.probability);
+    data.diplotype_classes.push_back(row.penetrance_class);
+  }
+  data.subject_risk = report.keyin.risk;
+  data.subject_risk_lower = report.keyin.interval[0];
+  data.subject_risk_upper = report.keyin.interval[1];
+  return data;
+}
+
+}  // namespace velmora
