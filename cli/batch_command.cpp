@@ -86,12 +86,12 @@ std::string with_phenotype(std::string pattern, const std::string& stem) {
 
 // Every sample of a VCF/BCF or PLINK 1 fileset as a row, read at the data file's loci; the loci
 // found by position or taken as unknown are named on stderr.
-batch_sheet rows_of_cohort_file(const batch_options& o, const std::string& data_file, const std::string& scope) {
+batch_sheet rows_of_cohort_file(const batch_options& o, const text_file_image& data_file, const std::string& scope) {
   const std::vector<data_file_locus> loci = read_loci(data_file);
   std::vector<site_locator> places;
   for (const site_locator& place : cohort_site_places(loci))
     if (place.position > 0) places.push_back(place);
-  const site_selection selection = site_selection::for_loci(cohort_site_names(loci), places, data_file);
+  const site_selection selection = site_selection::for_loci(cohort_site_names(loci), places, data_file.path());
   const cohort_genotypes cohort = o.vcf.empty() ? read_plink_cohort(o.bfile, selection, o.fid_iid)
                                                 : read_vcf_cohort(o.vcf, selection);
   cohort_rows rows = cohort_batch_sheet(cohort, loci, o.absent_as_unknown, o.vcf.empty() ? o.bfile + ".bim" : o.vcf);
@@ -184,11 +184,14 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
     request.memory_limit = o.memory_limit;
+    // The data file is read once, for its loci and for every calculation.
+    request.data_image = std::make_shared<const text_file_image>(request.data_file);
+    const text_file_image& data_file = *request.data_image;
     const std::vector<std::string> choices =
-        read_dat(request.data_file, request.expected_loci, request.expected_subjects);
-    const std::vector<std::string> locus_names = read_locus_names(request.data_file);
+        read_dat(data_file, request.expected_loci, request.expected_subjects);
+    const std::vector<std::string> locus_names = read_locus_names(data_file);
     const batch_sheet sheet = o.samples.empty()
-                                  ? rows_of_cohort_file(o, request.data_file, part.scope)
+                                  ? rows_of_cohort_file(o, data_file, part.scope)
                                   : parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
 
     // This run's genotypes: all, or those dealt to its shard; bad rows go with the first shard.
@@ -250,7 +253,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       origin.phenotype = phenotype.name;
       origin.shard = part.shard;
       origin.shards = part.shards;
-      origin.data_digest = sha256_hex(read_input_bytes(request.data_file));
+      origin.data_digest = sha256_hex(data_file.bytes());
       origin.samples_digest = part.samples_digest;
       origin.rows = sheet.rows.size();
       std::vector<shard_row> lines;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "records/estimation_records.h"
 #include "records/faults.h"
 #include "commands.h"
 #include "cohort/cohort_import.h"
@@ -154,7 +155,7 @@ void add_import_command(CLI::App& app, int& exit_status) {
       ->check(CLI::Range(0, 16));
   cmd->add_option("--model", o->model, "Inheritance model")
       ->required()
-      ->check(CLI::IsMember({"DOMINANT", "RECESSIVE", "GENOTYPE"}));
+      ->check(CLI::IsMember(std::vector<std::string>(mode_words.begin() + mode_dominant, mode_words.end())));
   CLI::Option* target =
       cmd->add_option("--target", o->target, "Target haplotype: exactly one of 0, 1, * per locus in genomic order");
   CLI::Option* target_alleles = cmd->add_option(

@@ -13,7 +13,7 @@
 #include "command_files.h"
 #include "commands.h"
 #include "control_request.h"
-#include "input/genotype_file.h"
+#include "input/haplotype_texts.h"
 #include "messages.h"
 #include "risk/haplotype_scan.h"
 #include "risk/result_texts.h"
@@ -62,7 +62,7 @@ int scan(const scan_options& o) {
       data_file = request->data_file;
     }
     estimate_set file_record;
-    genotype_data subjects = without_keyin_slot(read_population(data_file, file_record));
+    genotype_data subjects = without_keyin_slot(read_file_population(data_file, file_record));
     scan_settings settings;
     settings.modes = modes_of(o.model, file_record.mode);
     settings.min_frequency = o.min_frequency;

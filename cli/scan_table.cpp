@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "base/c_format.h"
-#include "input/genotype_file.h"
+#include "input/haplotype_texts.h"
 #include "risk/result_texts.h"
 #include "text/cp932.h"
 

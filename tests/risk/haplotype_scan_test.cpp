@@ -20,7 +20,7 @@
 #include "engine/genotype_packs.h"
 #include "engine/inheritance.h"
 #include "engine/penetrance_interval.h"
-#include "input/genotype_file.h"
+#include "input/haplotype_texts.h"
 #include "risk/risk_calculation.h"
 
 using namespace velmora;
@@ -51,7 +51,7 @@ genotype_data read_back(const cohort& c, const std::string& name, estimate_set& 
   const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string path = (std::filesystem::path(testing::TempDir()) / (test + "_" + name)).string();
   std::ofstream(path, std::ios::binary) << format_cohort(c);
-  return without_keyin_slot(read_population(path, record));
+  return without_keyin_slot(read_file_population(path, record));
 }
 
 scan_result scan(const cohort& c, std::vector<std::int32_t> modes, unsigned jobs) {
