@@ -142,9 +142,6 @@ std::string import_fault_text(const import_error& e) {
   return "unusable input (" + d + ")";
 }
 
-// Missing rates above this get a warning: the estimation leans on few typed subjects there.
-constexpr double high_missing_rate = 0.20;
-
 std::string frequency_text(const std::string& allele, double frequency) {
   return c_format(" %s %.4f", allele.c_str(), frequency);
 }
@@ -371,11 +368,10 @@ std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects
     text += frequency_text(site.first_allele, loci[k].first_frequency);
     if (!site.second_allele.empty()) text += frequency_text(site.second_allele, loci[k].second_frequency);
     text += "\n";
-    if (site.second_allele.empty() || loci[k].first_frequency == 0.0 || loci[k].second_frequency == 0.0)
-      warnings += "warning: locus " + site.name + " is monomorphic among the subjects\n";
-    if (loci[k].missing_rate > high_missing_rate)
-      warnings += c_format("warning: locus %s is missing in %.1f%% of the subjects (more than 20%%)\n",
-                           site.name.c_str(), 100.0 * loci[k].missing_rate);
+    if (loci[k].monomorphic) warnings += "warning: locus " + site.name + " is monomorphic among the subjects\n";
+    if (loci[k].mostly_missing)
+      warnings += c_format("warning: locus %s is missing in %.1f%% of the subjects (more than %.0f%%)\n",
+                           site.name.c_str(), 100.0 * loci[k].missing_rate, 100.0 * high_missing_rate);
   }
   return text + warnings;
 }

@@ -100,6 +100,9 @@ std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const 
       locus.second_frequency = static_cast<double>(second_copies) / static_cast<double>(alleles);
       locus.first_frequency = 1.0 - locus.second_frequency;
     }
+    locus.monomorphic =
+        site.second_allele.empty() || locus.first_frequency == 0.0 || locus.second_frequency == 0.0;
+    locus.mostly_missing = locus.missing_rate > high_missing_rate;
     summary.push_back(locus);
   }
   return summary;

@@ -44,9 +44,14 @@ struct chosen_subjects {
 // import_error(no_subjects) when no subject is left.
 chosen_subjects choose_subjects(const cohort_genotypes& cohort, const import_options& options);
 
+// Missing rates above this deserve a warning: the estimation leans on few typed subjects there.
+inline constexpr double high_missing_rate = 0.20;
+
 struct locus_summary {
   double missing_rate = 0.0;                      // of the subjects kept
   double first_frequency = 0.0, second_frequency = 0.0;  // over the typed alleles
+  bool monomorphic = false;     // one allele only among the subjects kept (or at the site)
+  bool mostly_missing = false;  // missing_rate above high_missing_rate
 };
 
 std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const chosen_subjects& chosen);
