@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include <QStringList>
+
 #include <new>
 #include <utility>
 
@@ -55,9 +57,74 @@ QString what_is_wrong(const input_error& error) {
   return QStringLiteral("を読めません（%1）。").arg(detail);
 }
 
+// Names in an import error are the user's paths and the file's IDs: UTF-8, or code page 932.
+QString from_file_text(const std::string& text) {
+  return is_valid_utf8(text) ? QString::fromStdString(text) : from_cp932(text);
+}
+
+QString where(const import_error& error) {
+  QStringList place;
+  if (error.line() > 0) place << QStringLiteral("%1 行目").arg(error.line());
+  if (!error.site().empty()) place << QStringLiteral("部位 %1").arg(from_file_text(error.site()));
+  if (!error.sample().empty()) place << QStringLiteral("サンプル %1").arg(from_file_text(error.sample()));
+  QString text = QStringLiteral("ファイル「%1」").arg(from_file_text(error.file()));
+  if (!place.isEmpty()) text += QStringLiteral("（%1）").arg(place.join(QStringLiteral("、")));
+  return text;
+}
+
+QString what_is_wrong(const import_error& error) {
+  const QString detail = from_file_text(error.detail());
+  switch (error.fault()) {
+    case import_fault::cannot_open:
+      return QStringLiteral("を開けません（%1）。").arg(detail);
+    case import_fault::malformed:
+      return QStringLiteral("を読めません（%1）。").arg(detail);
+    case import_fault::duplicate_sample:
+      return QStringLiteral("に同じサンプル ID が二度あります。");
+    case import_fault::multi_allelic:
+      return QStringLiteral("の部位のアレルは %1 個です。読み込めるのは 2 アレルの部位だけです"
+                            "（bcftools norm -m- で先に分けてください）。")
+          .arg(detail);
+    case import_fault::not_diploid:
+      return QStringLiteral("の遺伝子型のアレルは %1 個です。読み込めるのは二倍体の遺伝子型だけです。").arg(detail);
+    case import_fault::bad_allele:
+      return QStringLiteral("の遺伝子型が、部位にないアレル %1 を指しています。").arg(detail);
+    case import_fault::no_genotypes:
+      return QStringLiteral("の部位に GT（遺伝子型）がありません。");
+    case import_fault::duplicate_locus:
+      return QStringLiteral("の座位名が一つに定まりません（%1）。").arg(detail);
+    case import_fault::locus_not_found:
+      return QStringLiteral("にこの名前の部位（ID、ID のない部位では 染色体:位置）がありません。");
+    case import_fault::too_few_loci:
+      return QStringLiteral("に見つかった部位は %1 個です。2 座位以上が必要です。").arg(detail);
+    case import_fault::too_many_loci:
+      return QStringLiteral("に見つかった部位は %1 個です。16 座位までです。範囲を狭めてください。").arg(detail);
+    case import_fault::bed_magic:
+      return QStringLiteral("は SNP 順の PLINK 1 .bed ではありません（先頭は 6c 1b 01 のはずです）。");
+    case import_fault::bed_size:
+      return QStringLiteral("の大きさが .bim と .fam に合いません（%1）。").arg(detail);
+    case import_fault::missing_column:
+      return QStringLiteral("の見出しに列「%1」がありません。").arg(detail);
+    case import_fault::duplicate_table_id:
+      return QStringLiteral("に同じサンプル ID が二度あります。");
+    case import_fault::no_matching_ids:
+      return QStringLiteral("のどの ID もコホートのサンプルではありません。");
+    case import_fault::no_subjects:
+      return QStringLiteral("を当てると、書き込む個体が一人も残りません。");
+    case import_fault::name_too_long:
+      return QStringLiteral("の行が %1 バイトになります（1 行は 78 バイトまでです）。").arg(detail);
+    case import_fault::not_cp932:
+      return QStringLiteral("の「%1」はシフト JIS（コードページ 932）にない文字です。").arg(detail);
+    case import_fault::bad_target:
+      return QStringLiteral("の標的ハプロタイプ「%1」は、座位ごとに 0、1、* のいずれかです。").arg(detail);
+  }
+  return QStringLiteral("を読み込めません（%1）。").arg(detail);
+}
+
 }  // namespace
 
 QString describe(const input_error& error) { return where(error) + what_is_wrong(error); }
+QString describe(const import_error& error) { return where(error) + what_is_wrong(error); }
 
 QString describe(const estimation_error& error) {
   switch (error.fault()) {
@@ -105,6 +172,8 @@ QString describe(std::exception_ptr failure) {
   } catch (const numeric_error& error) {
     return describe(error);
   } catch (const output_error& error) {
+    return describe(error);
+  } catch (const import_error& error) {
     return describe(error);
   } catch (const std::bad_alloc&) {
     return QStringLiteral("メモリが足りないため計算できませんでした。");
@@ -200,6 +269,30 @@ QString save_charts_pdf_title() { return QStringLiteral("グラフを PDF とし
 
 QString file_not_written(const QString& path) {
   return QStringLiteral("ファイル「%1」を書き込めませんでした。").arg(path);
+}
+
+QString import_summary(const import_counts& counts, bool from_table) {
+  const std::size_t kept = counts.affected + counts.unaffected + counts.unknown;
+  QString text = QStringLiteral("サンプル %1 件を読み込み、%2 件を採用").arg(counts.samples_read).arg(kept);
+  if (from_table) text += QStringLiteral("、表現型の表に行のないもの %1 件を除外").arg(counts.without_phenotype);
+  text += QLatin1Char('\n');
+  if (from_table && counts.table_ids_elsewhere > 0)
+    text += QStringLiteral("表現型の表の ID のうち %1 件はコホートのサンプルではありません\n")
+                .arg(counts.table_ids_elsewhere);
+  return text + QStringLiteral("個体: 発症 %1、非発症 %2、不明 %3\n")
+                    .arg(counts.affected)
+                    .arg(counts.unaffected)
+                    .arg(counts.unknown);
+}
+
+QString locus_warnings(const locus_summary& locus) {
+  QStringList warnings;
+  if (locus.monomorphic) warnings << QStringLiteral("対象者の中で単一アレル");
+  if (locus.mostly_missing)
+    warnings << QStringLiteral("欠測が %1%（%2% 超）")
+                    .arg(100.0 * locus.missing_rate, 0, 'f', 1)
+                    .arg(100.0 * high_missing_rate, 0, 'f', 0);
+  return warnings.join(QStringLiteral("、"));
 }
 
 }  // namespace WFA::messages
