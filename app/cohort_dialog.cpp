@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,13 +18,15 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "cohort/cohort_import.h"
@@ -52,13 +53,53 @@ struct job_result {
   bool cancelled = false;
 };
 
-// Runs `work` on Qt's thread pool while a nested event loop keeps the windows painting; the
+// A job's hand-over: the job fills it under the lock, the window's thread reads it once done.
+// Plain threads and a mutex rather than Qt's thread pool and futures, whose hand-over inside the
+// uninstrumented Qt the thread sanitizer cannot see.
+template <typename T>
+struct job_state {
+  std::mutex lock;
+  bool done = false;
+  job_result<T> result;
+};
+
+// Jobs whose result was dropped on Cancel run to their end here; joined at exit.
+class abandoned_jobs {
+ public:
+  ~abandoned_jobs() { join_all(); }
+  void add(std::thread job) {
+    const std::lock_guard held(lock_);
+    jobs_.push_back(std::move(job));
+  }
+  void join_all() {
+    std::vector<std::thread> jobs;
+    {
+      const std::lock_guard held(lock_);
+      jobs.swap(jobs_);
+    }
+    for (std::thread& job : jobs) job.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::thread> jobs_;
+};
+
+abandoned_jobs& abandoned() {
+  static abandoned_jobs jobs;
+  return jobs;
+}
+
+constexpr int job_poll_ms = 20;
+
+// Runs `work` on a thread of its own while a nested event loop keeps the windows painting; the
 // progress dialog with its Cancel button shows once the work has lasted `delay_ms`. The readers
 // cannot be stopped halfway: on Cancel the work is left to end on its own and its result dropped.
 template <typename T, typename Work>
 job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const std::function<void()>& gate,
                       Work work) {
-  QFuture<job_result<T>> future = QtConcurrent::run([gate, work] {
+  auto state = std::make_shared<job_state<T>>();
+  std::thread job([state, gate, work] {
     job_result<T> result;
     try {
       if (gate) gate();
@@ -66,7 +107,9 @@ job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const 
     } catch (...) {
       result.failure = std::current_exception();
     }
-    return result;
+    const std::lock_guard held(state->lock);
+    state->result = std::move(result);
+    state->done = true;
   });
   QProgressDialog progress(label, messages::cancel_button(), 0, 0, owner);
   progress.setWindowTitle(label);
@@ -76,13 +119,20 @@ job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const 
   progress.setMinimumDuration(delay_ms);
   progress.setValue(0);  // starts the delay
   QEventLoop wait;
-  QFutureWatcher<job_result<T>> watcher;
-  QObject::connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+    const std::lock_guard held(state->lock);
+    if (state->done) wait.quit();
+  });
   QObject::connect(&progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
-  watcher.setFuture(future);
+  poll.start(job_poll_ms);
   wait.exec();
-  if (progress.wasCanceled()) return {std::nullopt, nullptr, true};
-  return future.takeResult();
+  if (progress.wasCanceled()) {
+    abandoned().add(std::move(job));
+    return {std::nullopt, nullptr, true};
+  }
+  job.join();
+  return std::move(state->result);
 }
 
 QString from_file_text(const std::string& text) {
@@ -247,6 +297,8 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   outer->addWidget(buttons);
   update_pattern();
 }
+
+void CohortDialog::wait_for_abandoned_work() { abandoned().join_all(); }
 
 void CohortDialog::choose_cohort() {
   const QString path = desktop_.choose_open_file(

@@ -38,6 +38,9 @@ class CohortDialog : public QDialog {
   // Runs first in every background job, on its thread; tests hold the work back with it.
   void set_work_gate(std::function<void()> gate) { work_gate_ = std::move(gate); }
 
+  // Waits for the work that Cancel left to run to its end.
+  static void wait_for_abandoned_work();
+
   // The phenotype written, once the dialog is accepted.
   QString imported_name() const { return imported_name_; }
 

@@ -14,7 +14,6 @@
 #include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -121,7 +120,7 @@ class CohortDialogTest : public QObject {
     desktop_ = FakeDesktop();
   }
   void cleanup() {
-    QThreadPool::globalInstance()->waitForDone();
+    CohortDialog::wait_for_abandoned_work();
     folder_.reset();
   }
 
@@ -273,7 +272,7 @@ class CohortDialogTest : public QObject {
       QVERIFY(cancelled);
       QCOMPARE(error_of(dialog), QString());
       QVERIFY(dialog.isVisible());
-      QThreadPool::globalInstance()->waitForDone();
+      CohortDialog::wait_for_abandoned_work();
     });
 
     QVERIFY(folder_contents(folder_->path()) == folder_before);
