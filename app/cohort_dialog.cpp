@@ -91,6 +91,7 @@ abandoned_jobs& abandoned() {
 }
 
 constexpr int job_poll_ms = 20;
+constexpr int max_listed_sites = 64;  // a region's sites listed for the choice of 2 to 16
 
 // Runs `work` on a thread of its own while a nested event loop keeps the windows painting; the
 // progress dialog with its Cancel button shows once the work has lasted `delay_ms`. The readers
@@ -163,6 +164,21 @@ QString frequency_text(const cohort_site& site, const locus_summary& locus) {
   if (!site.second_allele.empty())
     text += QStringLiteral(" %1 %2").arg(from_file_text(site.second_allele)).arg(locus.second_frequency, 0, 'f', 4);
   return text;
+}
+
+// A region with more sites than a listing takes is said as such; every other refusal in the
+// reader's words.
+QString listing_refusal(const std::exception_ptr& failure, bool region) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const import_error& error) {
+    if (region && error.fault() == import_fault::too_many_loci)
+      return QStringLiteral("ファイル「%1」の領域の部位が %2 を超えます。範囲を狭めてください。")
+          .arg(from_file_text(error.file()))
+          .arg(max_listed_sites);
+  } catch (...) {
+  }
+  return messages::describe(failure);
 }
 
 struct site_listing {
@@ -353,7 +369,7 @@ void CohortDialog::list_sites() {
                                                 region_to_->text().trimmed())
                                            .toStdString());
       if (!region) return show_error(QStringLiteral("領域は染色体と開始・終了位置（開始 ≦ 終了）で指定してください。"));
-      request.loci = site_selection::by_region(*region);
+      request.loci = site_selection::by_region(*region, max_listed_sites);
     } else {
       std::vector<std::string> names;
       for (const QString& name : loci_ids_->text().split(QRegularExpression(QStringLiteral("[,\\s]+")),
@@ -378,7 +394,7 @@ void CohortDialog::list_sites() {
       });
   form_->setEnabled(true);
   if (listed.cancelled) return;
-  if (listed.failure) return show_error(messages::describe(listed.failure));
+  if (listed.failure) return show_error(listing_refusal(listed.failure, by_region_->isChecked()));
 
   sites_ = listed.value->sites;
   const QSignalBlocker quiet(site_table_);

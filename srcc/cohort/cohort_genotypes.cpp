@@ -47,9 +47,10 @@ site_selection site_selection::by_names(const std::vector<std::string>& names, c
   return selection;
 }
 
-site_selection site_selection::by_region(const genomic_region& region) {
+site_selection site_selection::by_region(const genomic_region& region, int most_sites) {
   site_selection selection;
   selection.region_ = region;
+  selection.most_sites_ = most_sites;
   return selection;
 }
 
@@ -71,8 +72,8 @@ bool site_selection::wants(const std::string& name, const std::string& chrom, st
 
 void site_selection::keep(const std::string& file, cohort_site site, std::vector<cohort_site>& sites) const {
   sites.push_back(std::move(site));
-  if (sites.size() > static_cast<std::size_t>(max_import_loci))
-    throw import_error(import_fault::too_many_loci, file, "more than " + std::to_string(max_import_loci));
+  if (sites.size() > static_cast<std::size_t>(most_sites_))
+    throw import_error(import_fault::too_many_loci, file, "more than " + std::to_string(most_sites_));
 }
 
 void site_selection::finish(const std::string& file, std::vector<cohort_site>& sites) const {
@@ -86,7 +87,7 @@ void site_selection::finish(const std::string& file, std::vector<cohort_site>& s
     const int count = static_cast<int>(sites.size());
     if (count < min_import_loci)
       throw import_error(import_fault::too_few_loci, file, std::to_string(count));
-    if (count > max_import_loci)
+    if (count > most_sites_)
       throw import_error(import_fault::too_many_loci, file, std::to_string(count));
   }
   std::stable_sort(sites.begin(), sites.end(), [](const cohort_site& a, const cohort_site& b) {

@@ -48,7 +48,8 @@ class site_selection {
   // `every_name_needed`, names the file lacks are passed over and any number of sites is taken.
   static site_selection by_names(const std::vector<std::string>& names, const std::string& origin,
                                  bool every_name_needed = true);
-  static site_selection by_region(const genomic_region& region);
+  // `most_sites` above 16 lists a region's sites for a choice among them, not for an import.
+  static site_selection by_region(const genomic_region& region, int most_sites = max_import_loci);
 
   // The regions an index can fetch that hold every wanted site; nullopt when some wanted site can
   // only be found by name (the whole file is then read).
@@ -57,18 +58,20 @@ class site_selection {
   bool wants(const std::string& name, const std::string& chrom, std::int64_t position) const;
 
   // Adds a wanted site to `sites`; throws import_error(too_many_loci) as soon as there are more
-  // than 16, so that a wide region is not read to its end.
+  // than 16 (or the region's most_sites), so that a wide region is not read to its end.
   void keep(const std::string& file, cohort_site site, std::vector<cohort_site>& sites) const;
 
   // Checks and orders the sites found: throws import_error (file: `file`) for two sites of one
   // name (duplicate_locus), a name not found (locus_not_found), fewer than 2 or more than 16
-  // sites (unless names may be missing); else sorts them by chromosome rank and position.
+  // sites (more than most_sites for a region; nothing unless names may be missing); else sorts
+  // them by chromosome rank and position.
   void finish(const std::string& file, std::vector<cohort_site>& sites) const;
 
  private:
   std::vector<std::string> names_;
   bool every_name_needed_ = true;
   std::optional<genomic_region> region_;
+  int most_sites_ = max_import_loci;
 };
 
 // The name of a site: its ID, or CHROM:POS where the ID is "." or empty.

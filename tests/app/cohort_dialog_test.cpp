@@ -188,6 +188,43 @@ class CohortDialogTest : public QObject {
     QCOMPARE(calculate(window, {0, 2, 0, 0, 2, 0, 0}), imported);
   }
 
+  // A region's sites are listed even beyond 16, for the choice of 2 to 16 of them.
+  void aRegionIsListedWholeAndTwoToSixteenSitesAreTaken() {
+    std::vector<std::string> records;
+    for (int pos = 1; pos <= 18; ++pos)
+      records.push_back("1\t" + std::to_string(pos * 10) + "\t.\tA\tG\t.\t.\t.\tGT\t0/1\t0/0\t1/1");
+    write_bytes(folder_->filePath("wide.vcf"), vcf("A\tB\tC", records));
+    write_bytes(folder_->filePath("wide.tsv"), "id\tstatus\nA\t1\nB\t0\nC\t1\n");
+    write_control(folder_->path(), {});
+    Form1 window(desktop_);
+    window.show();
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      desktop_.open_paths = {"wide.vcf", "wide.tsv"};
+      control<QPushButton>(dialog, "cohortBrowse")->click();
+      control<QPushButton>(dialog, "phenotypeBrowse")->click();
+      control<QRadioButton>(dialog, "byRegion")->setChecked(true);
+      control<QLineEdit>(dialog, "regionChrom")->setText("1");
+      control<QLineEdit>(dialog, "regionFrom")->setText("15");
+      control<QLineEdit>(dialog, "regionTo")->setText("1000");
+      control<QPushButton>(dialog, "listSites")->click();
+      auto* sites = control<QTableWidget>(dialog, "siteTable");
+      QCOMPARE(sites->rowCount(), 17);
+      QCOMPARE(sites->item(0, 0)->text(), QString("1:20"));
+      control<QLineEdit>(dialog, "phenotypeName")->setText("wide");
+      control<QPushButton>(dialog, "importButton")->click();
+      QVERIFY(error_of(dialog).contains("選んだ座位 17 個"));
+      sites->item(0, 0)->setCheckState(Qt::Unchecked);
+      QCOMPARE(control<QLabel>(dialog, "targetPattern")->text().left(16), QString(16, '*'));
+      control<QPushButton>(dialog, "importButton")->click();
+      QCOMPARE(error_of(dialog), QString());
+    });
+
+    QCOMPARE(window.comboBox1->currentText(), QString("wide"));
+    QCOMPARE(window.nzai, 16);
+    QCOMPARE(window.locus_names[0]->toolTip(), QString("1:30（アレル A/G）"));
+  }
+
   void refusalsLeaveTheFolderAsItWas_data() {
     QTest::addColumn<QString>("cohort");
     QTest::addColumn<QString>("table");

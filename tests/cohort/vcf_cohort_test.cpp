@@ -138,7 +138,7 @@ TEST(ReadVcfCohort, RefusesBrokenFilesAndDuplicateSamples) {
   EXPECT_EQ(dup.sample(), "S1");
 }
 
-TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedEarly) {
+TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedEarlyUnlessListed) {
   scratch_folder dir;
   std::string body;
   for (int pos = 1; pos <= 17; ++pos)
@@ -149,6 +149,9 @@ TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedEarly) {
   } catch (const import_error& e) {
     EXPECT_EQ(e.fault(), import_fault::too_many_loci);
   }
+  // Listed for a choice among them, the region's sites are all read, up to the listing's limit.
+  EXPECT_EQ(read(dir, body, site_selection::by_region(*parse_region("1:1-100"), 17)).sites.size(), 17u);
+  EXPECT_THROW(read(dir, body, site_selection::by_region(*parse_region("1:1-100"), 16)), import_error);
 }
 
 TEST(ParseRegion, AcceptsChromFromToAndSinglePositionsWhenAsked) {
