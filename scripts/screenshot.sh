@@ -2,7 +2,9 @@
 # Builds the window and saves a picture of it after one calculation on the examples to
 # docs/screenshot.png, and the chart window after a calculation of the same phenotype to
 # docs/charts.png (offscreen platform, no display needed). The charts use their own genotype row,
-# by default 3 (every locus unknown), so that the breakdown has several diplotypes to show.
+# by default 3 (every locus unknown), so that the breakdown has several diplotypes to show. The
+# cohort import dialog, filled in on the example VCF before anything is written, goes to
+# docs/cohort_import.png.
 # Usage: scripts/screenshot.sh [PHENOTYPE_INDEX [GENOTYPE_ROW [CHART_GENOTYPE_ROW]]]
 #        (defaults 0, 1 and 3)
 set -euo pipefail
@@ -11,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMORA_BUILD_DIR:-$root/build/screenshot}"
 
 cmake -S "$root" -B "$build" -G Ninja -DVELMORA_GUI=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target velmora-screenshot -j2
+cmake --build "$build" --target velmora-screenshot velmora-import-screenshot -j2
 
 # The calculation writes its estimates and trace files into the working directory: run on a copy.
 work="$(mktemp -d)"
@@ -24,3 +26,5 @@ echo "wrote docs/screenshot.png"
 QT_QPA_PLATFORM=offscreen "$build/app/velmora-screenshot" "$work" "$work/window.png" "${1:-0}" "${3:-3}" - \
   "$root/docs/charts.png"
 echo "wrote docs/charts.png"
+QT_QPA_PLATFORM=offscreen "$build/app/velmora-import-screenshot" "$work" "$root/docs/cohort_import.png"
+echo "wrote docs/cohort_import.png"
