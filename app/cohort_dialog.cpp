@@ -220,9 +220,9 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
                      file_row(phenotype_file_, "phenotypeBrowse", &CohortDialog::choose_phenotypes));
   auto* columns = new QHBoxLayout;
   id_column_ = named(new QLineEdit, "idColumn");
-  id_column_->setPlaceholderText(QStringLiteral("1 列目"));
+  id_column_->setPlaceholderText(QStringLiteral("省略時は 1 列目"));
   status_column_ = named(new QLineEdit, "statusColumn");
-  status_column_->setPlaceholderText(QStringLiteral("2 列目"));
+  status_column_->setPlaceholderText(QStringLiteral("省略時は 2 列目"));
   columns->addWidget(new QLabel(QStringLiteral("ID の列")));
   columns->addWidget(id_column_);
   columns->addWidget(new QLabel(QStringLiteral("状態の列")));
@@ -259,7 +259,8 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
                                           QStringLiteral("欠測率"), QStringLiteral("アレル頻度"),
                                           QStringLiteral("標的"), QStringLiteral("注意")});
   site_table_->verticalHeader()->hide();
-  site_table_->horizontalHeader()->setStretchLastSection(true);
+  site_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  site_table_->horizontalHeader()->setSectionResizeMode(warning_column, QHeaderView::Stretch);
   site_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   site_table_->setSelectionMode(QAbstractItemView::NoSelection);
   site_table_->setMinimumHeight(200);
@@ -301,16 +302,19 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   layout->addWidget(error_text_);
 
   auto* buttons = new QDialogButtonBox;
-  import_button_ = named(buttons->addButton(QStringLiteral("読込"), QDialogButtonBox::AcceptRole), "importButton");
+  auto* import_button = named(buttons->addButton(QStringLiteral("読込"), QDialogButtonBox::AcceptRole), "importButton");
   named(buttons->addButton(messages::cancel_button(), QDialogButtonBox::RejectRole), "cancelButton");
-  // The accept role would close the dialog: the import closes it only once its files are written.
-  disconnect(buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
-  connect(import_button_, &QPushButton::clicked, this, &CohortDialog::import_cohort);
+  // Not accepted(): the import closes the dialog only once its files are written.
+  connect(import_button, &QPushButton::clicked, this, &CohortDialog::import_cohort);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  layout->addWidget(buttons);
   auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(form_);
-  outer->addWidget(buttons);
+  // A listing made of other files or columns no longer says what an import would write.
+  for (QLineEdit* edit : {cohort_file_, phenotype_file_, id_column_, status_column_})
+    connect(edit, &QLineEdit::textChanged, this, &CohortDialog::clear_sites);
   update_pattern();
 }
 
@@ -327,6 +331,17 @@ void CohortDialog::choose_phenotypes() {
   const QString path = desktop_.choose_open_file(
       QStringLiteral("表現型の表"), QStringLiteral("表 (*.tsv *.txt *.csv);;すべてのファイル (*)"));
   if (!path.isEmpty()) phenotype_file_->setText(path);
+}
+
+void CohortDialog::reject() {
+  if (form_->isEnabled()) QDialog::reject();  // not while the work of a button runs
+}
+
+void CohortDialog::clear_sites() {
+  sites_.clear();
+  site_table_->setRowCount(0);
+  summary_->clear();
+  update_pattern();
 }
 
 void CohortDialog::show_error(const QString& text) {
@@ -359,6 +374,7 @@ std::variant<import_request, QString> base_request(const QString& cohort, const 
 
 void CohortDialog::list_sites() {
   show_error({});
+  clear_sites();
   auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text());
   if (auto* error = std::get_if<QString>(&made)) return show_error(*error);
   import_request request = std::get<import_request>(std::move(made));
@@ -428,7 +444,6 @@ void CohortDialog::list_sites() {
     connect(target, &QComboBox::currentIndexChanged, this, &CohortDialog::update_pattern);
     site_table_->setCellWidget(row, target_column, target);
   }
-  site_table_->resizeColumnsToContents();
   summary_->setPlainText(listed.value->summary + warnings);
   update_pattern();
 }

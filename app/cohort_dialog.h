@@ -21,7 +21,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
@@ -44,11 +43,14 @@ class CohortDialog : public QDialog {
   // The phenotype written, once the dialog is accepted.
   QString imported_name() const { return imported_name_; }
 
+ public slots:
+  void reject() override;
+
  private:
   void choose_cohort();
   void choose_phenotypes();
   void list_sites();
-  void show_sites(const std::vector<cohort_site>& sites, const QString& summary);
+  void clear_sites();
   void update_pattern();
   void update_file_names();
   void import_cohort();
@@ -66,7 +68,7 @@ class CohortDialog : public QDialog {
   std::vector<cohort_site> sites_;  // listed, without their genotype codes
   bool file_names_edited_ = false;
 
-  QWidget* form_;
+  QWidget* form_;  // every control, the buttons too: disabled while the work of a button runs
   QLineEdit* cohort_file_;
   QLineEdit* phenotype_file_;
   QLineEdit* id_column_;
@@ -85,7 +87,6 @@ class CohortDialog : public QDialog {
   QLineEdit* estimates_file_;
   QPlainTextEdit* summary_;
   QLabel* error_text_;
-  QPushButton* import_button_;
 };
 
 }  // namespace WFA
