@@ -65,6 +65,26 @@ void list_sites(QWidget& dialog, FakeDesktop& desktop, const QString& cohort, co
   control<QPushButton>(dialog, "listSites")->click();
 }
 
+// The example's NAT2 data file as an import of its cohort writes it.
+std::string nat2_without_comments() {
+  std::string data;
+  for (const auto& line : QByteArray::fromStdString(read_bytes(QString(VELMORA_EXAMPLES "/nat2_adr.txt"))).split('\n'))
+    if (!line.isEmpty() && !line.startsWith('#')) data += line.toStdString() + "\n";
+  return data;
+}
+
+// The example's model, target, name and description, then "読込".
+void import_nat2(QWidget& dialog, const QString& name) {
+  control<QComboBox>(dialog, "model")->setCurrentText("RECESSIVE");
+  const std::string pattern = "0100100";
+  const auto* sites = control<QTableWidget>(dialog, "siteTable");
+  for (int k = 0; k < sites->rowCount(); ++k)
+    qobject_cast<QComboBox*>(sites->cellWidget(k, 5))->setCurrentIndex(pattern[k] - '0');
+  control<QLineEdit>(dialog, "phenotypeName")->setText(name);
+  control<QLineEdit>(dialog, "description")->setText("NAT2遺伝子型とイソニアジド副作用");
+  control<QPushButton>(dialog, "importButton")->click();
+}
+
 QString error_of(const QWidget& dialog) {
   const QLabel* error = control<QLabel>(dialog, "errorText");
   return error->isHidden() ? QString() : error->text();
@@ -146,17 +166,11 @@ class CohortDialogTest : public QObject {
       QVERIFY2(summary.contains("サンプル 600 件を読み込み、600 件を採用"), qPrintable(summary));
       QVERIFY2(summary.contains("個体: 発症 49、非発症 551、不明 0"), qPrintable(summary));
 
-      control<QComboBox>(dialog, "model")->setCurrentText("RECESSIVE");
-      const std::string pattern = "0100100";
-      for (int k = 0; k < 7; ++k)
-        qobject_cast<QComboBox*>(sites->cellWidget(k, 5))->setCurrentIndex(pattern[k] - '0');
-      const QString shown = control<QLabel>(dialog, "targetPattern")->text();
-      QVERIFY2(shown.startsWith("0100100（G T T C A A G）"), qPrintable(shown));
-
       // An existing name is replaced only when the user says so; No writes nothing.
       const auto folder_before = folder_contents(folder_->path());
-      control<QLineEdit>(dialog, "phenotypeName")->setText("NAT2副作用");
-      control<QPushButton>(dialog, "importButton")->click();
+      import_nat2(dialog, "NAT2副作用");
+      const QString shown = control<QLabel>(dialog, "targetPattern")->text();
+      QVERIFY2(shown.startsWith("0100100（G T T C A A G）"), qPrintable(shown));
       QVERIFY(desktop_.messages.back().text.contains("置き換えますか"));
       QVERIFY(dialog.isVisible());
       QVERIFY(folder_contents(folder_->path()) == folder_before);
@@ -164,7 +178,6 @@ class CohortDialogTest : public QObject {
       control<QLineEdit>(dialog, "phenotypeName")->setText(name);
       QCOMPARE(control<QLineEdit>(dialog, "dataFile")->text(), QString("NAT2_VCF.txt"));
       QCOMPARE(control<QLineEdit>(dialog, "estimatesFile")->text(), QString("NAT2_VCF_estimates.txt"));
-      control<QLineEdit>(dialog, "description")->setText("NAT2遺伝子型とイソニアジド副作用");
       control<QPushButton>(dialog, "importButton")->click();
       QCOMPARE(error_of(dialog), QString());
       QVERIFY(!dialog.isVisible());
@@ -172,10 +185,7 @@ class CohortDialogTest : public QObject {
 
     // The files the command line writes: the example's data file without its comment lines, and
     // the control table with one line more.
-    std::string expected_data;
-    for (const auto& line : QByteArray::fromStdString(read_bytes(QString(VELMORA_EXAMPLES "/nat2_adr.txt"))).split('\n'))
-      if (!line.isEmpty() && !line.startsWith('#')) expected_data += line.toStdString() + "\n";
-    QCOMPARE(read_bytes(folder_->filePath("NAT2_VCF.txt")), expected_data);
+    QCOMPARE(read_bytes(folder_->filePath("NAT2_VCF.txt")), nat2_without_comments());
     QCOMPARE(read_bytes(folder_->filePath("control.txt")),
              control_before + cp932("NAT2副作用（VCFから）") + "\tNAT2_VCF.txt\tNAT2_VCF_estimates.txt\n");
 
@@ -186,6 +196,30 @@ class CohortDialogTest : public QObject {
     QVERIFY2(imported[0].contains("0.3182"), qPrintable(imported[0]));
     window.comboBox1->setCurrentIndex(0);  // the example's own NAT2 data file
     QCOMPARE(calculate(window, {0, 2, 0, 0, 2, 0, 0}), imported);
+  }
+
+  // The PLINK fileset of the same cohort, its loci by region: the same file.
+  void aPlinkFilesetByRegionGivesTheSameFile() {
+    copy_examples();
+    Form1 window(desktop_);
+    window.show();
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      desktop_.open_paths = {"nat2_cohort.bed", "nat2_phenotypes.tsv"};
+      control<QPushButton>(dialog, "cohortBrowse")->click();
+      control<QPushButton>(dialog, "phenotypeBrowse")->click();
+      control<QRadioButton>(dialog, "byRegion")->setChecked(true);
+      control<QLineEdit>(dialog, "regionChrom")->setText("8");
+      control<QLineEdit>(dialog, "regionFrom")->setText("18400000");
+      control<QLineEdit>(dialog, "regionTo")->setText("18400900");
+      control<QPushButton>(dialog, "listSites")->click();
+      QCOMPARE(control<QTableWidget>(dialog, "siteTable")->rowCount(), 7);
+      import_nat2(dialog, "plink");
+      QCOMPARE(error_of(dialog), QString());
+    });
+
+    QCOMPARE(read_bytes(folder_->filePath("plink.txt")), nat2_without_comments());
+    QCOMPARE(window.comboBox1->currentText(), QString("plink"));
   }
 
   // A region's sites are listed even beyond 16, for the choice of 2 to 16 of them.
