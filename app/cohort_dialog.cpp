@@ -36,6 +36,7 @@
 #include "records/faults.h"
 #include "text/cp932.h"
 #include "text/text_file.h"
+#include "watched_calculation.h"
 
 using namespace velmora;
 
@@ -136,10 +137,6 @@ job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const 
   return std::move(state->result);
 }
 
-QString from_file_text(const std::string& text) {
-  return is_valid_utf8(text) ? QString::fromStdString(text) : QString::fromStdString(cp932_to_utf8(text));
-}
-
 bool cp932_holds(const std::string& utf8) {
   const std::string cp932 = utf8_to_cp932(utf8);
   return std::count(cp932.begin(), cp932.end(), '?') == std::count(utf8.begin(), utf8.end(), '?');
@@ -160,9 +157,9 @@ QString file_stem(const QString& name) {
 }
 
 QString frequency_text(const cohort_site& site, const locus_summary& locus) {
-  QString text = QStringLiteral("%1 %2").arg(from_file_text(site.first_allele)).arg(locus.first_frequency, 0, 'f', 4);
+  QString text = QStringLiteral("%1 %2").arg(messages::file_text(site.first_allele)).arg(locus.first_frequency, 0, 'f', 4);
   if (!site.second_allele.empty())
-    text += QStringLiteral(" %1 %2").arg(from_file_text(site.second_allele)).arg(locus.second_frequency, 0, 'f', 4);
+    text += QStringLiteral(" %1 %2").arg(messages::file_text(site.second_allele)).arg(locus.second_frequency, 0, 'f', 4);
   return text;
 }
 
@@ -174,7 +171,7 @@ QString listing_refusal(const std::exception_ptr& failure, bool region) {
   } catch (const import_error& error) {
     if (region && error.fault() == import_fault::too_many_loci)
       return QStringLiteral("ファイル「%1」の領域の部位が %2 を超えます。範囲を狭めてください。")
-          .arg(from_file_text(error.file()))
+          .arg(messages::file_text(error.file()))
           .arg(max_listed_sites);
   } catch (...) {
   }
@@ -190,7 +187,7 @@ struct site_listing {
 }  // namespace
 
 CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
-    : QDialog(parent), desktop_(desktop), progress_delay_ms_(1000) {
+    : QDialog(parent), desktop_(desktop), progress_delay_ms_(progress_dialog_delay_ms) {
   setObjectName(QStringLiteral("CohortDialog"));
   setWindowTitle(QStringLiteral("コホート読込"));
   form_ = new QWidget;
@@ -393,8 +390,8 @@ void CohortDialog::list_sites() {
         names.push_back(name.toStdString());
       request.loci = site_selection::by_names(names, "ID");
     }
-  } catch (const import_error& error) {
-    return show_error(messages::describe(error));
+  } catch (const import_error& error) {  // a name given twice
+    return show_error(QStringLiteral("ID「%1」が二度入力されています。").arg(messages::file_text(error.site())));
   }
 
   form_->setEnabled(false);
@@ -420,25 +417,25 @@ void CohortDialog::list_sites() {
     const cohort_site& site = sites_[k];
     const locus_summary& locus = listed.value->loci[k];
     const int row = static_cast<int>(k);
-    auto* id = new QTableWidgetItem(from_file_text(site.name));
+    auto* id = new QTableWidgetItem(messages::file_text(site.name));
     id->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     id->setCheckState(Qt::Checked);
     site_table_->setItem(row, id_column, id);
-    const QString alleles = from_file_text(site.first_allele) +
-                            (site.second_allele.empty() ? QString() : QLatin1Char('/') + from_file_text(site.second_allele));
+    const QString alleles = messages::file_text(site.first_allele) +
+                            (site.second_allele.empty() ? QString() : QLatin1Char('/') + messages::file_text(site.second_allele));
     const QString warning = messages::locus_warnings(locus);
-    const QString cells[] = {QStringLiteral("%1:%2").arg(from_file_text(site.chrom)).arg(site.position), alleles,
+    const QString cells[] = {QStringLiteral("%1:%2").arg(messages::file_text(site.chrom)).arg(site.position), alleles,
                              QStringLiteral("%1%").arg(100.0 * locus.missing_rate, 0, 'f', 1),
                              frequency_text(site, locus)};
     for (int c = place_column; c <= frequency_column; ++c)
       site_table_->setItem(row, c, new QTableWidgetItem(cells[c - place_column]));
     site_table_->setItem(row, warning_column, new QTableWidgetItem(warning));
-    if (!warning.isEmpty()) warnings += QStringLiteral("注意: %1 は%2\n").arg(from_file_text(site.name), warning);
+    if (!warning.isEmpty()) warnings += QStringLiteral("注意: %1 は%2\n").arg(messages::file_text(site.name), warning);
 
     auto* target = new QComboBox;
     target->setObjectName(QStringLiteral("target%1").arg(row + 1));
-    target->addItem(from_file_text(site.first_allele), QStringLiteral("0"));
-    if (!site.second_allele.empty()) target->addItem(from_file_text(site.second_allele), QStringLiteral("1"));
+    target->addItem(messages::file_text(site.first_allele), QStringLiteral("0"));
+    if (!site.second_allele.empty()) target->addItem(messages::file_text(site.second_allele), QStringLiteral("1"));
     target->addItem(QStringLiteral("任意"), QStringLiteral("*"));
     target->setCurrentIndex(target->count() - 1);
     connect(target, &QComboBox::currentIndexChanged, this, &CohortDialog::update_pattern);

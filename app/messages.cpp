@@ -57,23 +57,18 @@ QString what_is_wrong(const input_error& error) {
   return QStringLiteral("を読めません（%1）。").arg(detail);
 }
 
-// Names in an import error are the user's paths and the file's IDs: UTF-8, or code page 932.
-QString from_file_text(const std::string& text) {
-  return is_valid_utf8(text) ? QString::fromStdString(text) : from_cp932(text);
-}
-
 QString where(const import_error& error) {
   QStringList place;
   if (error.line() > 0) place << QStringLiteral("%1 行目").arg(error.line());
-  if (!error.site().empty()) place << QStringLiteral("部位 %1").arg(from_file_text(error.site()));
-  if (!error.sample().empty()) place << QStringLiteral("サンプル %1").arg(from_file_text(error.sample()));
-  QString text = QStringLiteral("ファイル「%1」").arg(from_file_text(error.file()));
+  if (!error.site().empty()) place << QStringLiteral("部位 %1").arg(file_text(error.site()));
+  if (!error.sample().empty()) place << QStringLiteral("サンプル %1").arg(file_text(error.sample()));
+  QString text = QStringLiteral("ファイル「%1」").arg(file_text(error.file()));
   if (!place.isEmpty()) text += QStringLiteral("（%1）").arg(place.join(QStringLiteral("、")));
   return text;
 }
 
 QString what_is_wrong(const import_error& error) {
-  const QString detail = from_file_text(error.detail());
+  const QString detail = file_text(error.detail());
   switch (error.fault()) {
     case import_fault::cannot_open:
       return QStringLiteral("を開けません（%1）。").arg(detail);
@@ -92,7 +87,7 @@ QString what_is_wrong(const import_error& error) {
     case import_fault::no_genotypes:
       return QStringLiteral("の部位に GT（遺伝子型）がありません。");
     case import_fault::duplicate_locus:
-      return QStringLiteral("の座位名が一つに定まりません（%1）。").arg(detail);
+      return QStringLiteral("に同じ名前の部位が二つあります。");
     case import_fault::locus_not_found:
       return QStringLiteral("にこの名前の部位（ID、ID のない部位では 染色体:位置）がありません。");
     case import_fault::too_few_loci:
@@ -122,6 +117,8 @@ QString what_is_wrong(const import_error& error) {
 }
 
 }  // namespace
+
+QString file_text(const std::string& text) { return is_valid_utf8(text) ? QString::fromStdString(text) : from_cp932(text); }
 
 QString describe(const input_error& error) { return where(error) + what_is_wrong(error); }
 QString describe(const import_error& error) { return where(error) + what_is_wrong(error); }

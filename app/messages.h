@@ -15,6 +15,9 @@ using namespace velmora;
 
 namespace WFA::messages {
 
+// Names as the user's paths and the cohort's files give them: UTF-8, or else code page 932.
+QString file_text(const std::string& text);
+
 QString describe(const input_error& error);
 QString describe(const estimation_error& error);
 QString describe(const numeric_error& error);

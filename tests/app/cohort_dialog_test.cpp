@@ -273,6 +273,8 @@ class CohortDialogTest : public QObject {
         << QStringList{"ファイル「nat2_phenotypes.tsv」", "列「副作用」"};
     QTest::newRow("locus not found") << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << "rs1801279,rs999" << ""
                                      << QStringList{"ファイル「nat2_cohort.vcf」", "部位 rs999"};
+    QTest::newRow("ID given twice") << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << "rs1208, rs1801279 rs1208" << ""
+                                    << QStringList{"ID「rs1208」が二度入力されています"};
     QTest::newRow("VCF without a table") << "nat2_cohort.vcf" << "" << nat2_loci << ""
                                          << QStringList{"表現型の表を選んでください"};
     // Listed without fault, refused when the data file is made: its line would be too long.
