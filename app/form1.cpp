@@ -63,11 +63,6 @@ constexpr int locus_list_item_height = 12;
 constexpr int locus_column_step = 54;
 constexpr int genotype_code_max = 3;
 
-// Report layout, in hundredths of an inch from the printable area's corner.
-constexpr int stamp_x = 600, stamp_y = 80;
-constexpr int line_x = 70, line_y = 110, line_step = 15;
-constexpr int page_number_x = 645, page_number_y = 1100;
-
 // Locus controls: first row loci 1-10, second row 11-16; tab indices of list box / text box.
 constexpr int locus_first_row_loci = 10;
 constexpr int locus_x = 80;
@@ -103,8 +98,7 @@ void show_control_colour(QLabel* label) {
 }  // namespace
 
 Form1::Form1(Desktop& desktop, QWidget* parent)
-    : QWidget(parent), progress_delay_ms(progress_dialog_delay_ms), desktop_(desktop) {
-  bufs.resize(lines);
+    : QWidget(parent), bufs(2), desktop_(desktop), progress_delay_ms_(progress_dialog_delay_ms) {
   InitializeComponent();
 }
 
@@ -236,13 +230,6 @@ void Form1::InitializeComponent() {
     locus_texts[k - 1] = text;
     locus_names[k - 1] = name;
   }
-  std::tie(listBox1, listBox2, listBox3, listBox4, listBox5, listBox6, listBox7, listBox8,
-           listBox9, listBox10, listBox11, listBox12, listBox13, listBox14, listBox15, listBox16) =
-      std::tuple_cat(locus_lists);
-  std::tie(textBox1, textBox2, textBox3, textBox4, textBox5, textBox6, textBox7, textBox8,
-           textBox9, textBox10, textBox11, textBox12, textBox13, textBox14, textBox15, textBox16) =
-      std::tuple_cat(locus_texts);
-
   set_tab_order();
 
   connect(comboBox1, &QComboBox::currentIndexChanged, this, &Form1::comboBox1_SelectedIndexChanged);
@@ -456,13 +443,12 @@ void Form1::listBox16_SelectedIndexChanged() { locus_selection_changed(16); }
 void Form1::button2_Click() {
   const std::string sample_id = to_cp932(textBox_n->text());
   if (sample_id != textBox_nBefor) {
-    if (lines > 2) {
+    if (bufs.size() > 2) {
       const message_answer answer = desktop_.message_box(
           from_cp932(jp::msg_sample_changed), from_cp932(jp::caption_choice), message_buttons::yes_no);
       if (answer == message_answer::yes) {
         show_message(from_cp932(jp::msg_cleared), from_cp932(jp::caption_result));
-        lines = 2;
-        bufs.resize(lines);
+        bufs.resize(2);
         ncase = 0;
       } else {
         show_message(from_cp932(jp::msg_id_changed), from_cp932(jp::caption_result));
@@ -503,7 +489,7 @@ void Form1::button2_Click() {
   watched_result run;
   {
     const busy_cursor busy;
-    run = run_watched_calculation(std::move(request), this, progress_delay_ms);
+    run = run_watched_calculation(std::move(request), this, progress_delay_ms_);
   }
   if (run.failure) {
     show_message(messages::calculation_failed(messages::describe(run.failure)),
@@ -518,42 +504,38 @@ void Form1::button2_Click() {
   g_Data.Number_of_Loci = outcome.population.Number_of_Loci;
   g_Data.Number_of_Subjects = outcome.population.Number_of_Subjects;
 
-  append_print_lines(
-      calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome.risk_text));
+  const std::vector<std::string> block =
+      calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome.risk_text);
+  bufs.insert(bufs.end(), block.begin(), block.end());
   ++ncase;
   label_case->setText(QString::number(ncase));
 
   try {
-    charts = make_chart_data(outcome);
+    charts_ = make_chart_data(outcome);
   } catch (const std::bad_alloc&) {
-    charts.reset();  // no charts rather than those of an earlier calculation
+    charts_.reset();  // no charts rather than those of an earlier calculation
   }
   chart_caption_ = textBox_n->text().isEmpty()
                        ? comboBox1->currentText()
                        : comboBox1->currentText() + QStringLiteral(" / ") + textBox_n->text();
-  if (chart_window_ && charts) chart_window_->show_data(*charts, chart_caption_);
+  if (chart_window_ && charts_) chart_window_->show_data(*charts_, chart_caption_);
 
   if (outcome.estimates_error)
     show_message(messages::estimates_not_written(*outcome.estimates_error),
                  from_cp932(jp::caption_error));
 }
 
-void Form1::append_print_lines(const std::vector<std::string>& block) {
-  bufs.insert(bufs.end(), block.begin(), block.end());
-  lines = static_cast<std::int32_t>(bufs.size());
-}
-
 void Form1::button3_Click() { QCoreApplication::exit(0); }
 
 // Opens the chart window of the last calculation, or brings it to the front.
 void Form1::button5_Click() {
-  if (!charts) {
+  if (!charts_) {
     show_message(messages::nothing_to_chart(), messages::charts_button());
     return;
   }
   if (!chart_window_) {
     chart_window_ = new ChartWindow(desktop_, this);
-    chart_window_->show_data(*charts, chart_caption_);
+    chart_window_->show_data(*charts_, chart_caption_);
   }
   chart_window_->show();
   chart_window_->raise();
@@ -564,7 +546,7 @@ void Form1::button5_Click() {
 // selected, its loci at once in the controls.
 void Form1::button6_Click() {
   CohortDialog dialog(desktop_, this);
-  dialog.set_progress_delay(progress_delay_ms);
+  dialog.set_progress_delay(progress_delay_ms_);
   if (dialog.exec() != QDialog::Accepted) return;
   if (!load_control_table()) return;
   const int entry = comboBox1->findText(dialog.imported_name());
@@ -581,30 +563,15 @@ void Form1::button4_Click() {
   bufs[0] = sample_id_line(to_cp932(textBox_n->text()));
   bufs[1] = header_rule_line();
 
-  job_lines_.clear();
-  for (const auto& line : bufs) {
-    auto pieces = wrap_print_line(line);
-    job_lines_.insert(job_lines_.end(), std::make_move_iterator(pieces.begin()),
-                      std::make_move_iterator(pieces.end()));
-  }
+  job_lines_ = print_job_lines(bufs);
   ipage = 0;
   npage = page_total(job_lines_.size());
   desktop_.print(printDocument1);
 }
 
 bool Form1::printDocument1_PrintPage(page_surface& e) {
-  const QFont font = fixed_gothic(report_font_points);
   ++ipage;
-  e.draw_text(QString::fromStdString(ymdhm), font, stamp_x, stamp_y);
-  const std::size_t first = static_cast<std::size_t>(ipage - 1) * print_lines_per_page;
-  for (int i = 0; i < print_lines_per_page; ++i) {
-    const std::size_t n = first + i;
-    if (n >= job_lines_.size()) break;
-    e.draw_text(from_cp932(job_lines_[n]), font, line_x, line_y + line_step * i);
-  }
-  e.draw_text(from_cp932(c_format(jp::print_page_number, ipage, npage)), font, page_number_x,
-              page_number_y);
-  return static_cast<std::size_t>(print_lines_per_page) * ipage < job_lines_.size();
+  return draw_report_page(e, fixed_gothic(report_font_points), ymdhm, job_lines_, ipage, npage);
 }
 
 void Form1::open_link(LinkLabel* link) {

@@ -3,8 +3,9 @@
 // the last calculation.
 //
 // The window's state (the population record, the control table, the loci and subjects of the
-// selection, the sample ID memory, the print buffer and the print job's counters) is held by the
-// window itself, so every window has its own; texts in it are code page 932.
+// selection, the sample ID memory, the print buffer and the print job's counters) is private to
+// the window, so every window has its own; texts in it are code page 932. From outside the window
+// is driven through its controls, found by their object names.
 #pragma once
 
 #include <QPointer>
@@ -45,55 +46,13 @@ class Form1 : public QWidget {
   explicit Form1(Desktop& desktop, QWidget* parent = nullptr);
   ~Form1() override;
 
-  // Records of the window.
-  genotype_data g_Data;  // counts of the last run; its arrays live only during a run
-  ::in_file in_file;     // the control table read at start-up
+  // A calculation lasting longer than this shows its progress dialog.
+  void set_progress_delay(int ms) { progress_delay_ms_ = ms; }
 
-  // Window state.
-  std::int32_t nzai = 0;        // loci of the phenotype last selected (0: none loaded)
-  std::int32_t ndat = 0;        // subjects of its data file
-  std::string textBox_nBefor;   // sample ID at the last press of "リスク算出"
-  std::int32_t ncase = 0;       // calculations whose blocks the print buffer holds
-  std::vector<std::string> bufs;  // print buffer: lines 0 and 1 are the header, then the blocks
-  std::int32_t lines = 2;       // lines of bufs in use (always its size)
-  std::string ymdhm;            // date stamp of the print job
-  std::int32_t npage = 0;       // pages of the print job
-  std::int32_t ipage = 0;       // page being printed, 1 for the first
-  std::optional<chart_data> charts;  // what the chart window shows: the last calculation's values
-  int progress_delay_ms;             // a calculation lasting longer shows its progress dialog
+ protected:
+  void showEvent(QShowEvent* event) override;
 
-  // Controls, by their designer names.
-  QLabel* label4;
-  QLineEdit* textBox_n;
-  QLabel* label1;
-  QComboBox* comboBox1;
-  QPushButton* button2;
-  QPushButton* button3;
-  QPushButton* button5;  // "グラフ"
-  QPushButton* button6;  // "コホート読込", under "グラフ": the window's own addition to the design
-  LinkLabel* linkLabel1;
-  QLabel* labelR;
-  QLabel* label2;
-  QPlainTextEdit* textBoxAA;
-  QPushButton* button4;
-  QLabel* label5;
-  QLabel* label_case;
-  QLabel* label3;
-  QPlainTextEdit* textBoxA;
-  LinkLabel* linkLabel2;
-  QListWidget *listBox1, *listBox2, *listBox3, *listBox4, *listBox5, *listBox6, *listBox7,
-      *listBox8, *listBox9, *listBox10, *listBox11, *listBox12, *listBox13, *listBox14, *listBox15,
-      *listBox16;
-  QLineEdit *textBox1, *textBox2, *textBox3, *textBox4, *textBox5, *textBox6, *textBox7, *textBox8,
-      *textBox9, *textBox10, *textBox11, *textBox12, *textBox13, *textBox14, *textBox15, *textBox16;
-  print_job printDocument1;
-
-  // Locus k's controls (k = 1 ... 16) at index k - 1; the name labels above the list boxes are
-  // the window's own addition to the design.
-  std::array<QListWidget*, locus_controls> locus_lists;
-  std::array<QLineEdit*, locus_controls> locus_texts;
-  std::array<QLabel*, locus_controls> locus_names;
-
+ private:
   // Handlers.
   void Form1_Load();
   void comboBox1_SelectedIndexChanged();
@@ -124,10 +83,6 @@ class Form1 : public QWidget {
   void linkLabel1_LinkClicked();
   void linkLabel2_LinkClicked();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
   void InitializeComponent();
   bool load_control_table();
   void set_tab_order();
@@ -136,11 +91,53 @@ class Form1 : public QWidget {
   void hide_locus(int k);
   void open_link(LinkLabel* link);
   void show_message(const QString& text, const QString& caption = QString());
-  void append_print_lines(const std::vector<std::string>& block);
+
+  // Records of the window.
+  genotype_data g_Data;  // counts of the last run; its arrays live only during a run
+  ::in_file in_file;     // the control table read at start-up
+
+  // Window state.
+  std::int32_t nzai = 0;          // loci of the phenotype last selected (0: none loaded)
+  std::int32_t ndat = 0;          // subjects of its data file
+  std::string textBox_nBefor;     // sample ID at the last press of "リスク算出"
+  std::int32_t ncase = 0;         // calculations whose blocks the print buffer holds
+  std::vector<std::string> bufs;  // print buffer: lines 0 and 1 are the header, then the blocks
+  std::string ymdhm;              // date stamp of the print job
+  std::int32_t npage = 0;         // pages of the print job
+  std::int32_t ipage = 0;         // page being printed, 1 for the first
+
+  // Controls, by their designer names; tests find them by these object names.
+  QLabel* label4;
+  QLineEdit* textBox_n;
+  QLabel* label1;
+  QComboBox* comboBox1;
+  QPushButton* button2;
+  QPushButton* button3;
+  QPushButton* button5;  // "グラフ"
+  QPushButton* button6;  // "コホート読込", under "グラフ": the window's own addition to the design
+  LinkLabel* linkLabel1;
+  QLabel* labelR;
+  QLabel* label2;
+  QPlainTextEdit* textBoxAA;
+  QPushButton* button4;
+  QLabel* label5;
+  QLabel* label_case;
+  QLabel* label3;
+  QPlainTextEdit* textBoxA;
+  LinkLabel* linkLabel2;
+  print_job printDocument1;
+
+  // Locus k's controls (k = 1 ... 16) at index k - 1: list box listBoxk, text box textBoxk and
+  // the name label locusNamek above the list box, the window's own addition to the design.
+  std::array<QListWidget*, locus_controls> locus_lists;
+  std::array<QLineEdit*, locus_controls> locus_texts;
+  std::array<QLabel*, locus_controls> locus_names;
 
   Desktop& desktop_;
+  int progress_delay_ms_;
   bool loaded_ = false;
   std::vector<std::string> job_lines_;  // the print lines of the current job, long lines wrapped
+  std::optional<chart_data> charts_;    // what the chart window shows: the last calculation's values
   QPointer<ChartWindow> chart_window_;  // made at the first "グラフ", then reused
   QString chart_caption_;               // phenotype and sample ID of the charted calculation
 };

@@ -1,7 +1,10 @@
 #include "print_lines.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "base/c_format.h"
+#include "text/cp932.h"
 #include "text/field_splitter.h"
 #include "text/jp_texts.h"
 
@@ -11,6 +14,11 @@ namespace WFA {
 
 namespace {
 
+// Page layout, in hundredths of an inch from the printable area's corner.
+constexpr int stamp_x = 600, stamp_y = 80;
+constexpr int line_x = 70, line_y = 110, line_step = 15;
+constexpr int page_number_x = 645, page_number_y = 1100;
+
 constexpr std::string_view block_rule_line = "--------------------------------------------------\n";
 constexpr std::size_t header_rule_width = 70;
 
@@ -18,6 +26,8 @@ constexpr std::size_t header_rule_width = 70;
 bool is_cp932_lead_byte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
+
+QString from_cp932(std::string_view text) { return QString::fromStdString(cp932_to_utf8(text)); }
 
 }  // namespace
 
@@ -80,6 +90,29 @@ std::vector<std::string> wrap_print_line(std::string_view line) {
 
 int page_total(std::size_t lines) {
   return static_cast<int>((lines + print_lines_per_page - 1) / print_lines_per_page);
+}
+
+std::vector<std::string> print_job_lines(const std::vector<std::string>& buffer) {
+  std::vector<std::string> lines;
+  for (const auto& line : buffer) {
+    auto pieces = wrap_print_line(line);
+    lines.insert(lines.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+  }
+  return lines;
+}
+
+bool draw_report_page(page_surface& surface, const QFont& font, const std::string& stamp,
+                      const std::vector<std::string>& job_lines, int page, int pages) {
+  surface.draw_text(QString::fromStdString(stamp), font, stamp_x, stamp_y);
+  const std::size_t first = static_cast<std::size_t>(page - 1) * print_lines_per_page;
+  for (int i = 0; i < print_lines_per_page; ++i) {
+    const std::size_t n = first + i;
+    if (n >= job_lines.size()) break;
+    surface.draw_text(from_cp932(job_lines[n]), font, line_x, line_y + line_step * i);
+  }
+  surface.draw_text(from_cp932(c_format(jp::print_page_number, page, pages)), font, page_number_x,
+                    page_number_y);
+  return static_cast<std::size_t>(print_lines_per_page) * page < job_lines.size();
 }
 
 }  // namespace WFA

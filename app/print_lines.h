@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop.h"
+
 namespace WFA {
 
 inline constexpr int print_lines_per_page = 65;
@@ -32,5 +34,14 @@ std::vector<std::string> wrap_print_line(std::string_view line);
 
 // Pages of a job of `lines` print lines: a partly filled page counts as a page.
 int page_total(std::size_t lines);
+
+// The print lines of a job: every line of the print buffer wrapped as above, in order.
+std::vector<std::string> print_job_lines(const std::vector<std::string>& buffer);
+
+// Draws page `page` (1 for the first) of the `pages` of a job: the date stamp at the top, up to 65
+// of `job_lines` below it and "(ページ page/pages)" at the foot, all in `font`. True when another
+// page follows.
+bool draw_report_page(page_surface& surface, const QFont& font, const std::string& stamp,
+                      const std::vector<std::string>& job_lines, int page, int pages);
 
 }  // namespace WFA

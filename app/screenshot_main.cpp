@@ -75,21 +75,23 @@ int main(int argc, char* argv[]) {
 
   WFA::Form1 window(desktop);
   window.show();
-  window.comboBox1->setCurrentIndex(phenotype);
-  window.textBox_n->setText(QStringLiteral("SAMPLE-001"));
-  for (int k = 1; k <= window.nzai && k <= WFA::locus_controls; ++k) {
-    QListWidget* list = window.locus_lists[k - 1];
+  const auto click = [&window](const char* button) { window.findChild<QPushButton*>(button)->click(); };
+  window.findChild<QComboBox*>("comboBox1")->setCurrentIndex(phenotype);
+  window.findChild<QLineEdit*>("textBox_n")->setText(QStringLiteral("SAMPLE-001"));
+  for (int k = 1; k <= WFA::locus_controls; ++k) {
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("listBox%1").arg(k));
+    if (list->isHidden()) break;
     list->setCurrentRow(std::min(row, list->count() - 1));
   }
-  window.button2->click();
-  if (!desktop.report.isEmpty()) window.button4->click();
+  click("button2");
+  if (!desktop.report.isEmpty()) click("button4");
   QApplication::processEvents();
   if (!window.grab().save(output)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
     return 1;
   }
   if (!charts.isEmpty()) {
-    window.button5->click();
+    click("button5");
     auto* chart_window = window.findChild<WFA::ChartWindow*>();
     if (chart_window == nullptr) return 1;
     // Tall enough for every chart: the page, the buttons and the frame of the scroll area.

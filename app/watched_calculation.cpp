@@ -3,19 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QProgressDialog>
-#include <QSocketNotifier>
+#include <QPromise>
 #include <QTimer>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <system_error>
 #include <thread>
-#include <utility>
 
 #include "messages.h"
 
@@ -65,40 +59,25 @@ class input_hold : public QObject {
   QWidget* open_;
 };
 
-// The run's thread tells the window's thread that it has ended through an event descriptor, not
-// through Qt's cross-thread event queue: the descriptor is a handover that the thread sanitizer
-// sees, so the result the run leaves behind is seen to be complete before the window reads it.
-class end_signal {
- public:
-  end_signal() : fd_(::eventfd(0, EFD_CLOEXEC)) {
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+watched_result calculate(const risk_request& request) {
+  watched_result result;
+  try {
+    result.outcome.emplace(run_risk_calculation(request));
+  } catch (const run_cancelled&) {
+    // Cancelled: neither an outcome nor a failure.
+  } catch (...) {
+    result.failure = std::current_exception();
   }
-  ~end_signal() { ::close(fd_); }
-  end_signal(const end_signal&) = delete;
-  end_signal& operator=(const end_signal&) = delete;
-
-  int fd() const { return fd_; }
-  void raise() const {
-    const std::uint64_t one = 1;
-    while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-  }
-  void take() const {
-    std::uint64_t count = 0;
-    while (::read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
-    }
-  }
-
- private:
-  int fd_;
-};
+  return result;
+}
 
 }  // namespace
 
 // The run goes to a thread of its own rather than pumping events from the progress function: an
 // EM step of a large cohort can take long enough to freeze the window, and a run that is never
-// re-entered from the window's events needs no guard in the library. A nested event loop waits for
-// it, so that the caller sees one plain call, as before.
+// re-entered from the window's events needs no guard in the library. The thread hands its result
+// over through a future; a nested event loop waits for it, so that the caller sees one plain call,
+// and the thread is joined before the result is taken.
 watched_result run_watched_calculation(risk_request request, QWidget* window, int dialog_delay_ms) {
   progress_state state;
   request.progress = [&state](run_stage stage, int step) {
@@ -123,27 +102,19 @@ watched_result run_watched_calculation(risk_request request, QWidget* window, in
 
   const input_hold hold(&dialog);
   QEventLoop wait;
-  const end_signal ended;
-  QSocketNotifier end_notifier(ended.fd(), QSocketNotifier::Read);
-  QObject::connect(&end_notifier, &QSocketNotifier::activated, &wait, [&] {
-    ended.take();
-    wait.quit();
-  });
-  watched_result result;
+  QPromise<watched_result> promise;
+  QFutureWatcher<watched_result> watcher;
+  QObject::connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+  watcher.setFuture(promise.future());
+  promise.start();
   {
-    const std::jthread run([&] {
-      try {
-        result.outcome.emplace(run_risk_calculation(request));
-      } catch (const run_cancelled&) {
-        // Cancelled: neither an outcome nor a failure.
-      } catch (...) {
-        result.failure = std::current_exception();
-      }
-      ended.raise();
+    const std::jthread run([&promise, &request] {
+      promise.addResult(calculate(request));
+      promise.finish();
     });
     wait.exec();
   }
-  return result;
+  return watcher.future().takeResult();
 }
 
 }  // namespace WFA

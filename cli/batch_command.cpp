@@ -17,6 +17,7 @@
 
 #include "records/faults.h"
 #include "base/machine.h"
+#include "batch_summary.h"
 #include "batch_table.h"
 #include "cohort_sheet.h"
 #include "commands.h"
@@ -27,10 +28,12 @@
 #include "cohort/plink_cohort.h"
 #include "cohort/vcf_cohort.h"
 #include "messages.h"
+#include "progress_bar.h"
 #include "risk/genotype_shards.h"
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
 #include "shard_table.h"
+#include "status_cells.h"
 #include "text/text_file.h"
 #include "text_file_names.h"
 

@@ -9,6 +9,7 @@
 #include "records/faults.h"
 #include "commands.h"
 #include "cohort/import_job.h"
+#include "import_summary.h"
 #include "messages.h"
 #include "text/text_file.h"
 
@@ -52,7 +53,8 @@ int run_import(const import_command_options& o) {
     request.estimates = o.estimates;
     const imported_cohort read = read_import_cohort(request);
     const std::vector<import_file> written = import_files(request, read);
-    std::cerr << import_summary(read.cohort, read.chosen, read.options()) << std::flush;
+    std::cerr << import_summary(read.cohort, read.chosen, summarize_loci(read.cohort, read.chosen), read.options())
+              << std::flush;
     // The data file, its name map and the control table entry go together or not at all.
     staged_files files;
     for (const import_file& file : written) files.add(file.path, file.bytes);

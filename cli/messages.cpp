@@ -47,52 +47,6 @@ std::string input_fault_text(const input_error& e) {
   return "unreadable input (" + detail + ")";
 }
 
-// One TSV cell: no TAB or line end in it.
-std::string one_cell(std::string text) {
-  for (char& c : text)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return text;
-}
-
-std::string sheet_fault_text(const sheet_error& e) {
-  switch (e.fault()) {
-    case sheet_fault::empty:
-      return "the sample sheet is empty: it needs a header line (sample_id, then one column per locus)";
-    case sheet_fault::first_column:
-      return "the first column of the sample sheet's header must be sample_id, not \"" + e.detail() + "\"";
-    case sheet_fault::unknown_column:
-      return "the sample sheet has a column \"" + e.detail() + "\" that is no locus of the data file";
-    case sheet_fault::duplicate_column:
-      return "the sample sheet has the column \"" + e.detail() + "\" twice";
-    case sheet_fault::missing_column:
-      return "the sample sheet has no column for the locus \"" + e.detail() + "\"";
-    case sheet_fault::duplicate_locus:
-      return "the data file has two loci named \"" + e.detail() +
-             "\", so a sheet cannot tell them apart";
-  }
-  return "unusable sample sheet";
-}
-
-std::string row_fault_text(const batch_row& row) {
-  switch (row.fault) {
-    case row_fault::none:
-      break;
-    case row_fault::column_count:
-      return "wrong number of columns (" + row.fault_detail + ")";
-    case row_fault::empty_sample_id:
-      return "empty sample_id";
-    case row_fault::bad_code:
-      return "genotype code not 0, 1, 2 or 3 at " + row.fault_detail;
-    case row_fault::unknown_choice:
-      return "no such genotype choice at " + row.fault_detail;
-    case row_fault::absent_locus:
-      return "the file has no site " + row.fault_detail + " (--absent-loci unknown takes it as unknown)";
-    case row_fault::allele_mismatch:
-      return "the alleles at " + row.fault_detail + " are not those of the data file";
-  }
-  return "unreadable row";
-}
-
 std::string import_fault_text(const import_error& e) {
   const std::string& d = e.detail();
   switch (e.fault()) {
@@ -140,10 +94,6 @@ std::string import_fault_text(const import_error& e) {
       return "the target pattern \"" + d + "\" must be 0, 1 or * per locus, at most one per locus";
   }
   return "unusable input (" + d + ")";
-}
-
-std::string frequency_text(const std::string& allele, double frequency) {
-  return c_format(" %s %.4f", allele.c_str(), frequency);
 }
 
 }  // namespace
@@ -231,36 +181,6 @@ std::string describe(const output_error& e) {
   return "cannot write " + terminal_text(e.file()) + ": " + terminal_text(e.reason());
 }
 
-std::string describe(const sheet_error& e) { return terminal_text(e.file()) + ": " + sheet_fault_text(e); }
-
-std::string describe(const shard_error& e) {
-  const std::string where = e.line() > 0 ? c_format("%s, line %d: ", terminal_text(e.file()).c_str(), e.line())
-                            : e.file().empty() ? std::string() : terminal_text(e.file()) + ": ";
-  const std::string other = terminal_text(e.other());
-  switch (e.fault()) {
-    case shard_fault::not_a_shard_table:
-      return where + "not a shard table of velmora-cli batch --shard (expected " +
-             (e.detail().empty() ? std::string("a row: its number, TAB, the row, a line feed")
-                                 : "the line " + e.detail() + "<TAB>...") +
-             ")";
-    case shard_fault::rows_cut_short:
-      return where + "the shard table is incomplete: it holds " + e.detail() + " rows of the " +
-             other + " it announces";
-    case shard_fault::foreign:
-      return where + "this shard belongs to another run than " + other + " (its " + e.detail() +
-             " line differs)";
-    case shard_fault::repeated:
-      return where + "this shard was given already, as " + other;
-    case shard_fault::missing:
-      return "shard " + e.detail() + " is missing";
-    case shard_fault::row_twice:
-      return where + "row " + e.detail() + " of the sheet is in " + other + " too";
-    case shard_fault::row_missing:
-      return "row " + e.detail() + " of the sheet is in no shard: the shards were cut otherwise";
-  }
-  return where + "unusable shard table";
-}
-
 std::string describe_failure(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -274,10 +194,8 @@ std::string describe_failure(const std::exception_ptr& failure) {
     return describe(e);
   } catch (const output_error& e) {
     return describe(e);
-  } catch (const sheet_error& e) {
-    return describe(e);
-  } catch (const shard_error& e) {
-    return describe(e);
+  } catch (const command_error& e) {
+    return e.describe();
   } catch (const std::bad_alloc&) {
     return "out of memory";
   } catch (const std::exception& e) {
@@ -305,26 +223,6 @@ std::string unknown_phenotype(const std::string& phenotype, const std::string& c
   return text;
 }
 
-std::string row_status(const batch_row& row) {
-  if (row.fault == row_fault::none) return "ok";
-  if (row.line == 0) return one_cell("bad row: " + row_fault_text(row));
-  return one_cell(c_format("bad row (line %d): ", row.line) + row_fault_text(row));
-}
-
-std::string failed_status(const std::string& reason) { return one_cell("failed: " + reason); }
-
-std::string batch_summary(const std::string& scope, std::size_t samples, std::size_t genotypes,
-                          std::size_t bad, std::size_t failed) {
-  return scope + c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",
-                          samples, genotypes, bad, failed);
-}
-
-std::string batch_scope(const std::string& phenotype, std::size_t shard, std::size_t shards) {
-  std::string scope = phenotype;
-  if (shards > 0) scope += c_format("%sshard %zu/%zu", scope.empty() ? "" : ", ", shard, shards);
-  return scope.empty() ? scope : scope + ": ";
-}
-
 std::string needs_phenotype_field(const std::string& option, const std::string& value) {
   return option + " \"" + value +
          "\": with several phenotypes (or all) it must hold {phenotype}, which becomes each "
@@ -339,43 +237,3 @@ std::string no_phenotypes(const std::string& control_file) {
   return terminal_text(control_file) + ": the control table names no phenotype";
 }
 
-std::string progress_bar(std::size_t done, std::size_t total) {
-  constexpr std::size_t width = 30;
-  const std::size_t filled = total == 0 ? width : done * width / total;
-  std::string bar = "\r[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
-  bar += c_format("%zu/%zu genotypes", done, total);
-  if (done == total) bar += "\n";
-  return bar;
-}
-
-std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen, const import_options& options) {
-  const import_counts& c = chosen.counts;
-  std::string text = c_format("samples read: %zu, kept: %zu", c.samples_read, chosen.subjects.size());
-  if (options.phenotypes)
-    append_format(text, ", without a phenotype row: %zu (%s)", c.without_phenotype,
-                  options.keep_unphenotyped ? "kept as unknown" : "left out");
-  if (options.max_unknown_loci >= 0)
-    append_format(text, ", more than %d unknown loci: %zu (left out)", options.max_unknown_loci, c.too_many_unknown);
-  text += "\n";
-  if (options.phenotypes && c.table_ids_elsewhere > 0)
-    append_format(text, "phenotype table: %zu IDs are not samples of the cohort\n", c.table_ids_elsewhere);
-  append_format(text, "subjects: %zu affected, %zu unaffected, %zu unknown\n", c.affected, c.unaffected, c.unknown);
-  const std::vector<locus_summary> loci = summarize_loci(cohort, chosen);
-  std::string warnings;
-  for (std::size_t k = 0; k < loci.size(); ++k) {
-    const cohort_site& site = cohort.sites[k];
-    append_format(text, "locus %2zu %s: missing %.1f%%,", k + 1, site.name.c_str(), 100.0 * loci[k].missing_rate);
-    text += frequency_text(site.first_allele, loci[k].first_frequency);
-    if (!site.second_allele.empty()) text += frequency_text(site.second_allele, loci[k].second_frequency);
-    text += "\n";
-    if (loci[k].monomorphic) warnings += "warning: locus " + site.name + " is monomorphic among the subjects\n";
-    if (loci[k].mostly_missing)
-      warnings += c_format("warning: locus %s is missing in %.1f%% of the subjects (more than %.0f%%)\n",
-                           site.name.c_str(), 100.0 * loci[k].missing_rate, 100.0 * high_missing_rate);
-  }
-  return text + warnings;
-}
-
-std::string import_written(const std::string& file, std::size_t loci, std::size_t subjects) {
-  return c_format("wrote %s: %zu loci, %zu subjects\n", file.c_str(), loci, subjects);
-}

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/c_format.h"
+#include "messages.h"
 #include "text/cp932.h"
 #include "text/field_splitter.h"
 #include "text/table_text.h"
@@ -60,13 +61,36 @@ batch_row read_row(int number, std::string_view line, const std::vector<locus_co
   return row;
 }
 
+std::string sheet_fault_text(const sheet_error& e) {
+  switch (e.fault()) {
+    case sheet_fault::empty:
+      return "the sample sheet is empty: it needs a header line (sample_id, then one column per locus)";
+    case sheet_fault::first_column:
+      return "the first column of the sample sheet's header must be sample_id, not \"" + e.detail() + "\"";
+    case sheet_fault::unknown_column:
+      return "the sample sheet has a column \"" + e.detail() + "\" that is no locus of the data file";
+    case sheet_fault::duplicate_column:
+      return "the sample sheet has the column \"" + e.detail() + "\" twice";
+    case sheet_fault::missing_column:
+      return "the sample sheet has no column for the locus \"" + e.detail() + "\"";
+    case sheet_fault::duplicate_locus:
+      return "the data file has two loci named \"" + e.detail() +
+             "\", so a sheet cannot tell them apart";
+  }
+  return "unusable sample sheet";
+}
+
 }  // namespace
 
 sheet_error::sheet_error(sheet_fault fault, std::string file, std::string detail)
-    : std::runtime_error(file + ": sample sheet: " + detail),
+    : command_error(file + ": sample sheet: " + detail),
       fault_(fault),
       file_(std::move(file)),
       detail_(std::move(detail)) {}
+
+std::string sheet_error::describe() const {
+  return terminal_text(file()) + ": " + sheet_fault_text(*this);
+}
 
 void batch_sheet_builder::add(batch_row row) {
   if (row.fault == row_fault::none) {

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "command_error.h"
 
 // The first column of the sheet and of the result tables.
 inline constexpr std::string_view sample_id_column = "sample_id";
@@ -23,9 +24,10 @@ enum class sheet_fault {
   duplicate_locus,   // the data file has two loci of this name; detail: the name
 };
 
-class sheet_error : public std::runtime_error {
+class sheet_error : public command_error {
  public:
   sheet_error(sheet_fault fault, std::string file, std::string detail);
+  std::string describe() const override;
   sheet_fault fault() const { return fault_; }
   const std::string& file() const { return file_; }      // as the caller named it
   const std::string& detail() const { return detail_; }  // UTF-8

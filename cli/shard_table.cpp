@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/c_format.h"
+#include "messages.h"
 
 using namespace velmora;
 
@@ -57,12 +58,41 @@ bool parse_shard_number(std::string_view text, std::size_t& shard, std::size_t& 
 
 shard_error::shard_error(shard_fault fault, std::string file, int line, std::string detail,
                          std::string other)
-    : std::runtime_error(file + ": shard table: " + detail),
+    : command_error(file + ": shard table: " + detail),
       fault_(fault),
       file_(std::move(file)),
       line_(line),
       detail_(std::move(detail)),
       other_(std::move(other)) {}
+
+std::string shard_error::describe() const {
+  const std::string where = line() > 0     ? c_format("%s, line %d: ", terminal_text(file()).c_str(), line())
+                            : file().empty() ? std::string()
+                                             : terminal_text(file()) + ": ";
+  const std::string other_text = terminal_text(other());
+  switch (fault()) {
+    case shard_fault::not_a_shard_table:
+      return where + "not a shard table of velmora-cli batch --shard (expected " +
+             (detail().empty() ? std::string("a row: its number, TAB, the row, a line feed")
+                               : "the line " + detail() + "<TAB>...") +
+             ")";
+    case shard_fault::rows_cut_short:
+      return where + "the shard table is incomplete: it holds " + detail() + " rows of the " +
+             other_text + " it announces";
+    case shard_fault::foreign:
+      return where + "this shard belongs to another run than " + other_text + " (its " + detail() +
+             " line differs)";
+    case shard_fault::repeated:
+      return where + "this shard was given already, as " + other_text;
+    case shard_fault::missing:
+      return "shard " + detail() + " is missing";
+    case shard_fault::row_twice:
+      return where + "row " + detail() + " of the sheet is in " + other_text + " too";
+    case shard_fault::row_missing:
+      return "row " + detail() + " of the sheet is in no shard: the shards were cut otherwise";
+  }
+  return where + "unusable shard table";
+}
 
 std::string shard_table(const shard_origin& origin, std::string_view header,
                         const std::vector<shard_row>& lines) {

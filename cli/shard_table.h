@@ -7,10 +7,11 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "command_error.h"
 
 // What a shard was cut from; equal in every shard of one run but for `shard`.
 struct shard_origin {
@@ -34,10 +35,11 @@ enum class shard_fault {
   row_missing,        // no shard holds the row (the shards were cut otherwise); detail: its number
 };
 
-class shard_error : public std::runtime_error {
+class shard_error : public command_error {
  public:
   shard_error(shard_fault fault, std::string file, int line, std::string detail,
               std::string other = {});
+  std::string describe() const override;
   shard_fault fault() const { return fault_; }
   const std::string& file() const { return file_; }
   int line() const { return line_; }  // 0: the whole file

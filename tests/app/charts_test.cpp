@@ -112,16 +112,13 @@ class ChartsTest : public QObject {
     write_bytes(folder_->filePath("pop.txt"), population("DOMINANT"));
     auto window = std::make_unique<Form1>(desktop_);
     window->show();
-    window->textBox_n->setText(QStringLiteral("ID-7"));
+    form_controls(*window).textBox_n->setText(QStringLiteral("ID-7"));
     calculate(*window, codes);
     return window;
   }
 
-  static void calculate(Form1& window, const QStringList& codes) {
-    for (int k = 1; k <= window.nzai; ++k)
-      window.locus_texts[k - 1]->setText(
-          window.locus_lists[k - 1]->item(codes[k - 1].toInt())->text());
-    window.button2->click();
+  static void calculate(const Form1& window, const QStringList& codes) {
+    form_controls(window).calculate([&codes](int k, int) { return codes[k - 1].toInt(); });
   }
 
   static QStringList categories(QChartView* view) {
@@ -223,10 +220,11 @@ class ChartsTest : public QObject {
 
   void buttonBesideExit() {
     const auto window = std::make_unique<Form1>(desktop_);
-    QCOMPARE(window->button5->text(), QString("グラフ"));
-    QCOMPARE(window->button5->geometry(), QRect(496, 36, 72, 24));
-    QCOMPARE(window->button5->font(), window->button3->font());
-    QCOMPARE(window->button5->property("TabIndex").toInt(), 138);
+    const form_controls c(*window);
+    QCOMPARE(c.button5->text(), QString("グラフ"));
+    QCOMPARE(c.button5->geometry(), QRect(496, 36, 72, 24));
+    QCOMPARE(c.button5->font(), c.button3->font());
+    QCOMPARE(c.button5->property("TabIndex").toInt(), 138);
   }
 
   void beforeAnyCalculationThereIsNothingToShow() {
@@ -234,26 +232,26 @@ class ChartsTest : public QObject {
     write_bytes(folder_->filePath("pop.txt"), population("DOMINANT"));
     const auto window = std::make_unique<Form1>(desktop_);
     window->show();
-    window->button5->click();
+    const form_controls c(*window);
+    c.button5->click();
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QCOMPARE(desktop_.messages[0].text, messages::nothing_to_chart());
     QCOMPARE(desktop_.messages[0].buttons, message_buttons::ok);
     QVERIFY(window->findChild<ChartWindow*>() == nullptr);
 
     // A failed calculation charts nothing either.
-    window->locus_texts[0]->setText(QStringLiteral("0:A/A"));
-    window->button2->click();  // loci 2 and 3 are empty
-    window->button5->click();
+    c.textBox(1)->setText(QStringLiteral("0:A/A"));
+    c.button2->click();  // loci 2 and 3 are empty
+    c.button5->click();
     QCOMPARE(desktop_.messages.back().text, messages::nothing_to_chart());
-    QVERIFY(!window->charts);
   }
 
   // One non-modal window, reused, redrawn by each calculation; diplotype bars coloured by class.
   void chartWindowShowsTheLastCalculation() {
     const auto window = window_after_calculation();
     QVERIFY(desktop_.messages.empty());
-    QVERIFY(window->charts);
-    window->button5->click();
+    const form_controls c(*window);
+    c.button5->click();
     auto* charts = window->findChild<ChartWindow*>();
     QVERIFY(charts != nullptr);
     QVERIFY(charts->isVisible());
@@ -275,12 +273,13 @@ class ChartsTest : public QObject {
     QCOMPARE(sets[0]->color(), QColor::fromRgb(class_colours[0]));
     QCOMPARE(sets[1]->color(), QColor::fromRgb(class_colours[1]));
     // ACG ACG (the last category) is class 0 only; the others class 1 only.
-    QCOMPARE(sets[0]->at(5), window->charts->diplotype_probabilities[0]);
+    const chart_data expected = make_chart_data(calculate_directly("DOMINANT"));
+    QCOMPARE(sets[0]->at(5), expected.diplotype_probabilities[0]);
     QCOMPARE(sets[1]->at(5), 0.0);
     QCOMPARE(sets[0]->at(0), 0.0);
-    QCOMPARE(sets[1]->at(0), window->charts->diplotype_probabilities[5]);
+    QCOMPARE(sets[1]->at(0), expected.diplotype_probabilities[5]);
 
-    window->button5->click();
+    c.button5->click();
     QCOMPARE(window->findChildren<ChartWindow*>().size(), 1);
 
     // Keyed in: every locus homozygous for the first allele, one diplotype.
@@ -320,7 +319,7 @@ class ChartsTest : public QObject {
 
   void savingAsPngAndPdf() {
     const auto window = window_after_calculation();
-    window->button5->click();
+    form_controls(*window).button5->click();
     auto* charts = window->findChild<ChartWindow*>();
     QVERIFY(charts != nullptr);
     const QString png = folder_->filePath("charts.png");

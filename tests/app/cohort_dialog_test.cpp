@@ -34,13 +34,6 @@ namespace {
 
 const QString nat2_loci = QStringLiteral("rs1801279,rs1041983,rs1801280,rs1799929,rs1799930,rs1208,rs1799931");
 
-template <typename T>
-T* control(const QWidget& dialog, const char* name) {
-  T* found = dialog.findChild<T*>(QString::fromLatin1(name));
-  if (found == nullptr) qFatal("the dialog has no control %s", name);
-  return found;
-}
-
 // Every file of the folder with its bytes.
 std::map<QString, std::string> folder_contents(const QString& folder) {
   std::map<QString, std::string> files;
@@ -50,8 +43,9 @@ std::map<QString, std::string> folder_contents(const QString& folder) {
 }
 
 QStringList phenotypes_of(const Form1& window) {
+  const QComboBox* box = form_controls(window).comboBox1;
   QStringList names;
-  for (int i = 0; i < window.comboBox1->count(); ++i) names << window.comboBox1->itemText(i);
+  for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
   return names;
 }
 
@@ -59,10 +53,10 @@ QStringList phenotypes_of(const Form1& window) {
 void list_sites(QWidget& dialog, FakeDesktop& desktop, const QString& cohort, const QString& table,
                 const QString& loci) {
   desktop.open_paths = {cohort, table};
-  control<QPushButton>(dialog, "cohortBrowse")->click();
-  if (!table.isEmpty()) control<QPushButton>(dialog, "phenotypeBrowse")->click();
-  control<QLineEdit>(dialog, "lociIds")->setText(loci);
-  control<QPushButton>(dialog, "listSites")->click();
+  named<QPushButton>(dialog, "cohortBrowse")->click();
+  if (!table.isEmpty()) named<QPushButton>(dialog, "phenotypeBrowse")->click();
+  named<QLineEdit>(dialog, "lociIds")->setText(loci);
+  named<QPushButton>(dialog, "listSites")->click();
 }
 
 // The example's NAT2 data file as an import of its cohort writes it.
@@ -75,18 +69,18 @@ std::string nat2_without_comments() {
 
 // The example's model, target, name and description, then "読込".
 void import_nat2(QWidget& dialog, const QString& name) {
-  control<QComboBox>(dialog, "model")->setCurrentText("RECESSIVE");
+  named<QComboBox>(dialog, "model")->setCurrentText("RECESSIVE");
   const std::string pattern = "0100100";
-  const auto* sites = control<QTableWidget>(dialog, "siteTable");
+  const auto* sites = named<QTableWidget>(dialog, "siteTable");
   for (int k = 0; k < sites->rowCount(); ++k)
     qobject_cast<QComboBox*>(sites->cellWidget(k, 5))->setCurrentIndex(pattern[k] - '0');
-  control<QLineEdit>(dialog, "phenotypeName")->setText(name);
-  control<QLineEdit>(dialog, "description")->setText("NAT2遺伝子型とイソニアジド副作用");
-  control<QPushButton>(dialog, "importButton")->click();
+  named<QLineEdit>(dialog, "phenotypeName")->setText(name);
+  named<QLineEdit>(dialog, "description")->setText("NAT2遺伝子型とイソニアジド副作用");
+  named<QPushButton>(dialog, "importButton")->click();
 }
 
 QString error_of(const QWidget& dialog) {
-  const QLabel* error = control<QLabel>(dialog, "errorText");
+  const QLabel* error = named<QLabel>(dialog, "errorText");
   return error->isHidden() ? QString() : error->text();
 }
 
@@ -121,17 +115,17 @@ class CohortDialogTest : public QObject {
       QVERIFY(dialog != nullptr);
       driven = true;
       drive(*dialog);
-      if (dialog->isVisible()) control<QPushButton>(*dialog, "cancelButton")->click();
+      if (dialog->isVisible()) named<QPushButton>(*dialog, "cancelButton")->click();
     });
-    window.button6->click();
+    named<QPushButton>(window, "button6")->click();
     QVERIFY(driven);
   }
 
   // Picks row `code` of every shown locus and presses "リスク算出"; the two result texts.
-  QStringList calculate(Form1& window, const std::vector<int>& codes) {
-    for (int k = 1; k <= window.nzai; ++k) window.locus_lists[k - 1]->setCurrentRow(codes[k - 1]);
-    window.button2->click();
-    return {window.textBoxAA->toPlainText(), window.textBoxA->toPlainText()};
+  static QStringList calculate(const Form1& window, const std::vector<int>& codes) {
+    const form_controls controls(window);
+    controls.calculate([&](int k, int) { return codes[k - 1]; });
+    return {controls.textBoxAA->toPlainText(), controls.textBoxA->toPlainText()};
   }
 
  private slots:
@@ -154,7 +148,7 @@ class CohortDialogTest : public QObject {
     with_dialog(window, [&](CohortDialog& dialog) {
       list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
       QCOMPARE(error_of(dialog), QString());
-      const auto* sites = control<QTableWidget>(dialog, "siteTable");
+      const auto* sites = named<QTableWidget>(dialog, "siteTable");
       QCOMPARE(sites->rowCount(), 7);
       QCOMPARE(sites->item(0, 0)->text(), QString("rs1801279"));
       QCOMPARE(sites->item(0, 1)->text(), QString("8:18400191"));
@@ -162,23 +156,23 @@ class CohortDialogTest : public QObject {
       QCOMPARE(sites->item(0, 4)->text(), QString("G 1.0000 A 0.0000"));
       QVERIFY(sites->item(0, 6)->text().contains("単一アレル"));
       QCOMPARE(sites->item(1, 6)->text(), QString());
-      const QString summary = control<QPlainTextEdit>(dialog, "summary")->toPlainText();
+      const QString summary = named<QPlainTextEdit>(dialog, "summary")->toPlainText();
       QVERIFY2(summary.contains("サンプル 600 件を読み込み、600 件を採用"), qPrintable(summary));
       QVERIFY2(summary.contains("個体: 発症 49、非発症 551、不明 0"), qPrintable(summary));
 
       // An existing name is replaced only when the user says so; No writes nothing.
       const auto folder_before = folder_contents(folder_->path());
       import_nat2(dialog, "NAT2副作用");
-      const QString shown = control<QLabel>(dialog, "targetPattern")->text();
+      const QString shown = named<QLabel>(dialog, "targetPattern")->text();
       QVERIFY2(shown.startsWith("0100100（G T T C A A G）"), qPrintable(shown));
       QVERIFY(desktop_.messages.back().text.contains("置き換えますか"));
       QVERIFY(dialog.isVisible());
       QVERIFY(folder_contents(folder_->path()) == folder_before);
 
-      control<QLineEdit>(dialog, "phenotypeName")->setText(name);
-      QCOMPARE(control<QLineEdit>(dialog, "dataFile")->text(), QString("NAT2_VCF.txt"));
-      QCOMPARE(control<QLineEdit>(dialog, "estimatesFile")->text(), QString("NAT2_VCF_estimates.txt"));
-      control<QPushButton>(dialog, "importButton")->click();
+      named<QLineEdit>(dialog, "phenotypeName")->setText(name);
+      QCOMPARE(named<QLineEdit>(dialog, "dataFile")->text(), QString("NAT2_VCF.txt"));
+      QCOMPARE(named<QLineEdit>(dialog, "estimatesFile")->text(), QString("NAT2_VCF_estimates.txt"));
+      named<QPushButton>(dialog, "importButton")->click();
       QCOMPARE(error_of(dialog), QString());
       QVERIFY(!dialog.isVisible());
     });
@@ -189,12 +183,13 @@ class CohortDialogTest : public QObject {
     QCOMPARE(read_bytes(folder_->filePath("control.txt")),
              control_before + cp932("NAT2副作用（VCFから）") + "\tNAT2_VCF.txt\tNAT2_VCF_estimates.txt\n");
 
-    QCOMPARE(window.comboBox1->currentText(), name);
-    QCOMPARE(window.nzai, 7);
-    QCOMPARE(window.locus_names[0]->toolTip(), QString("rs1801279（アレル G/A）"));
+    const form_controls controls(window);
+    QCOMPARE(controls.comboBox1->currentText(), name);
+    QCOMPARE(controls.shown_loci(), 7);
+    QCOMPARE(controls.locusName(1)->toolTip(), QString("rs1801279（アレル G/A）"));
     const QStringList imported = calculate(window, {0, 2, 0, 0, 2, 0, 0});
     QVERIFY2(imported[0].contains("0.3182"), qPrintable(imported[0]));
-    window.comboBox1->setCurrentIndex(0);  // the example's own NAT2 data file
+    controls.comboBox1->setCurrentIndex(0);  // the example's own NAT2 data file
     QCOMPARE(calculate(window, {0, 2, 0, 0, 2, 0, 0}), imported);
   }
 
@@ -206,20 +201,20 @@ class CohortDialogTest : public QObject {
 
     with_dialog(window, [&](CohortDialog& dialog) {
       desktop_.open_paths = {"nat2_cohort.bed", "nat2_phenotypes.tsv"};
-      control<QPushButton>(dialog, "cohortBrowse")->click();
-      control<QPushButton>(dialog, "phenotypeBrowse")->click();
-      control<QRadioButton>(dialog, "byRegion")->setChecked(true);
-      control<QLineEdit>(dialog, "regionChrom")->setText("8");
-      control<QLineEdit>(dialog, "regionFrom")->setText("18400000");
-      control<QLineEdit>(dialog, "regionTo")->setText("18400900");
-      control<QPushButton>(dialog, "listSites")->click();
-      QCOMPARE(control<QTableWidget>(dialog, "siteTable")->rowCount(), 7);
+      named<QPushButton>(dialog, "cohortBrowse")->click();
+      named<QPushButton>(dialog, "phenotypeBrowse")->click();
+      named<QRadioButton>(dialog, "byRegion")->setChecked(true);
+      named<QLineEdit>(dialog, "regionChrom")->setText("8");
+      named<QLineEdit>(dialog, "regionFrom")->setText("18400000");
+      named<QLineEdit>(dialog, "regionTo")->setText("18400900");
+      named<QPushButton>(dialog, "listSites")->click();
+      QCOMPARE(named<QTableWidget>(dialog, "siteTable")->rowCount(), 7);
       import_nat2(dialog, "plink");
       QCOMPARE(error_of(dialog), QString());
     });
 
     QCOMPARE(read_bytes(folder_->filePath("plink.txt")), nat2_without_comments());
-    QCOMPARE(window.comboBox1->currentText(), QString("plink"));
+    QCOMPARE(form_controls(window).comboBox1->currentText(), QString("plink"));
   }
 
   // A region's sites are listed even beyond 16, for the choice of 2 to 16 of them.
@@ -235,28 +230,29 @@ class CohortDialogTest : public QObject {
 
     with_dialog(window, [&](CohortDialog& dialog) {
       desktop_.open_paths = {"wide.vcf", "wide.tsv"};
-      control<QPushButton>(dialog, "cohortBrowse")->click();
-      control<QPushButton>(dialog, "phenotypeBrowse")->click();
-      control<QRadioButton>(dialog, "byRegion")->setChecked(true);
-      control<QLineEdit>(dialog, "regionChrom")->setText("1");
-      control<QLineEdit>(dialog, "regionFrom")->setText("15");
-      control<QLineEdit>(dialog, "regionTo")->setText("1000");
-      control<QPushButton>(dialog, "listSites")->click();
-      auto* sites = control<QTableWidget>(dialog, "siteTable");
+      named<QPushButton>(dialog, "cohortBrowse")->click();
+      named<QPushButton>(dialog, "phenotypeBrowse")->click();
+      named<QRadioButton>(dialog, "byRegion")->setChecked(true);
+      named<QLineEdit>(dialog, "regionChrom")->setText("1");
+      named<QLineEdit>(dialog, "regionFrom")->setText("15");
+      named<QLineEdit>(dialog, "regionTo")->setText("1000");
+      named<QPushButton>(dialog, "listSites")->click();
+      auto* sites = named<QTableWidget>(dialog, "siteTable");
       QCOMPARE(sites->rowCount(), 17);
       QCOMPARE(sites->item(0, 0)->text(), QString("1:20"));
-      control<QLineEdit>(dialog, "phenotypeName")->setText("wide");
-      control<QPushButton>(dialog, "importButton")->click();
+      named<QLineEdit>(dialog, "phenotypeName")->setText("wide");
+      named<QPushButton>(dialog, "importButton")->click();
       QVERIFY(error_of(dialog).contains("選んだ座位 17 個"));
       sites->item(0, 0)->setCheckState(Qt::Unchecked);
-      QCOMPARE(control<QLabel>(dialog, "targetPattern")->text().left(16), QString(16, '*'));
-      control<QPushButton>(dialog, "importButton")->click();
+      QCOMPARE(named<QLabel>(dialog, "targetPattern")->text().left(16), QString(16, '*'));
+      named<QPushButton>(dialog, "importButton")->click();
       QCOMPARE(error_of(dialog), QString());
     });
 
-    QCOMPARE(window.comboBox1->currentText(), QString("wide"));
-    QCOMPARE(window.nzai, 16);
-    QCOMPARE(window.locus_names[0]->toolTip(), QString("1:30（アレル A/G）"));
+    const form_controls controls(window);
+    QCOMPARE(controls.comboBox1->currentText(), QString("wide"));
+    QCOMPARE(controls.shown_loci(), 16);
+    QCOMPARE(controls.locusName(1)->toolTip(), QString("1:30（アレル A/G）"));
   }
 
   void refusalsLeaveTheFolderAsItWas_data() {
@@ -303,11 +299,11 @@ class CohortDialogTest : public QObject {
     const auto folder_before = folder_contents(folder_->path());
 
     with_dialog(window, [&](CohortDialog& dialog) {
-      control<QLineEdit>(dialog, "statusColumn")->setText(status_column);
+      named<QLineEdit>(dialog, "statusColumn")->setText(status_column);
       list_sites(dialog, desktop_, cohort, table, loci);
       if (error_of(dialog).isEmpty()) {
-        control<QLineEdit>(dialog, "phenotypeName")->setText("long");
-        control<QPushButton>(dialog, "importButton")->click();
+        named<QLineEdit>(dialog, "phenotypeName")->setText("long");
+        named<QPushButton>(dialog, "importButton")->click();
       }
       const QString error = error_of(dialog);
       for (const QString& words : said) QVERIFY2(error.contains(words), qPrintable(error));
@@ -316,7 +312,7 @@ class CohortDialogTest : public QObject {
 
     QVERIFY(folder_contents(folder_->path()) == folder_before);
     QCOMPARE(phenotypes_of(window), phenotypes);
-    QCOMPARE(window.comboBox1->currentIndex(), 0);
+    QCOMPARE(form_controls(window).comboBox1->currentIndex(), 0);
   }
 
   void cancelWhileReadingWritesNothing() {
@@ -329,7 +325,7 @@ class CohortDialogTest : public QObject {
 
     with_dialog(window, [&](CohortDialog& dialog) {
       list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
-      control<QLineEdit>(dialog, "phenotypeName")->setText("cancelled");
+      named<QLineEdit>(dialog, "phenotypeName")->setText("cancelled");
       dialog.set_progress_delay(0);
       dialog.set_work_gate([&held] { held.acquire(); });
       QTimer watch;
@@ -341,7 +337,7 @@ class CohortDialogTest : public QObject {
         held.release();  // the reading goes on to its end; its files must not be written
       });
       watch.start(10);
-      control<QPushButton>(dialog, "importButton")->click();
+      named<QPushButton>(dialog, "importButton")->click();
       QVERIFY(cancelled);
       QCOMPARE(error_of(dialog), QString());
       QVERIFY(dialog.isVisible());

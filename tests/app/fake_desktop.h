@@ -100,6 +100,15 @@ class FakeDesktop : public Desktop {
     for (const auto& d : drawn) out.push_back(d.text);
     return out;
   }
+
+  // The report's lines as the last job printed them, page after page, without the date stamp
+  // and the page numbers.
+  QStringList report_lines() const {
+    QStringList out;
+    for (const page& drawn : print_jobs.back())
+      for (std::size_t i = 1; i + 1 < drawn.size(); ++i) out.push_back(drawn[i].text);
+    return out;
+  }
 };
 
 }  // namespace WFA

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "text/cp932.h"
 #include "fake_desktop.h"
 #include "text/field_splitter.h"
+#include "chart_window.h"
 #include "form1.h"
 #include "input/genotype_choices.h"
 #include "text/jp_texts.h"
@@ -74,15 +74,20 @@ class Form1Test : public QObject {
     window->show();
     return window;
   }
+  // The report as "印刷" prints it now.
+  QStringList printed_report(const form_controls& c) {
+    c.button4->click();
+    return desktop_.report_lines();
+  }
   QString path(const char* name) const { return folder_->filePath(QString::fromLatin1(name)); }
   void write(const char* name, const std::string& bytes) { write_bytes(path(name), bytes); }
 
   // Visible locus controls, as the numbers 1 ... 16 of the loci whose list box and text box both show.
-  static QList<int> shown_loci(const Form1& window) {
+  static QList<int> shown_loci(const form_controls& c) {
     QList<int> shown;
     for (int k = 1; k <= locus_controls; ++k) {
-      const bool list_shown = !window.locus_lists[k - 1]->isHidden();
-      const bool text_shown = !window.locus_texts[k - 1]->isHidden();
+      const bool list_shown = !c.listBox(k)->isHidden();
+      const bool text_shown = !c.textBox(k)->isHidden();
       if (list_shown != text_shown) qWarning("locus %d: list and text box differ", k);
       if (list_shown && text_shown) shown.push_back(k);
     }
@@ -95,10 +100,8 @@ class Form1Test : public QObject {
   }
 
   // Fills every shown locus with its first choice and presses "リスク算出".
-  void calculate(Form1& window) {
-    for (int k = 1; k <= window.nzai; ++k)
-      window.locus_texts[k - 1]->setText(window.locus_lists[k - 1]->item(0)->text());
-    window.button2->click();
+  static void calculate(const form_controls& c) {
+    c.calculate([](int, int) { return 0; });
   }
 
  private slots:
@@ -113,25 +116,23 @@ class Form1Test : public QObject {
 
   void windowLayout() {
     const auto window = std::make_unique<Form1>(desktop_);
+    const form_controls c(*window);
     QCOMPARE(window->windowTitle(), QString("Velmora"));
     QCOMPARE(window->size(), QSize(640, 693));
-    QCOMPARE(window->button2->text(), QString("リスク算出"));
-    QCOMPARE(window->button2->geometry(), QRect(336, 36, 72, 24));
-    QCOMPARE(window->textBoxA->geometry(), QRect(116, 356, 508, 304));
-    QCOMPARE(window->textBox_n->font().family(), QString("IPAGothic"));
-    QCOMPARE(window->button3->font().family(), QString("IPAPGothic"));
-    QCOMPARE(window->button3->font().pointSizeF(), 9.75);
-    QCOMPARE(window->label_case->text(), QString("0"));
-    QCOMPARE(window->comboBox1->currentText(), QString("NAT2副作用"));
+    QCOMPARE(c.button2->text(), QString("リスク算出"));
+    QCOMPARE(c.button2->geometry(), QRect(336, 36, 72, 24));
+    QCOMPARE(c.textBoxA->geometry(), QRect(116, 356, 508, 304));
+    QCOMPARE(c.textBox_n->font().family(), QString("IPAGothic"));
+    QCOMPARE(c.button3->font().family(), QString("IPAPGothic"));
+    QCOMPARE(c.button3->font().pointSizeF(), 9.75);
+    QCOMPARE(c.label_case->text(), QString("0"));
+    QCOMPARE(c.comboBox1->currentText(), QString("NAT2副作用"));
     // Second row: locus 11 under locus 1, locus 16 six columns on; column step 54.
-    QCOMPARE(window->listBox16->geometry(), QRect(350, 172, 46, 48));
-    QCOMPARE(window->textBox10->geometry(), QRect(566, 140, 46, 19));
-    QCOMPARE(window->locus_lists[4], window->listBox5);
-    QCOMPARE(window->locus_texts[15], window->textBox16);
-    QCOMPARE(window->findChild<QListWidget*>("listBox7"), window->listBox7);
+    QCOMPARE(c.listBox(16)->geometry(), QRect(350, 172, 46, 48));
+    QCOMPARE(c.textBox(10)->geometry(), QRect(566, 140, 46, 19));
     // Tab order follows the tab indices: text box of locus 9 (99), then 10 (100), list of 10 (101).
-    QCOMPARE(window->textBox9->nextInFocusChain(), static_cast<QWidget*>(window->textBox10));
-    QCOMPARE(window->textBox10->nextInFocusChain(), static_cast<QWidget*>(window->listBox10));
+    QCOMPARE(c.textBox(9)->nextInFocusChain(), static_cast<QWidget*>(c.textBox(10)));
+    QCOMPARE(c.textBox(10)->nextInFocusChain(), static_cast<QWidget*>(c.listBox(10)));
   }
 
   void startUpFillsThePhenotypeBoxAndSelectsTheFirstEntry() {
@@ -140,22 +141,20 @@ class Form1Test : public QObject {
                                     {"SAA（アミロイドーシス発症リスク）", "saa.txt", "saa_out.txt"}});
     write("nat2.txt", data_file(3));
     const auto window = open_window();
+    const form_controls c(*window);
 
-    QCOMPARE(window->comboBox1->count(), 3);
-    QCOMPARE(window->comboBox1->itemText(0), QString("NAT2副作用"));
-    QCOMPARE(window->comboBox1->itemText(2), QString("SAA（アミロイドーシス発症リスク）"));
-    QCOMPARE(window->comboBox1->currentText(), QString("NAT2副作用"));
-    QCOMPARE(window->comboBox1->currentIndex(), 0);
-    QCOMPARE(window->in_file.count, 3);
+    QCOMPARE(c.comboBox1->count(), 3);
+    QCOMPARE(c.comboBox1->itemText(0), QString("NAT2副作用"));
+    QCOMPARE(c.comboBox1->itemText(2), QString("SAA（アミロイドーシス発症リスク）"));
+    QCOMPARE(c.comboBox1->currentText(), QString("NAT2副作用"));
+    QCOMPARE(c.comboBox1->currentIndex(), 0);
     QVERIFY(desktop_.messages.empty());
 
-    QCOMPARE(window->linkLabel1->text(), QString("nat2.txt"));
-    QCOMPARE(window->linkLabel2->text(), QString("nat2_out.txt"));
-    QCOMPARE(window->nzai, 3);
-    QCOMPARE(window->ndat, 20);
-    QCOMPARE(shown_loci(*window), loci_up_to(3));
-    QCOMPARE(items_of(window->listBox1), two_allele_choices);
-    QVERIFY(window->textBox1->text().isEmpty());
+    QCOMPARE(c.linkLabel1->text(), QString("nat2.txt"));
+    QCOMPARE(c.linkLabel2->text(), QString("nat2_out.txt"));
+    QCOMPARE(shown_loci(c), loci_up_to(3));
+    QCOMPARE(items_of(c.listBox(1)), two_allele_choices);
+    QVERIFY(c.textBox(1)->text().isEmpty());
 
     // The choice reader's trace lies in the working directory with CR LF line ends.
     const std::string trace = read_bytes(path("ck_read_dat.txt"));
@@ -165,24 +164,26 @@ class Form1Test : public QObject {
 
   void withoutAControlTableTheWindowKeepsWorking() {
     const auto window = open_window();
+    const form_controls c(*window);
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QVERIFY(desktop_.messages[0].text.contains("control.txt"));
     QCOMPARE(desktop_.messages[0].caption, jp_text(jp::caption_error));
-    QCOMPARE(window->comboBox1->count(), 0);
-    QVERIFY(shown_loci(*window).isEmpty());
-    QVERIFY(window->linkLabel1->text().isEmpty());
+    QCOMPARE(c.comboBox1->count(), 0);
+    QVERIFY(shown_loci(c).isEmpty());
+    QVERIFY(c.linkLabel1->text().isEmpty());
 
-    window->button2->click();
+    c.button2->click();
     QCOMPARE(desktop_.messages.back().text, jp_text(jp::msg_select_first));
     QCOMPARE(desktop_.messages.back().caption, jp_text(jp::caption_error));
-    QCOMPARE(window->lines, 2);
+    QCOMPARE(printed_report(c).size(), 2);
   }
 
   void aControlTableWithoutEntriesIsReported() {
     write("control.txt", "heading only\nname\tfile\n");
     const auto window = open_window();
-    QCOMPARE(window->comboBox1->count(), 0);
-    QCOMPARE(window->comboBox1->currentText(), QString());
+    const form_controls c(*window);
+    QCOMPARE(c.comboBox1->count(), 0);
+    QCOMPARE(c.comboBox1->currentText(), QString());
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QVERIFY(desktop_.messages[0].text.contains("control.txt"));
   }
@@ -205,32 +206,32 @@ class Form1Test : public QObject {
     write("one.txt", head_only_file(1));
     write_control(folder_->path(), entries);
     const auto window = open_window();
-    QCOMPARE(shown_loci(*window), loci_up_to(3));
+    const form_controls c(*window);
+    QCOMPARE(shown_loci(c), loci_up_to(3));
 
     struct expected {
       int index;
       QList<int> shown;  // after the selection
       QString message;   // empty: none
-      int nzai;
+      bool loaded;       // false: the risk action asks for a phenotype first
     };
     const QString missing = jp_text(jp::msg_no_loci_data);
     const std::vector<expected> steps{
-        {1, loci_up_to(16), {}, 16},
-        {2, loci_up_to(4), {}, 4},
-        {3, loci_up_to(4), missing, 0},  // the controls keep what they showed
-        {0, loci_up_to(3), {}, 3},
-        {4, loci_up_to(3), missing, 0},
-        {5, loci_up_to(3), "十七", 0},
-        {6, loci_up_to(3), "1", 0},
+        {1, loci_up_to(16), {}, true},
+        {2, loci_up_to(4), {}, true},
+        {3, loci_up_to(4), missing, false},  // the controls keep what they showed
+        {0, loci_up_to(3), {}, true},
+        {4, loci_up_to(3), missing, false},
+        {5, loci_up_to(3), "十七", false},
+        {6, loci_up_to(3), "1", false},
     };
     for (const auto& step : steps) {
       desktop_.messages.clear();
-      window->comboBox1->setCurrentIndex(step.index);
+      c.comboBox1->setCurrentIndex(step.index);
       const QByteArray where = QByteArray("entry ") + QByteArray::number(step.index);
-      QVERIFY2(window->linkLabel1->text() == QString::fromLatin1(entries[step.index].data_file), where);
-      QVERIFY2(window->linkLabel2->text() == QString::fromLatin1(entries[step.index].output_file), where);
-      QVERIFY2(shown_loci(*window) == step.shown, where);
-      QVERIFY2(window->nzai == step.nzai, where);
+      QVERIFY2(c.linkLabel1->text() == QString::fromLatin1(entries[step.index].data_file), where);
+      QVERIFY2(c.linkLabel2->text() == QString::fromLatin1(entries[step.index].output_file), where);
+      QVERIFY2(shown_loci(c) == step.shown, where);
       if (step.message.isEmpty()) {
         QVERIFY2(desktop_.messages.empty(), where);
       } else {
@@ -243,6 +244,10 @@ class Form1Test : public QObject {
           QVERIFY2(desktop_.messages[0].text.contains(QString::fromLatin1(entries[step.index].data_file)), where);
           QVERIFY2(desktop_.messages[0].text.contains(step.index == 5 ? "17" : "1"), where);
         }
+      }
+      if (!step.loaded) {
+        c.button2->click();
+        QVERIFY2(desktop_.messages.back().text == jp_text(jp::msg_select_first), where);
       }
     }
   }
@@ -268,24 +273,25 @@ class Form1Test : public QObject {
                                     {"十六座位", "sixteen.txt", "o16.txt"},
                                     {"長い座位名", "sixteen_long.txt", "o16l.txt"}});
     const auto window = open_window();
+    const form_controls c(*window);
 
     for (const int index : {1, 2, 3, 4, 0, 3}) {
-      window->comboBox1->setCurrentIndex(index);
-      const std::vector<std::string> names = read_locus_names(window->in_file.data_file[index]);
+      c.comboBox1->setCurrentIndex(index);
+      const std::vector<std::string> names = read_locus_names(c.linkLabel1->text().toStdString());
       const bool long_names = index == 4;
-      QCOMPARE(shown_loci(*window), loci_up_to(static_cast<int>(names.size())));
+      QCOMPARE(shown_loci(c), loci_up_to(static_cast<int>(names.size())));
       for (int k = 1; k <= locus_controls; ++k) {
         const QByteArray where = "entry " + QByteArray::number(index) + ", locus " + QByteArray::number(k);
-        const QLabel* label = window->locus_names[k - 1];
+        const QLabel* label = c.locusName(k);
         if (k > static_cast<int>(names.size())) {
           QVERIFY2(label->isHidden(), where);
-          QVERIFY2(window->locus_lists[k - 1]->toolTip().isEmpty(), where);
+          QVERIFY2(c.listBox(k)->toolTip().isEmpty(), where);
           continue;
         }
         const QString name = QString::fromStdString(names[static_cast<std::size_t>(k) - 1]);
         const QString tip = name + "（アレル A/G）";
-        QVERIFY2(window->locus_lists[k - 1]->toolTip() == tip, where);
-        QVERIFY2(window->locus_texts[k - 1]->toolTip() == tip, where);
+        QVERIFY2(c.listBox(k)->toolTip() == tip, where);
+        QVERIFY2(c.textBox(k)->toolTip() == tip, where);
         QVERIFY2(label->toolTip() == tip && !label->isHidden(), where);
         if (long_names) {
           QVERIFY2(label->text().contains(QChar(0x2026)), qPrintable(label->text()));
@@ -299,8 +305,8 @@ class Form1Test : public QObject {
     }
     // The labels sit in the gap above their list boxes, clear of every control of the design.
     for (int k = 1; k <= locus_controls; ++k) {
-      const QRect label = window->locus_names[k - 1]->geometry();
-      QCOMPARE(label.bottom() + 1, window->locus_lists[k - 1]->geometry().top());
+      const QRect label = c.locusName(k)->geometry();
+      QCOMPARE(label.bottom() + 1, c.listBox(k)->geometry().top());
       for (QWidget* other : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!other->objectName().startsWith("locusName"))
           QVERIFY2(!label.intersects(other->geometry()), qPrintable(other->objectName()));
@@ -312,77 +318,81 @@ class Form1Test : public QObject {
     write("one_allele.txt", data_file({{"A", "G"}, {"C", ""}, {"T", "A"}, {"ABC", ""}}));
     write("five.txt", data_file(5));
     const auto window = open_window();
+    const form_controls c(*window);
 
-    QCOMPARE(window->textBox2->text(), QString("0:C/C"));
-    QCOMPARE(items_of(window->listBox2), QStringList{"0:C/C"});
-    QVERIFY(window->textBox1->text().isEmpty());
-    QVERIFY(window->textBox3->text().isEmpty());
+    QCOMPARE(c.textBox(2)->text(), QString("0:C/C"));
+    QCOMPARE(items_of(c.listBox(2)), QStringList{"0:C/C"});
+    QVERIFY(c.textBox(1)->text().isEmpty());
+    QVERIFY(c.textBox(3)->text().isEmpty());
     // A one-allele string of 8 bytes or more is not pre-filled.
-    QCOMPARE(items_of(window->listBox4), QStringList{"0:ABC/ABC"});
-    QVERIFY(window->textBox4->text().isEmpty());
+    QCOMPARE(items_of(c.listBox(4)), QStringList{"0:ABC/ABC"});
+    QVERIFY(c.textBox(4)->text().isEmpty());
 
-    window->comboBox1->setCurrentIndex(1);
-    window->textBox1->setText("typed");
-    window->listBox5->setCurrentRow(2);
-    QCOMPARE(window->textBox5->text(), QString("2:G/G"));
-    QCOMPARE(window->textBox1->text(), QString("typed"));
-    QVERIFY(window->textBox4->text().isEmpty());
+    c.comboBox1->setCurrentIndex(1);
+    c.textBox(1)->setText("typed");
+    c.listBox(5)->setCurrentRow(2);
+    QCOMPARE(c.textBox(5)->text(), QString("2:G/G"));
+    QCOMPARE(c.textBox(1)->text(), QString("typed"));
+    QVERIFY(c.textBox(4)->text().isEmpty());
 
     // A new selection empties the text boxes of its loci, also those in the same place.
-    window->comboBox1->setCurrentIndex(0);
-    QVERIFY(window->textBox1->text().isEmpty());
-    QCOMPARE(window->textBox2->text(), QString("0:C/C"));
-    QCOMPARE(shown_loci(*window), loci_up_to(4));
+    c.comboBox1->setCurrentIndex(0);
+    QVERIFY(c.textBox(1)->text().isEmpty());
+    QCOMPARE(c.textBox(2)->text(), QString("0:C/C"));
+    QCOMPARE(shown_loci(c), loci_up_to(4));
   }
 
   void linksOpenTheirFiles() {
     write_control(folder_->path(), {{"三座位", "three.txt", "absent_out.txt"}});
     write("three.txt", data_file(3));
     const auto window = open_window();
+    const form_controls c(*window);
 
-    QTest::mouseClick(window->linkLabel1, Qt::LeftButton);
+    QTest::mouseClick(c.linkLabel1, Qt::LeftButton);
     QCOMPARE(desktop_.opened, std::vector<QString>{"three.txt"});
     QVERIFY(desktop_.messages.empty());
-    QVERIFY(window->linkLabel1->linkVisited());
+    QVERIFY(c.linkLabel1->linkVisited());
 
-    QTest::mouseClick(window->linkLabel2, Qt::LeftButton);
+    QTest::mouseClick(c.linkLabel2, Qt::LeftButton);
     QCOMPARE(desktop_.opened.back(), QString("absent_out.txt"));
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QCOMPARE(desktop_.messages[0].text, QString("Unable to open link that was clicked."));
     QVERIFY(desktop_.messages[0].caption.isEmpty());
     QCOMPARE(desktop_.messages[0].buttons, message_buttons::ok);
-    QVERIFY(window->linkLabel2->linkVisited());
+    QVERIFY(c.linkLabel2->linkVisited());
   }
 
   void anEmptyLocusStopsTheCalculation() {
     write_control(folder_->path(), {{"四座位", "four.txt", "four_out.txt"}});
     write("four.txt", data_file(4));
     const auto window = open_window();
-    window->listBox1->setCurrentRow(0);
-    window->listBox2->setCurrentRow(1);
-    window->listBox4->setCurrentRow(0);
-    window->button2->click();
+    const form_controls c(*window);
+    c.listBox(1)->setCurrentRow(0);
+    c.listBox(2)->setCurrentRow(1);
+    c.listBox(4)->setCurrentRow(0);
+    c.button2->click();
 
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QCOMPARE(desktop_.messages[0].text, jp_text(jp::msg_genotype_missing));
     QCOMPARE(desktop_.messages[0].caption, jp_text(jp::caption_error));
     QVERIFY(!QFileInfo::exists(path("four_out.txt")));
     QVERIFY(!QFileInfo::exists(path("ck_set_dat.txt")));
-    QCOMPARE(window->lines, 2);
-    QCOMPARE(window->label_case->text(), QString("0"));
-    QVERIFY(window->textBoxAA->toPlainText().isEmpty());
+    QCOMPARE(printed_report(c).size(), 2);
+    QCOMPARE(c.label_case->text(), QString("0"));
+    QVERIFY(c.textBoxAA->toPlainText().isEmpty());
   }
 
   void aGenotypeCodeAboveThreeIsRefused() {
     write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}});
     write("two.txt", data_file(2));
     const auto window = open_window();
-    window->textBox1->setText("0:A/A");
-    window->textBox2->setText("7");
-    window->button2->click();
+    const form_controls c(*window);
+    c.textBox(1)->setText("0:A/A");
+    c.textBox(2)->setText("7");
+    c.button2->click();
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QVERIFY(desktop_.messages[0].text.contains("7"));
-    QCOMPARE(window->lines, 2);
+    QCOMPARE(printed_report(c).size(), 2);
     QVERIFY(!QFileInfo::exists(path("two_out.txt")));
   }
 
@@ -390,40 +400,39 @@ class Form1Test : public QObject {
     write_control(folder_->path(), {{"四座位", "four.txt", "four_out.txt"}});
     write("four.txt", data_file(4));
     const auto window = open_window();
-    window->textBox_n->setText("ID-1");
-    window->listBox1->setCurrentRow(1);  // 1:A/G
-    window->listBox2->setCurrentRow(0);
-    window->listBox3->setCurrentRow(3);  // 3:不明
-    window->textBox4->setText("x");      // a letter reads as code 0
-    window->button2->click();
+    const form_controls c(*window);
+    c.textBox_n->setText("ID-1");
+    c.listBox(1)->setCurrentRow(1);  // 1:A/G
+    c.listBox(2)->setCurrentRow(0);
+    c.listBox(3)->setCurrentRow(3);  // 3:不明
+    c.textBox(4)->setText("x");      // a letter reads as code 0
+    c.button2->click();
 
     QVERIFY2(desktop_.messages.empty(),
              desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
     QVERIFY(QFileInfo::exists(path("four_out.txt")));
     QVERIFY(QFileInfo::exists(path("ck_set_dat.txt")));
-    QVERIFY(!window->textBoxA->toPlainText().isEmpty());
-    QVERIFY(window->textBoxAA->toPlainText().contains("遺伝子型が指定された検体の発症確率"));
-    QCOMPARE(window->label_case->text(), QString("1"));
-    QCOMPARE(window->ncase, 1);
-    QCOMPARE(window->textBox_nBefor, std::string("ID-1"));
-    QCOMPARE(window->g_Data.Number_of_Loci, 4);
-    QCOMPARE(window->g_Data.Number_of_Subjects, 21);
+    // The subject count includes the entered genotype.
+    QVERIFY(c.textBoxA->toPlainText().contains("座位数　　　　　　 = 4"));
+    QVERIFY(c.textBoxA->toPlainText().contains("個体数　　　　　　 = 21"));
+    QVERIFY(c.textBoxAA->toPlainText().contains("遺伝子型が指定された検体の発症確率"));
+    QCOMPARE(c.label_case->text(), QString("1"));
 
     // The block: phenotype, genotypes, blank, every risk text line, blank, rule, blank.
-    const std::string risk = utf8_to_cp932(window->textBoxAA->toPlainText().toStdString());
+    const std::string risk = utf8_to_cp932(c.textBoxAA->toPlainText().toStdString());
     const auto risk_lines = splitm(risk);
-    QCOMPARE(window->lines, static_cast<int>(2 + 3 + risk_lines.size() + 3));
-    QCOMPARE(window->bufs.size(), static_cast<std::size_t>(window->lines));
-    QCOMPARE(window->bufs[2], cp932("表現型  ： 四座位\n"));
-    QCOMPARE(window->bufs[3], cp932("遺伝子型： 1:A/G 0:A/A 3:不明 x"));
-    QCOMPARE(window->bufs[4], std::string("\n"));
-    QVERIFY(window->bufs[5].ends_with("\r\n"));
-    QCOMPARE(window->bufs[static_cast<std::size_t>(window->lines) - 2],
-             std::string(50, '-') + "\n");
+    const QStringList report = printed_report(c);
+    QCOMPARE(report.size(), static_cast<int>(2 + 3 + risk_lines.size() + 3));
+    QCOMPARE(report[0], QString("検体ID  ：ID-1"));
+    QCOMPARE(report[2], QString("表現型  ： 四座位"));
+    QCOMPARE(report[3], QString("遺伝子型： 1:A/G 0:A/A 3:不明 x"));
+    QCOMPARE(report[4], QString());
+    QVERIFY(report[5].startsWith("遺伝子型が指定された検体の発症確率"));
+    QCOMPARE(report[report.size() - 2], QString(50, '-'));
 
     // Same genotype again: counted again.
-    window->button2->click();
-    QCOMPARE(window->label_case->text(), QString("2"));
+    c.button2->click();
+    QCOMPARE(c.label_case->text(), QString("2"));
     QVERIFY(desktop_.messages.empty());
   }
 
@@ -436,14 +445,15 @@ class Form1Test : public QObject {
     write("long.txt", long_run_file());
     write("long_out.txt", "previous run\r\n");
     const auto window = open_window();
+    const form_controls c(*window);
 
     bool dialog_seen = false, pressed_again = false, cancelled = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, [&] {
       auto* dialog = window->findChild<QProgressDialog*>();
       if (dialog == nullptr || !dialog->isVisible()) {
-        if (window->comboBox1->currentIndex() == 1 && !pressed_again) {
-          QTest::mouseClick(window->button2, Qt::LeftButton);
+        if (c.comboBox1->currentIndex() == 1 && !pressed_again) {
+          QTest::mouseClick(c.button2, Qt::LeftButton);
           pressed_again = true;
         }
         return;
@@ -457,30 +467,26 @@ class Form1Test : public QObject {
     });
     watch.start(5);
 
-    calculate(*window);
+    calculate(c);
     QVERIFY(desktop_.messages.empty());
     QVERIFY(!dialog_seen);
-    const QString population = window->textBoxA->toPlainText();
-    const QString risk = window->textBoxAA->toPlainText();
-    const std::vector<std::string> report = window->bufs;
-    const std::optional<chart_data> charts = window->charts;
+    const QString population = c.textBoxA->toPlainText();
+    const QString risk = c.textBoxAA->toPlainText();
+    const QStringList report = printed_report(c);
 
-    window->comboBox1->setCurrentIndex(1);
-    window->progress_delay_ms = 0;
-    calculate(*window);
+    c.comboBox1->setCurrentIndex(1);
+    window->set_progress_delay(0);
+    calculate(c);
     watch.stop();
     QVERIFY(pressed_again);
     QVERIFY(dialog_seen && cancelled);
     QVERIFY2(desktop_.messages.empty(), desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
-    QCOMPARE(window->textBoxA->toPlainText(), population);
-    QCOMPARE(window->textBoxAA->toPlainText(), risk);
-    QCOMPARE(window->bufs, report);
-    QCOMPARE(window->lines, static_cast<int>(report.size()));
-    QCOMPARE(window->ncase, 1);
-    QCOMPARE(window->label_case->text(), QString("1"));
-    QVERIFY(window->charts.has_value() && charts.has_value());
-    QCOMPARE(window->charts->haplotype_labels, charts->haplotype_labels);
-    QCOMPARE(window->charts->penetrances, charts->penetrances);
+    QCOMPARE(c.textBoxA->toPlainText(), population);
+    QCOMPARE(c.textBoxAA->toPlainText(), risk);
+    QCOMPARE(printed_report(c), report);
+    QCOMPARE(c.label_case->text(), QString("1"));
+    c.button5->click();  // the charts of the first calculation still
+    QCOMPARE(window->findChild<ChartWindow*>()->windowTitle(), QString("グラフ - 二座位"));
     QCOMPARE(read_bytes(path("long_out.txt")), std::string("previous run\r\n"));
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(window->findChild<QProgressDialog*>() == nullptr);
@@ -490,71 +496,73 @@ class Form1Test : public QObject {
     write_control(folder_->path(), {{"十二座位", "twelve.txt", "twelve_out.txt"}});
     write("twelve.txt", data_file(12));
     const auto window = open_window();
-    QCOMPARE(shown_loci(*window), loci_up_to(12));
-    calculate(*window);
+    const form_controls c(*window);
+    QCOMPARE(shown_loci(c), loci_up_to(12));
+    calculate(c);
     QVERIFY2(desktop_.messages.empty(),
              desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
-    std::string first = cp932("遺伝子型：");
+    QString first = "遺伝子型：";
     for (int k = 0; k < 10; ++k) first += " 0:A/A";
-    QCOMPARE(window->bufs[3], first);
-    QCOMPARE(window->bufs[4], cp932("　　　　　") + " 0:A/A 0:A/A");
-    QCOMPARE(window->bufs[5], std::string("\n"));
+    const QStringList report = printed_report(c);
+    QCOMPARE(report[3], first);
+    QCOMPARE(report[4], QString("　　　　　 0:A/A 0:A/A"));
+    QCOMPARE(report[5], QString());
   }
 
   void aChangedSampleIdOffersToClear() {
     write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}});
     write("two.txt", data_file(2));
     const auto window = open_window();
+    const form_controls c(*window);
 
     // First press with an ID: no question, the ID is remembered.
-    window->textBox_n->setText("A-1");
-    calculate(*window);
-    calculate(*window);
+    c.textBox_n->setText("A-1");
+    calculate(c);
+    calculate(c);
     QVERIFY(desktop_.messages.empty());
-    const int block = (window->lines - 2) / 2;
-    QCOMPARE(window->ncase, 2);
+    const int block = (printed_report(c).size() - 2) / 2;
+    QCOMPARE(c.label_case->text(), QString("2"));
 
     // No: the blocks stay and the counter counts on.
-    window->textBox_n->setText("B-2");
+    c.textBox_n->setText("B-2");
     desktop_.answers = {message_answer::no};
-    calculate(*window);
+    calculate(c);
     QCOMPARE(desktop_.messages.size(), std::size_t{2});
     QCOMPARE(desktop_.messages[0].text, jp_text(jp::msg_sample_changed));
     QCOMPARE(desktop_.messages[0].caption, jp_text(jp::caption_choice));
     QCOMPARE(desktop_.messages[0].buttons, message_buttons::yes_no);
     QCOMPARE(desktop_.messages[1].text, jp_text(jp::msg_id_changed));
     QCOMPARE(desktop_.messages[1].caption, jp_text(jp::caption_result));
-    QCOMPARE(window->lines, 2 + 3 * block);
-    QCOMPARE(window->label_case->text(), QString("3"));
-    QCOMPARE(window->textBox_nBefor, std::string("B-2"));
+    QCOMPARE(printed_report(c).size(), 2 + 3 * block);
+    QCOMPARE(c.label_case->text(), QString("3"));
 
     // Yes: cleared; the counter keeps its number until the next completed calculation shows 1.
     desktop_.messages.clear();
-    window->textBox_n->setText("C-3");
+    c.textBox_n->setText("C-3");
     desktop_.answers = {message_answer::yes};
-    window->textBox1->clear();
-    window->button2->click();  // stops at the empty locus after the clearing
+    c.textBox(1)->clear();
+    c.button2->click();  // stops at the empty locus after the clearing
     QCOMPARE(desktop_.messages.size(), std::size_t{3});
     QCOMPARE(desktop_.messages[1].text, jp_text(jp::msg_cleared));
     QCOMPARE(desktop_.messages[1].caption, jp_text(jp::caption_result));
     QCOMPARE(desktop_.messages[2].text, jp_text(jp::msg_genotype_missing));
-    QCOMPARE(window->lines, 2);
-    QCOMPARE(window->ncase, 0);
-    QCOMPARE(window->label_case->text(), QString("3"));
+    QCOMPARE(printed_report(c).size(), 2);
+    QCOMPARE(c.label_case->text(), QString("3"));
     desktop_.messages.clear();
-    calculate(*window);
+    calculate(c);
     QVERIFY(desktop_.messages.empty());  // same ID as at the last press
-    QCOMPARE(window->lines, 2 + block);
-    QCOMPARE(window->label_case->text(), QString("1"));
+    QCOMPARE(printed_report(c).size(), 2 + block);
+    QCOMPARE(c.label_case->text(), QString("1"));
   }
 
   void failedRunsLeaveTheReportAlone() {
     write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}});
     write("two.txt", data_file(2));
     const auto window = open_window();
-    calculate(*window);
+    const form_controls c(*window);
+    calculate(c);
     QVERIFY(desktop_.messages.empty());
-    const int held = window->lines;
+    const QStringList held = printed_report(c);
     const std::string estimates = read_bytes(path("two_out.txt"));
 
     struct failure {
@@ -573,13 +581,13 @@ class Form1Test : public QObject {
       else
         write("two.txt", f.data);
       desktop_.messages.clear();
-      calculate(*window);
+      calculate(c);
       QVERIFY2(desktop_.messages.size() == 1, f.what);
       QVERIFY2(desktop_.messages[0].text.contains(QString::fromUtf8(f.in_message)),
                qPrintable(desktop_.messages[0].text));
       QVERIFY2(desktop_.messages[0].caption == jp_text(jp::caption_error), f.what);
-      QVERIFY2(window->lines == held, f.what);
-      QVERIFY2(window->label_case->text() == "1", f.what);
+      QVERIFY2(printed_report(c) == held, f.what);
+      QVERIFY2(c.label_case->text() == "1", f.what);
       QVERIFY2(read_bytes(path("two_out.txt")) == estimates, f.what);
       QVERIFY2(QApplication::overrideCursor() == nullptr, f.what);
     }
@@ -587,21 +595,22 @@ class Form1Test : public QObject {
     // The window keeps working once the file is sound again.
     write("two.txt", data_file(2));
     desktop_.messages.clear();
-    calculate(*window);
+    calculate(c);
     QVERIFY(desktop_.messages.empty());
-    QCOMPARE(window->label_case->text(), QString("2"));
+    QCOMPARE(c.label_case->text(), QString("2"));
   }
 
   void anUnwritableEstimatesFileStillGivesResults() {
     write_control(folder_->path(), {{"二座位", "two.txt", "no_such_folder/two_out.txt"}});
     write("two.txt", data_file(2));
     const auto window = open_window();
-    calculate(*window);
+    const form_controls c(*window);
+    calculate(c);
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QVERIFY(desktop_.messages[0].text.contains("no_such_folder/two_out.txt"));
-    QVERIFY(!window->textBoxAA->toPlainText().isEmpty());
-    QVERIFY(window->lines > 2);
-    QCOMPARE(window->label_case->text(), QString("1"));
+    QVERIFY(!c.textBoxAA->toPlainText().isEmpty());
+    QVERIFY(printed_report(c).size() > 2);
+    QCOMPARE(c.label_case->text(), QString("1"));
   }
 };
 

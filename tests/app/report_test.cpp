@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include "base/c_format.h"
 #include "text/cp932.h"
 #include "fake_desktop.h"
@@ -43,13 +45,18 @@ class ReportTest : public QObject {
  private:
   FakeDesktop desktop_;
 
-  // A window whose print buffer holds `count` lines (the two header lines included).
-  std::unique_ptr<Form1> window_with_lines(int count) {
-    auto window = std::make_unique<Form1>(desktop_);
-    window->bufs.resize(static_cast<std::size_t>(count));
-    for (int n = 2; n < count; ++n) window->bufs[static_cast<std::size_t>(n)] = c_format("line %d\n", n);
-    window->lines = count;
-    return window;
+  // The window's report routine over a print buffer of `count` lines: the two header lines with
+  // `sample_id`, then "line 2", "line 3", ...
+  static print_job report_job(int count, const std::string& sample_id, const std::string& line_2 = "line 2") {
+    std::vector<std::string> buffer{sample_id_line(sample_id), header_rule_line()};
+    for (int n = 2; n < count; ++n) buffer.push_back(n == 2 ? line_2 + "\n" : c_format("line %d\n", n));
+    const auto lines = std::make_shared<const std::vector<std::string>>(print_job_lines(buffer));
+    const auto page = std::make_shared<int>(0);
+    return {[page] { *page = 0; },
+            [lines, page](page_surface& surface) {
+              return draw_report_page(surface, QFont(QStringLiteral("IPAGothic"), 10), "2024/03/05 09:07",
+                                      *lines, ++*page, page_total(lines->size()));
+            }};
   }
 
  private slots:
@@ -121,14 +128,11 @@ class ReportTest : public QObject {
     QFETCH(int, lines);
     QFETCH(int, pages);
     QFETCH(int, last_page_lines);
-    const auto window = window_with_lines(lines);
-    window->textBox_n->setText("S-01");
-    window->button4->click();
+    desktop_.print(report_job(lines, "S-01"));
 
     QCOMPARE(desktop_.print_jobs.size(), std::size_t{1});
     const auto& job = desktop_.print_jobs[0];
     QCOMPARE(static_cast<int>(job.size()), pages);
-    QCOMPARE(window->npage, pages);
     for (int p = 0; p < pages; ++p) {
       const auto& drawn = job[static_cast<std::size_t>(p)];
       const int line_count = p + 1 < pages ? 65 : last_page_lines;
@@ -140,8 +144,6 @@ class ReportTest : public QObject {
       for (int i = 0; i < line_count; ++i) {
         const auto& line = drawn[static_cast<std::size_t>(i) + 1];
         QCOMPARE(QPoint(line.x, line.y), QPoint(70, 110 + 15 * i));
-        QCOMPARE(line.family, QString("IPAGothic"));
-        QCOMPARE(line.points, 10.0);
         const int n = p * 65 + i;
         const QString expected = n == 0   ? QString("検体ID  ：S-01")
                                  : n == 1 ? QString(70, '-')
@@ -151,25 +153,30 @@ class ReportTest : public QObject {
     }
   }
 
+  // The window's "印刷": the clock and the sample ID of each press, in the report's font.
   void eachJobHasItsOwnStampAndSampleId() {
-    const auto window = window_with_lines(70);
-    window->textBox_n->setText("OLD");
-    window->button4->click();
+    const auto window = std::make_unique<Form1>(desktop_);
+    const WFA::fixture::form_controls c(*window);
+    c.textBox_n->setText("OLD");
+    c.button4->click();
     desktop_.clock = {2025, 12, 31, 23, 59};
-    window->textBox_n->setText("NEW");
-    window->button4->click();
+    c.textBox_n->setText("NEW");
+    c.button4->click();
     QCOMPARE(desktop_.print_jobs.size(), std::size_t{2});
-    QCOMPARE(desktop_.print_jobs[0][1].front().text, QString("2024/03/05 09:07"));
-    QCOMPARE(desktop_.print_jobs[1][0].front().text, QString("2025/12/31 23:59"));
-    QCOMPARE(desktop_.print_jobs[1][1].front().text, QString("2025/12/31 23:59"));
-    QCOMPARE(desktop_.print_jobs[1][0][1].text, QString("検体ID  ：NEW"));
-    QCOMPARE(window->lines, 70);
+    const std::vector<FakeDesktop::page> old_job = desktop_.print_jobs[0], new_job = desktop_.print_jobs[1];
+    QCOMPARE(old_job.size(), std::size_t{1});
+    QCOMPARE(FakeDesktop::texts(old_job[0]),
+             (QStringList{"2024/03/05 09:07", "検体ID  ：OLD", QString(70, '-'), "(ページ 1/1)"}));
+    QCOMPARE(new_job[0].front().text, QString("2025/12/31 23:59"));
+    QCOMPARE(new_job[0][1].text, QString("検体ID  ：NEW"));
+    for (const auto& drawn : new_job[0]) {
+      QCOMPARE(drawn.family, QString("IPAGothic"));
+      QCOMPARE(drawn.points, 10.0);
+    }
   }
 
   void aLongSampleIdContinuesOnTheNextLine() {
-    const auto window = window_with_lines(65);
-    window->textBox_n->setText(QString(100, 'Z'));
-    window->button4->click();
+    desktop_.print(report_job(65, std::string(100, 'Z')));
     const auto& job = desktop_.print_jobs[0];
     QCOMPARE(job.size(), std::size_t{2});  // 66 print lines
     QCOMPARE(job[0][1].text, QString("検体ID  ：") + QString(69, 'Z'));
@@ -182,16 +189,13 @@ class ReportTest : public QObject {
   void theReportRendersToPdf() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const auto window = window_with_lines(66);
-    window->bufs[2] = cp932("表現型  ： NAT2副作用\n");
-    window->textBox_n->setText("PDF-1");
-    window->button4->click();  // sets the job up (fake printer)
+    const print_job job = report_job(66, "PDF-1", cp932("表現型  ： NAT2副作用"));
     const QString pdf = folder.filePath("report.pdf");
-    QVERIFY(write_report_pdf(pdf, window->printDocument1));
+    QVERIFY(write_report_pdf(pdf, job));
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
-    QVERIFY(!write_report_pdf(folder.filePath("no_such_folder/report.pdf"), window->printDocument1));
+    QVERIFY(!write_report_pdf(folder.filePath("no_such_folder/report.pdf"), job));
 
     const QString pdftotext = WFA::fixture::pdftotext_program();
     if (pdftotext.isEmpty()) QSKIP("pdftotext cannot run here (not installed, or a thread sanitizer build)");

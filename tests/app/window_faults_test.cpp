@@ -92,12 +92,8 @@ class WindowFaultsTest : public QObject {
   }
 
   // Keys in the first choice of every shown locus (or the given choice) and presses the button.
-  static void calculate(Form1& window, int choice = 0) {
-    for (int k = 1; k <= window.nzai; ++k) {
-      QListWidget* list = window.locus_lists[k - 1];
-      window.locus_texts[k - 1]->setText(list->item(choice % list->count())->text());
-    }
-    window.button2->click();
+  static void calculate(const Form1& window, int choice = 0) {
+    form_controls(window).calculate([choice](int, int choices) { return choice % choices; });
   }
 
   // A window with one completed calculation in its print buffer, on an entry whose estimates
@@ -107,24 +103,28 @@ class WindowFaultsTest : public QObject {
     write("a.txt", data_file(3));
     auto window = open_window();
     calculate(*window);
-    if (window->ncase != 1) qWarning("the first calculation did not complete");
+    if (form_controls(*window).label_case->text() != "1") qWarning("the first calculation did not complete");
     desktop_.messages.clear();
     return window;
   }
 
+  // The report as "印刷" prints it now.
+  QStringList printed_report(const Form1& window) {
+    form_controls(window).button4->click();
+    return desktop_.report_lines();
+  }
+
   struct window_state {
-    int ncase;
-    std::vector<std::string> bufs;
+    QStringList report;
     QString label_case, population, risk;
   };
-  static window_state state_of(const Form1& window) {
-    return {window.ncase, window.bufs, window.label_case->text(), window.textBoxA->toPlainText(),
-            window.textBoxAA->toPlainText()};
+  window_state state_of(const Form1& window) {
+    const form_controls c(window);
+    return {printed_report(window), c.label_case->text(), c.textBoxA->toPlainText(), c.textBoxAA->toPlainText()};
   }
-  static void expect_unchanged(const window_state& before, const Form1& window) {
+  void expect_unchanged(const window_state& before, const Form1& window) {
     const window_state after = state_of(window);
-    QCOMPARE(after.ncase, before.ncase);
-    QCOMPARE(after.bufs, before.bufs);
+    QCOMPARE(after.report, before.report);
     QCOMPARE(after.label_case, before.label_case);
     QCOMPARE(after.population, before.population);
     QCOMPARE(after.risk, before.risk);
@@ -153,21 +153,21 @@ class WindowFaultsTest : public QObject {
   void estimatesFolderThatCannotBeWrittenIsToldAndTheCalculationKept() {
     write("plain.txt", "x");
     const auto window = window_after_one_calculation("plain.txt/est.txt");
-    const auto lines_before = window->bufs.size();
+    const form_controls c(*window);
+    const auto lines_before = printed_report(*window).size();
     calculate(*window);
     expect_error_message({"推定値ファイルは書き込まれていません", "plain.txt/est.txt",
                           QString::fromLatin1(std::strerror(ENOTDIR))});
-    QCOMPARE(window->ncase, 2);
-    QCOMPARE(window->label_case->text(), QString("2"));
-    QVERIFY(window->bufs.size() > lines_before);
-    QVERIFY(!window->textBoxAA->toPlainText().isEmpty());
+    QCOMPARE(c.label_case->text(), QString("2"));
+    QVERIFY(printed_report(*window).size() > lines_before);
+    QVERIFY(!c.textBoxAA->toPlainText().isEmpty());
   }
 
   void estimatesFolderMissingIsTold() {
     const auto window = window_after_one_calculation("no/such/est.txt");
     calculate(*window);
     expect_error_message({"推定値ファイルは書き込まれていません", "no/such/est.txt"});
-    QCOMPARE(window->ncase, 2);
+    QCOMPARE(form_controls(*window).label_case->text(), QString("2"));
   }
 
   // A disk that fills up while files are written: the run stops with a message (the reader's
@@ -187,9 +187,9 @@ class WindowFaultsTest : public QObject {
     QCOMPARE(read_bytes(path("est.txt")), old_estimates);
     // Whether the run stopped at the trace or only missed the estimates file, nothing of the
     // earlier calculation is lost.
-    QVERIFY(window->ncase >= before.ncase);
-    QVERIFY(window->bufs.size() >= before.bufs.size());
-    QVERIFY(std::equal(before.bufs.begin(), before.bufs.end(), window->bufs.begin()));
+    const QStringList report = printed_report(*window);
+    QVERIFY(report.size() >= before.report.size());
+    QVERIFY(std::equal(before.report.begin(), before.report.end(), report.begin()));
     for (const QString& name : QDir(folder_->path()).entryList(QDir::Hidden | QDir::Files))
       QVERIFY2(!name.startsWith(".velmora-"), qPrintable(name));
 
@@ -230,12 +230,12 @@ class WindowFaultsTest : public QObject {
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QVERIFY2(desktop_.messages.front().text.contains("control.txt を読めません"),
              qPrintable(desktop_.messages.front().text));
-    QCOMPARE(window->comboBox1->count(), 0);
-    QCOMPARE(window->nzai, 0);
+    const form_controls c(*window);
+    QCOMPARE(c.comboBox1->count(), 0);
     desktop_.messages.clear();
-    window->button2->click();  // nothing loaded: the usual request to choose first
+    c.button2->click();  // nothing loaded: the usual request to choose first
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
-    QCOMPARE(window->ncase, 0);
+    QCOMPARE(c.label_case->text(), QString("0"));
   }
 
   // 2000 calculations, phenotype and sample ID changing along the way (every change of ID clears
@@ -248,15 +248,16 @@ class WindowFaultsTest : public QObject {
     write("a.txt", data_file(2));
     write("b.txt", data_file({{"C", "T"}, {"A", ""}, {"G", "A"}}, "RECESSIVE", "11"));
     const auto window = open_window();
+    const form_controls c(*window);
 
     constexpr int total = 2000, warm_up = 200;
     constexpr long bound = 1L << 20;  // 1 MiB; a leak of a few hundred bytes a calculation passes it
     long at_start = 0;
     for (int i = 0; i < total; ++i) {
       if (i == warm_up) at_start = resident_bytes();
-      if (i % 7 == 0) window->comboBox1->setCurrentIndex((i / 7) % 2);
+      if (i % 7 == 0) c.comboBox1->setCurrentIndex((i / 7) % 2);
       if (i % 3 == 0) {
-        window->textBox_n->setText(QString("ID-%1").arg(i % 2));
+        c.textBox_n->setText(QString("ID-%1").arg(i % 2));
         desktop_.answers.push_back(message_answer::yes);
       }
       calculate(*window, i);
@@ -269,8 +270,8 @@ class WindowFaultsTest : public QObject {
       }
     }
     const long at_end = resident_bytes();
-    QVERIFY(window->ncase >= 1);
-    QVERIFY(window->bufs.size() < 100);
+    QVERIFY(c.label_case->text().toInt() >= 1);
+    QVERIFY(printed_report(*window).size() < 100);
     qInfo("resident memory after %d calculations: %ld KiB, after %d: %ld KiB (growth %ld KiB)",
           warm_up, at_start / 1024, total, at_end / 1024, (at_end - at_start) / 1024);
     if (under_address_sanitizer) QSKIP("AddressSanitizer build: LeakSanitizer checks at exit");

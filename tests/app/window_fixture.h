@@ -1,9 +1,15 @@
 // Files for window tests, written into a temporary working directory: control.txt and genotype
-// data files in code page 932.
+// data files in code page 932; and the window's controls, found by their object names.
 #pragma once
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -12,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "form1.h"
+#include "link_label.h"
 #include "text/cp932.h"
 
 using namespace velmora;
@@ -123,5 +131,49 @@ inline void write_control(const QString& folder, const std::vector<entry>& entri
     out += cp932(e.phenotype) + "\t" + e.data_file + "\t" + e.output_file + "\n";
   write_bytes(QDir(folder).filePath("control.txt"), out);
 }
+
+// The child of `window` of that object name; a missing one ends the test program, naming it.
+template <typename T>
+T* named(const QWidget& window, const QString& name) {
+  T* found = window.findChild<T*>(name);
+  if (found == nullptr) qFatal("the window has no control %s", qPrintable(name));
+  return found;
+}
+
+// Form1's controls by the names of its design, as a test drives them.
+struct form_controls {
+  explicit form_controls(const QWidget& form) : window(form) {}
+  const QWidget& window;
+
+  QListWidget* listBox(int k) const { return named<QListWidget>(window, QStringLiteral("listBox%1").arg(k)); }
+  QLineEdit* textBox(int k) const { return named<QLineEdit>(window, QStringLiteral("textBox%1").arg(k)); }
+  QLabel* locusName(int k) const { return named<QLabel>(window, QStringLiteral("locusName%1").arg(k)); }
+  // Loci 1 ... n whose list boxes show.
+  int shown_loci() const {
+    int n = 0;
+    while (n < locus_controls && !listBox(n + 1)->isHidden()) ++n;
+    return n;
+  }
+  // Puts choice `choice(k, choices)` of every shown locus k into its text box and presses
+  // "リスク算出".
+  template <typename Choice>
+  void calculate(Choice choice) const {
+    for (int k = 1; k <= shown_loci(); ++k)
+      textBox(k)->setText(listBox(k)->item(choice(k, listBox(k)->count()))->text());
+    button2->click();
+  }
+
+  QLineEdit* textBox_n = named<QLineEdit>(window, "textBox_n");
+  QComboBox* comboBox1 = named<QComboBox>(window, "comboBox1");
+  QPushButton* button2 = named<QPushButton>(window, "button2");
+  QPushButton* button3 = named<QPushButton>(window, "button3");
+  QPushButton* button4 = named<QPushButton>(window, "button4");
+  QPushButton* button5 = named<QPushButton>(window, "button5");
+  LinkLabel* linkLabel1 = named<LinkLabel>(window, "linkLabel1");
+  LinkLabel* linkLabel2 = named<LinkLabel>(window, "linkLabel2");
+  QLabel* label_case = named<QLabel>(window, "label_case");
+  QPlainTextEdit* textBoxA = named<QPlainTextEdit>(window, "textBoxA");
+  QPlainTextEdit* textBoxAA = named<QPlainTextEdit>(window, "textBoxAA");
+};
 
 }  // namespace WFA::fixture

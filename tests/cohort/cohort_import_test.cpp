@@ -77,14 +77,24 @@ TEST(ChooseSubjects, FileStatusWithoutTableAndRefusals) {
 }
 
 TEST(SummarizeLoci, MissingRateAndFrequenciesOfTheSubjectsKept) {
-  const cohort_genotypes cohort = small_cohort();
+  cohort_genotypes cohort = small_cohort();
+  cohort.sites.push_back({"rs3", "1", 400, 0, "G", "A", {2, 2, 2, 2}});  // A only
+  cohort.sites.push_back({"rs5", "1", 500, 0, "G", "A", {0, 1, 0, 0}});
   const chosen_subjects chosen = choose_subjects(cohort, {});
   const std::vector<locus_summary> s = summarize_loci(cohort, chosen);
-  ASSERT_EQ(s.size(), 2u);
+  ASSERT_EQ(s.size(), 4u);
   EXPECT_DOUBLE_EQ(s[0].missing_rate, 0.25);
   EXPECT_DOUBLE_EQ(s[0].second_frequency, 0.5);  // 0 + 1 + 2 copies of T over 6 alleles
   EXPECT_DOUBLE_EQ(s[1].missing_rate, 0.5);
   EXPECT_DOUBLE_EQ(s[1].first_frequency, 1.0);
+  // What the summary warns of: one allele among the subjects (also a one-allele site), and more
+  // than a fifth of them untyped.
+  const bool monomorphic[] = {false, true, true, false};
+  const bool mostly_missing[] = {true, true, false, false};
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    EXPECT_EQ(s[k].monomorphic, monomorphic[k]) << "site " << k;
+    EXPECT_EQ(s[k].mostly_missing, mostly_missing[k]) << "site " << k;
+  }
 }
 
 TEST(FormatDataFile, WritesAFileTheReadersTakeAsItIs) {

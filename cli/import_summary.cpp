@@ -1,0 +1,45 @@
+#include "import_summary.h"
+
+#include "base/c_format.h"
+
+using namespace velmora;
+
+namespace {
+
+std::string frequency_text(const std::string& allele, double frequency) {
+  return c_format(" %s %.4f", allele.c_str(), frequency);
+}
+
+}  // namespace
+
+std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen,
+                           const std::vector<locus_summary>& loci, const import_options& options) {
+  const import_counts& c = chosen.counts;
+  std::string text = c_format("samples read: %zu, kept: %zu", c.samples_read, chosen.subjects.size());
+  if (options.phenotypes)
+    append_format(text, ", without a phenotype row: %zu (%s)", c.without_phenotype,
+                  options.keep_unphenotyped ? "kept as unknown" : "left out");
+  if (options.max_unknown_loci >= 0)
+    append_format(text, ", more than %d unknown loci: %zu (left out)", options.max_unknown_loci, c.too_many_unknown);
+  text += "\n";
+  if (options.phenotypes && c.table_ids_elsewhere > 0)
+    append_format(text, "phenotype table: %zu IDs are not samples of the cohort\n", c.table_ids_elsewhere);
+  append_format(text, "subjects: %zu affected, %zu unaffected, %zu unknown\n", c.affected, c.unaffected, c.unknown);
+  std::string warnings;
+  for (std::size_t k = 0; k < loci.size(); ++k) {
+    const cohort_site& site = cohort.sites[k];
+    append_format(text, "locus %2zu %s: missing %.1f%%,", k + 1, site.name.c_str(), 100.0 * loci[k].missing_rate);
+    text += frequency_text(site.first_allele, loci[k].first_frequency);
+    if (!site.second_allele.empty()) text += frequency_text(site.second_allele, loci[k].second_frequency);
+    text += "\n";
+    if (loci[k].monomorphic) warnings += "warning: locus " + site.name + " is monomorphic among the subjects\n";
+    if (loci[k].mostly_missing)
+      warnings += c_format("warning: locus %s is missing in %.1f%% of the subjects (more than %.0f%%)\n",
+                           site.name.c_str(), 100.0 * loci[k].missing_rate, 100.0 * high_missing_rate);
+  }
+  return text + warnings;
+}
+
+std::string import_written(const std::string& file, std::size_t loci, std::size_t subjects) {
+  return c_format("wrote %s: %zu loci, %zu subjects\n", file.c_str(), loci, subjects);
+}

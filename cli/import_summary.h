@@ -1,0 +1,18 @@
+// What an import tells on standard error: its summary before the files are written and its
+// closing line after.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cohort/cohort_import.h"
+
+using namespace velmora;
+
+// Samples read, kept and left out, the phenotype counts, each locus's missing rate and allele
+// frequencies (`loci`, from summarize_loci), warnings for monomorphic loci and for high missing
+// rates.
+std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen,
+                           const std::vector<locus_summary>& loci, const import_options& options);
+std::string import_written(const std::string& file, std::size_t loci, std::size_t subjects);
