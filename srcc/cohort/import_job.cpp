@@ -29,6 +29,12 @@ std::string name_from_control(const std::string& file, const std::string& contro
   return fs::absolute(fs::path(file)).lexically_proximate(folder).generic_string();
 }
 
+// `path` with `suffix` in place of its extension: "a/b.txt", "_estimates.txt" -> "a/b_estimates.txt".
+std::string with_suffix(const std::string& path, const std::string& suffix) {
+  const fs::path p(path);
+  return (p.parent_path() / (p.stem().string() + suffix)).string();
+}
+
 }  // namespace
 
 std::vector<std::string> read_locus_list(const std::string& path) {
@@ -38,11 +44,6 @@ std::vector<std::string> read_locus_list(const std::string& path) {
     if (!name.empty() && name[0] != '#') names.push_back(name);
   }
   return names;
-}
-
-std::string with_suffix(const std::string& path, const std::string& suffix) {
-  const fs::path p(path);
-  return (p.parent_path() / (p.stem().string() + suffix)).string();
 }
 
 import_options imported_cohort::options() const {

@@ -55,7 +55,4 @@ std::vector<import_file> import_files(const import_request& request, const impor
 // a comment line. Throws import_error(cannot_open).
 std::vector<std::string> read_locus_list(const std::string& path);
 
-// `path` with `suffix` in place of its extension: "a/b.txt", "_estimates.txt" -> "a/b_estimates.txt".
-std::string with_suffix(const std::string& path, const std::string& suffix);
-
 }  // namespace velmora
