@@ -169,7 +169,8 @@ QString estimate_text(double value, double lower, double upper) {
   return QString::fromStdString(c_format("%6.4f (%6.4f - %6.4f)", value, lower, upper)).trimmed();
 }
 
-// Penetrances with their intervals, then the keyed-in genotype's onset probability.
+}  // namespace
+
 QChart* penetrance_chart(const chart_data& data) {
   QString title = jp_line(jp::penetrance_title);
   if (!data.model.empty()) title += QStringLiteral("　") + from_utf8(data.model);
@@ -230,6 +231,8 @@ QChart* penetrance_chart(const chart_data& data) {
   chart->legend()->setAlignment(Qt::AlignBottom);
   return chart;
 }
+
+namespace {
 
 // The keyed-in genotype's diplotypes, largest first, one bar colour per penetrance class.
 QChart* diplotype_chart(const chart_data& data) {

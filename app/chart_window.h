@@ -7,8 +7,13 @@
 #include <QImage>
 #include <QString>
 
-#include "chart_data.h"
+#include <array>
+#include <cstdint>
+
+#include "risk/chart_data.h"
 #include "desktop.h"
+
+using namespace velmora;
 
 class QPushButton;
 class QScrollArea;
@@ -19,6 +24,9 @@ class QChartView;
 
 namespace WFA {
 
+// Colour of the diplotypes of each penetrance class, as 0xRRGGBB.
+inline constexpr std::array<std::uint32_t, 3> class_colours{0x4e79a7, 0xf28e2b, 0xe15759};
+
 // Page of the charts, in pixels: three charts one under the other, each chart_width wide.
 inline constexpr int chart_width = 960;
 inline constexpr int penetrance_chart_height = 400;
@@ -28,6 +36,10 @@ inline constexpr int chart_bar_limit = 40;          // bars drawn at most; the t
 
 // Height of a bar chart of `bars` bars (at least one row, at most chart_bar_limit rows).
 int bar_chart_height(std::size_t bars);
+
+// Penetrances with their intervals, then the keyed-in genotype's onset probability with its
+// interval beside them. The caller owns the chart; patients' printed reports draw it too.
+QChart* penetrance_chart(const chart_data& data);
 
 class ChartWindow : public QDialog {
   Q_OBJECT

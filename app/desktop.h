@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QFont>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
+
+class QPainter;
 
 namespace WFA {
 
@@ -28,6 +31,14 @@ class page_surface {
  public:
   virtual ~page_surface() = default;
   virtual void draw_text(const QString& text, const QFont& font, int x, int y) = 0;
+  // The text broken into lines no wider than `width` (between words, or between the characters
+  // of Japanese); returns the height the lines took.
+  virtual int draw_text_block(const QString& text, const QFont& font, int x, int y, int width) = 0;
+  virtual void draw_line(int x1, int y1, int x2, int y2) = 0;
+  // Lets `paint` draw into the area (x, y, width, height), given as `target` in the painter's
+  // units: for drawings made elsewhere, such as a chart.
+  virtual void draw_graphics(int x, int y, int width, int height,
+                             const std::function<void(QPainter& painter, const QRectF& target)>& paint) = 0;
 };
 
 // A print job: `start` is called before the first page of every rendering (a preview may render

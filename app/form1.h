@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "chart_data.h"
+#include "risk/chart_data.h"
 #include "input/control_table.h"
 #include "desktop.h"
 #include "input/genotype_choices.h"

@@ -1,8 +1,12 @@
 #include "report_painter.h"
 
+#include <QBuffer>
+#include <QDateTime>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+
+#include <cmath>
 
 namespace WFA {
 
@@ -24,10 +28,57 @@ class painter_surface : public page_surface {
     painter_.drawText(QPointF(x * dots_per_x_, baseline), text);
   }
 
+  int draw_text_block(const QString& text, const QFont& font, int x, int y, int width) override {
+    painter_.setFont(font);
+    painter_.setPen(Qt::black);
+    QRectF drawn;
+    painter_.drawText(QRectF(x * dots_per_x_, y * dots_per_y_, width * dots_per_x_, 1e6),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text, &drawn);
+    return static_cast<int>(std::ceil(drawn.height() / dots_per_y_));
+  }
+
+  void draw_line(int x1, int y1, int x2, int y2) override {
+    painter_.setPen(QPen(Qt::black, 0.8 * dots_per_y_));  // 0.008 inch
+    painter_.drawLine(QPointF(x1 * dots_per_x_, y1 * dots_per_y_),
+                      QPointF(x2 * dots_per_x_, y2 * dots_per_y_));
+  }
+
+  void draw_graphics(int x, int y, int width, int height,
+                     const std::function<void(QPainter&, const QRectF&)>& paint) override {
+    painter_.save();
+    paint(painter_, QRectF(x * dots_per_x_, y * dots_per_y_, width * dots_per_x_,
+                           height * dots_per_y_));
+    painter_.restore();
+  }
+
  private:
   QPainter& painter_;
   qreal dots_per_x_, dots_per_y_;
 };
+
+void set_a4_pages(QPdfWriter& writer) {
+  writer.setCreator(QStringLiteral("Velmora"));
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+}
+
+// Puts `created` in place of the creation date the writer took from the clock, in the same
+// number of bytes so that the offsets of the file's cross-reference table stay right: the writer
+// ends the date with "Z" in UTC and with "+hh'mm'" elsewhere.
+bool replace_creation_date(QByteArray& pdf, std::int64_t created) {
+  const QByteArray key = "/CreationDate (D:";
+  const qsizetype start = pdf.indexOf(key);
+  if (start < 0) return false;
+  const qsizetype value = start + key.size();
+  const qsizetype end = pdf.indexOf(')', value);
+  if (end < 0) return false;
+  QByteArray date = QDateTime::fromSecsSinceEpoch(created, Qt::UTC)
+                        .toString(QStringLiteral("yyyyMMddHHmmss"))
+                        .toLatin1();
+  date += end - value == date.size() + 1 ? QByteArray("Z") : QByteArray("+00'00'");
+  if (date.size() != end - value) return false;
+  pdf.replace(value, date.size(), date);
+  return true;
+}
 
 }  // namespace
 
@@ -44,9 +95,22 @@ bool render_report(QPagedPaintDevice& device, const print_job& job) {
 
 bool write_report_pdf(const QString& path, const print_job& job) {
   QPdfWriter writer(path);
-  writer.setCreator(QStringLiteral("Velmora"));
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  set_a4_pages(writer);
   return render_report(writer, job);
+}
+
+QByteArray report_pdf_bytes(const print_job& job, const QString& title, std::int64_t created) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    set_a4_pages(writer);
+    writer.setTitle(title);
+    if (!render_report(writer, job)) return {};
+  }
+  QByteArray pdf = buffer.data();
+  if (!replace_creation_date(pdf, created)) return {};
+  return pdf;
 }
 
 }  // namespace WFA

@@ -1,9 +1,12 @@
 // Runs a print job's paint routine over the pages of any paged device: the printer, the print
-// preview and a PDF file all go through render_report.
+// preview, a PDF file and the PDFs of patients' reports all go through render_report.
 #pragma once
 
+#include <QByteArray>
 #include <QPagedPaintDevice>
 #include <QString>
+
+#include <cstdint>
 
 #include "desktop.h"
 
@@ -15,5 +18,10 @@ bool render_report(QPagedPaintDevice& device, const print_job& job);
 
 // The report as a PDF file of A4 pages, the page origin standing for the printable area's corner.
 bool write_report_pdf(const QString& path, const print_job& job);
+
+// The same PDF in memory, made the same from the same job: `created` (seconds since 1970) stands
+// in the file as its creation time, in UTC, where the writer would put its clock. Empty when the
+// job cannot be drawn.
+QByteArray report_pdf_bytes(const print_job& job, const QString& title, std::int64_t created);
 
 }  // namespace WFA

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -173,6 +174,27 @@ std::string target_of(const cohort_settings& s, const std::vector<cohort_founder
 }
 
 }  // namespace
+
+std::vector<cohort_founder> drifted_founders(int loci, const founder_drift& drift, std::uint64_t seed) {
+  if (loci < 1 || loci > cohort_max_loci || drift.ancestors < 1 || drift.founders < 1)
+    throw cohort_error("--drift needs at least one ancestor and one founder");
+  std::mt19937_64 rng(seed * 7919 + 17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::uint32_t all = (std::uint32_t{1} << loci) - 1;
+  std::vector<std::uint32_t> ancestors;
+  for (int a = 0; a < drift.ancestors; ++a) ancestors.push_back(static_cast<std::uint32_t>(rng()) & all);
+  std::map<std::uint32_t, double> weight_of;
+  double weight = 1.0;
+  for (int i = 0; i < drift.founders; ++i, weight *= drift.weight_ratio) {
+    std::uint32_t h = ancestors[static_cast<std::size_t>(i % drift.ancestors)];
+    for (int k = 0; k < loci; ++k)
+      if (unit(rng) < drift.mutation_rate) h ^= std::uint32_t{1} << k;
+    weight_of[h] += weight * (0.5 + unit(rng));
+  }
+  std::vector<cohort_founder> table;
+  for (const auto& [h, w] : weight_of) table.push_back({bits_pattern(h, loci), w});
+  return table;
+}
 
 std::vector<cohort_founder> parse_founder_table(const std::string& text) {
   std::vector<cohort_founder> founders;

@@ -59,6 +59,19 @@ struct cohort {
   std::vector<std::string> comments;
 };
 
+// Founders as copies of `ancestors` random haplotypes, each locus of a copy flipped with
+// probability `mutation_rate`; the i-th copy weighs weight_ratio^i times a factor in [0.5, 1.5)
+// (copies that come out alike add up). A ratio near 1 gives many founders of similar weight, and
+// with them subjects heterozygous at a realistic number of loci. Uses the standard library's
+// distributions: the same numbers with the same library, not necessarily with another.
+struct founder_drift {
+  int ancestors = 3;
+  int founders = 400;
+  double mutation_rate = 0.04;
+  double weight_ratio = 0.99;
+};
+std::vector<cohort_founder> drifted_founders(int loci, const founder_drift& drift, std::uint64_t seed);
+
 // Reads a founder frequency table: one "pattern<TAB or blanks>weight" per line, '#' comments.
 // Throws cohort_error naming the line on anything else.
 std::vector<cohort_founder> parse_founder_table(const std::string& text);

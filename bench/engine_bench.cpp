@@ -1,25 +1,21 @@
 // The estimation engine on synthetic cohorts: calc_pre, the EM loop (steps, time per step,
 // ns per diplotype per step), the fused kernel step beside a plain streaming pass over the same
 // diplotype arrays (sum of f[i] f[j] q[c]: the floor a step can approach), the interval search
-// with the plain and the kernel likelihood, the whole calculation, and what working across the
-// two cores costs on the host at the time. Counters carry the shape of each cohort (packs,
+// with the plain and the kernel likelihood, and the whole calculation. Counters carry the shape of each cohort (packs,
 // diplotypes, haplotypes) and the peak memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "cohort.h"
-#include "base/fork_join.h"
 #include "engine/em_estimation.h"
 #include "engine/em_kernel.h"
 #include "engine/genotype_packs.h"
@@ -34,38 +30,14 @@ namespace {
 // The heap as the programs set it up at start.
 const bool heap_reserved = (reserve_heap_in_huge_pages(), true);
 
-// A cohort shape. Founders are mutated copies of a few ancestral haplotypes, so subjects are
-// heterozygous at a realistic number of loci; their weights fall geometrically with rank.
+// A cohort shape: its founders are mutated copies of a few ancestral haplotypes (cohort.h), so
+// subjects are heterozygous at a realistic number of loci.
 struct cohort_shape {
   int loci, subjects;
   double unknown_rate;
-  int ancestors, founders;
-  double mutation_rate, weight_ratio;
+  founder_drift drift;
   std::uint64_t seed;
 };
-
-std::vector<cohort_founder> founder_table(const cohort_shape& shape) {
-  std::mt19937_64 rng(shape.seed * 7919 + 17);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const std::uint32_t all = (std::uint32_t{1} << shape.loci) - 1;
-  std::vector<std::uint32_t> ancestors;
-  for (int a = 0; a < shape.ancestors; ++a) ancestors.push_back(static_cast<std::uint32_t>(rng()) & all);
-  std::map<std::uint32_t, double> weight_of;
-  double weight = 1.0;
-  for (int i = 0; i < shape.founders; ++i, weight *= shape.weight_ratio) {
-    std::uint32_t h = ancestors[static_cast<std::size_t>(i % shape.ancestors)];
-    for (int k = 0; k < shape.loci; ++k)
-      if (unit(rng) < shape.mutation_rate) h ^= std::uint32_t{1} << k;
-    weight_of[h] += weight * (0.5 + unit(rng));
-  }
-  std::vector<cohort_founder> table;
-  for (const auto& [h, w] : weight_of) {
-    std::string pattern;
-    for (int k = shape.loci - 1; k >= 0; --k) pattern += (h >> k) & 1 ? '1' : '0';
-    table.push_back({pattern, w});
-  }
-  return table;
-}
 
 std::uint32_t bits_of(const std::string& pattern, char c) {
   std::uint32_t bits = 0;
@@ -121,7 +93,7 @@ prepared_cohort& prepared(const cohort_shape& shape) {
   cohort_settings settings;
   settings.loci = shape.loci;
   settings.subjects = shape.subjects;
-  settings.founders = founder_table(shape);
+  settings.founders = drifted_founders(shape.loci, shape.drift, shape.seed);
   settings.unknown_rate = shape.unknown_rate;
   settings.seed = shape.seed;
   settings.mode = "DOMINANT";
@@ -160,12 +132,11 @@ void shape_counters(benchmark::State& state, const prepared_cohort& p) {
 }
 
 // Starts the record where the run starts the EM: uniform frequencies, the estimate in `frequency`.
-// `threads` as em_kernel takes it (0: as the calculation chooses).
-std::vector<double> run_em(estimate_set& es, int& steps, int threads = 0) {
+std::vector<double> run_em(estimate_set& es, int& steps) {
   const auto H = static_cast<std::size_t>(es.number_of_haplotypes);
   std::vector<double> f_old, f_new(H), f_subject;
   Init_frequency(es, f_new, 0);
-  em_kernel kernel(es, threads);
+  em_kernel kernel(es);
   EM_iteration_with_penetrance(es, kernel, f_old, f_new, f_subject, &steps);
   return f_new;
 }
@@ -181,14 +152,14 @@ void BM_calc_pre(benchmark::State& state, cohort_shape shape) {
   shape_counters(state, p);
 }
 
-// The EM loop on `threads` threads (wall time: the second thread works for the same result).
-void BM_em_loop(benchmark::State& state, cohort_shape shape, int threads) {
+// The EM loop.
+void BM_em_loop(benchmark::State& state, cohort_shape shape) {
   prepared_cohort& p = prepared(shape);
   int steps = 0;
   double seconds = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<double> f = run_em(p.es, steps, threads);
+    std::vector<double> f = run_em(p.es, steps);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(f.data());
   }
@@ -203,19 +174,19 @@ void BM_em_loop(benchmark::State& state, cohort_shape shape, int threads) {
 // Fused passes of `kernel` from `f` (the likelihood of f and the next estimate), timed.
 void time_steps(benchmark::State& state, em_kernel& kernel, const estimate_set& es,
                 std::span<const double> f) {
-  std::vector<double> f_new(f.size()), f_subject;
+  std::vector<double> f_new(f.size());
   std::array<double, 3> penetrance_new{};
   double likelihood = 0.0;
   for (auto _ : state) {
-    kernel.step(es, f, f_new, f_subject, penetrance_new, &likelihood);
+    kernel.step(es, f, f_new, penetrance_new, &likelihood);
     benchmark::DoNotOptimize(f_new.data());
   }
 }
 
-// One step from uniform frequencies, on `threads` threads.
-void BM_kernel_step(benchmark::State& state, cohort_shape shape, int threads) {
+// One step from uniform frequencies.
+void BM_kernel_step(benchmark::State& state, cohort_shape shape) {
   prepared_cohort& p = prepared(shape);
-  em_kernel kernel(p.es, threads);
+  em_kernel kernel(p.es);
   std::vector<double> f(static_cast<std::size_t>(p.es.number_of_haplotypes));
   Init_frequency(p.es, f, 0);
   p.es.penetrance = {0.1, 0.1, 0.1};
@@ -229,11 +200,11 @@ void BM_kernel_step(benchmark::State& state, cohort_shape shape, int threads) {
 
 // One step at the converged estimate, as the last steps of a run go: most diplotypes are left
 // out, and fixed costs per step and per pack weigh most.
-void BM_kernel_step_late(benchmark::State& state, cohort_shape shape, int threads) {
+void BM_kernel_step_late(benchmark::State& state, cohort_shape shape) {
   prepared_cohort& p = prepared(shape);
   int steps = 0;
-  const std::vector<double> f = run_em(p.es, steps, threads);
-  em_kernel kernel(p.es, threads);
+  const std::vector<double> f = run_em(p.es, steps);
+  em_kernel kernel(p.es);
   time_steps(state, kernel, p.es, f);
   shape_counters(state, p);
   state.counters["pairs_used"] = static_cast<double>(kernel.number_of_pairs_used());
@@ -303,35 +274,8 @@ void BM_interval(benchmark::State& state, cohort_shape shape, bool with_kernel) 
   shape_counters(state, p);
 }
 
-// What the host charges the two-thread step for working across cores, which varies with where it
-// runs the two: a hand-over of an empty job to the second thread and back, and 1 MiB written on
-// the second thread (or, to compare, here) and then read here, as a step reads the second
-// thread's shares.
-void BM_hand_over(benchmark::State& state) {
-  fork_join helper(2);
-  auto nothing = [](std::size_t) {};
-  for (auto _ : state) helper.run(nothing);
-}
-
-void BM_cross_core_transfer(benchmark::State& state) {
-  fork_join helper(2);
-  std::vector<double> block((std::size_t{1} << 20) / sizeof(double));
-  double value = 0.0;
-  auto fill = [&](std::size_t part) {
-    if (part == static_cast<std::size_t>(state.range(0))) std::fill(block.begin(), block.end(), value);
-  };
-  for (auto _ : state) {
-    value += 1.0;
-    helper.run(fill);
-    std::uint64_t sum = 0;  // integer lanes: the read is not held up by a chain of additions
-    for (const double x : block) sum += std::bit_cast<std::uint64_t>(x);
-    benchmark::DoNotOptimize(sum);
-  }
-}
-
-// calc_pre, the inheritance model, the EM and the interval search with the kernel likelihood,
-// on `threads` threads.
-void BM_whole_calculation(benchmark::State& state, cohort_shape shape, int threads) {
+// calc_pre, the inheritance model, the EM and the interval search with the kernel likelihood.
+void BM_whole_calculation(benchmark::State& state, cohort_shape shape) {
   prepared_cohort& p = prepared(shape);
   int steps = 0;
   for (auto _ : state) {
@@ -344,7 +288,7 @@ void BM_whole_calculation(benchmark::State& state, cohort_shape shape, int threa
     set_diplotype_class(es);
     es.number_of_parameters = trait_inheritance_model(es, es.mode);
     // As calc_risk runs it: one kernel for the EM loop and the interval search.
-    em_kernel kernel(es, threads);
+    em_kernel kernel(es);
     const auto H = static_cast<std::size_t>(es.number_of_haplotypes);
     std::vector<double> f_old, f_new(H), f_subject;
     Init_frequency(es, f_new, 0);
@@ -361,23 +305,20 @@ void BM_whole_calculation(benchmark::State& state, cohort_shape shape, int threa
 
 // 16 loci x 5000 subjects with 1 % unknown codes, and 10 loci x 20000 subjects.
 // (about 250,000 diplotypes, 23,000 haplotypes and 400 EM steps, 170,000 / 1,024 / 80).
-const cohort_shape loci16{16, 5000, 0.01, 3, 400, 0.04, 0.99, 3};
-const cohort_shape loci10{10, 20000, 0.01, 4, 120, 0.15, 0.97, 5};
+const cohort_shape loci16{16, 5000, 0.01, {3, 400, 0.04, 0.99}, 3};
+const cohort_shape loci10{10, 20000, 0.01, {4, 120, 0.15, 0.97}, 5};
 
 }  // namespace
 
+// A calculation runs on one thread; the names keep "_1thread" so that side_by_side.sh pairs them
+// with builds that also ran two.
 BENCHMARK_CAPTURE(BM_calc_pre, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_calc_pre, 10x20000, loci10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_em_loop, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_em_loop, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_em_loop, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_em_loop, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step_late, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step_late, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 16x5000_1thread, loci16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 10x20000_1thread, loci10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_1thread, loci16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_1thread, loci10)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step_late, 16x5000_1thread, loci16)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_kernel_build, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_kernel_build, 10x20000, loci10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_streaming_floor, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
@@ -385,9 +326,5 @@ BENCHMARK_CAPTURE(BM_streaming_floor, 10x20000, loci10)->Unit(benchmark::kMicros
 BENCHMARK_CAPTURE(BM_plain_step, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_interval, 16x5000_plain, loci16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_interval, 16x5000_kernel, loci16, true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_hand_over)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_cross_core_transfer)->ArgName("writer")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_2threads, loci16, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_2threads, loci10, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_1thread, loci16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_1thread, loci10)->Unit(benchmark::kMillisecond)->UseRealTime();

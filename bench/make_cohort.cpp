@@ -46,6 +46,13 @@ int main(int argc, char** argv) {
   app.add_option("--frequencies", frequencies,
                  "founder table instead of --haplotypes: lines 'pattern frequency'")
       ->check(CLI::ExistingFile);
+  std::vector<double> drift;
+  app.add_option("--drift", drift,
+                 "instead of --haplotypes: founders mutated from ancestors, "
+                 "'ancestors,founders,mutation rate,weight ratio' (e.g. 3,400,0.04,0.99)")
+      ->delimiter(',')
+      ->expected(4)
+      ->excludes("--frequencies");
   app.add_option("--unknown-rate", s.unknown_rate, "chance that a genotype code is 3 (unknown)")
       ->capture_default_str();
   app.add_option("--seed", s.seed, "seed of the random generator")->capture_default_str();
@@ -76,6 +83,10 @@ int main(int argc, char** argv) {
   try {
     check_cp932_available();
     if (!frequencies.empty()) s.founders = parse_founder_table(read_whole_file(frequencies));
+    if (!drift.empty())
+      s.founders = drifted_founders(s.loci, {static_cast<int>(drift[0]), static_cast<int>(drift[1]),
+                                             drift[2], drift[3]},
+                                    s.seed);
     s.allele_names = to_cp932(allele_names);
     s.locus_names = to_cp932(locus_names);
     s.comments = to_cp932(comments);

@@ -28,6 +28,7 @@
 #include "cohort/plink_cohort.h"
 #include "cohort/vcf_cohort.h"
 #include "messages.h"
+#include "patient_reports.h"
 #include "progress_bar.h"
 #include "risk/genotype_shards.h"
 #include "risk/risk_batch.h"
@@ -51,6 +52,7 @@ struct batch_options {
   bool absent_as_unknown = false;  // --absent-loci unknown
   std::string out;
   std::string texts_dir;
+  std::string reports_dir;
   std::string shard_text;
   bool allow_bad_rows = false;
   unsigned jobs = 0;
@@ -62,9 +64,11 @@ struct batch_part {
   std::string sheet_bytes;  // empty with a cohort file
   std::string samples_digest;
   std::size_t shard = 1, shards = 0;  // shards 0: not sharded
-  std::string out, texts_dir;         // {phenotype} filled in
+  std::string out, texts_dir, reports_dir;  // {phenotype} filled in
   std::string scope;                  // of the summary line
   unsigned jobs = 1;
+  std::string report_program;  // with reports
+  std::optional<std::int64_t> report_time;
 };
 
 void draw_progress(std::size_t done, std::size_t total) {
@@ -113,7 +117,7 @@ std::vector<bool> genotypes_of_part(const batch_sheet& sheet, const batch_part& 
 std::vector<batch_estimate> estimate_chosen(const risk_request& request,
                                             const std::vector<std::vector<std::uint8_t>>& genotypes,
                                             const std::vector<bool>& chosen, unsigned jobs,
-                                            std::size_t& estimated) {
+                                            bool with_figures, std::size_t& estimated) {
   std::vector<std::vector<std::uint8_t>> todo;
   std::vector<std::size_t> place;
   for (std::size_t g = 0; g < genotypes.size(); ++g)
@@ -124,11 +128,46 @@ std::vector<batch_estimate> estimate_chosen(const risk_request& request,
   const bool show_progress = isatty(STDERR_FILENO) == 1 && !todo.empty();
   std::vector<batch_estimate> done = estimate_genotypes(
       request, todo, jobs,
-      show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr);
+      show_progress ? std::function<void(std::size_t, std::size_t)>(draw_progress) : nullptr,
+      with_figures);
   std::vector<batch_estimate> estimates(genotypes.size());
   for (std::size_t i = 0; i < todo.size(); ++i) estimates[place[i]] = std::move(done[i]);
   estimated = todo.size();
   return estimates;
+}
+
+// The reports of the good rows in the part's reports folder, drawn by report programs a chunk at a
+// time; a row whose report is not written is failed (the table is still written), and no longer
+// good. Returns the number of such rows.
+std::size_t write_reports(const report_basis& basis, const batch_part& part, const batch_sheet& sheet,
+                          const std::vector<batch_estimate>& estimates, std::vector<bool>& good,
+                          std::vector<std::string>& status) {
+  // Reports handed over at once, to bound the memory, to as many programs as the batch's threads.
+  const std::size_t chunk = 500 * std::size_t{part.jobs};
+  std::error_code ec;
+  std::filesystem::create_directories(part.reports_dir, ec);  // a failure shows in every report
+  const std::vector<std::string> names = sample_file_names(sheet, ".pdf");
+  std::vector<std::size_t> rows;
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r)
+    if (good[r]) rows.push_back(r);
+  std::size_t failed = 0;
+  for (std::size_t first = 0; first < rows.size(); first += chunk) {
+    const std::size_t last = std::min(rows.size(), first + chunk);
+    std::vector<patient_report> reports;
+    for (std::size_t i = first; i < last; ++i) {
+      const batch_row& row = sheet.rows[rows[i]];
+      reports.push_back(make_patient_report(basis, row, estimates[row.genotype], names[rows[i]]));
+    }
+    const std::vector<std::string> reasons =
+        draw_reports(part.report_program, part.reports_dir, reports, part.report_time, part.jobs);
+    for (std::size_t i = first; i < last; ++i) {
+      if (reasons[i - first].empty()) continue;
+      status[rows[i]] = failed_status(reasons[i - first]);
+      good[rows[i]] = false;
+      ++failed;
+    }
+  }
+  return failed;
 }
 
 // One phenotype: every sample of the sheet, or those of one shard. Returns the exit status.
@@ -137,9 +176,6 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     risk_request request = phenotype.request;
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
-    // --jobs 1 is one thread in all (a cluster job given one core), not one calculation at a time
-    // whose steps may take a second thread.
-    if (part.jobs == 1) request.engine_threads = 1;
     request.memory_limit = o.memory_limit;
     const std::vector<std::string> choices =
         read_dat(request.data_file, request.expected_loci, request.expected_subjects);
@@ -155,7 +191,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     };
     std::size_t estimated = 0;
     const std::vector<batch_estimate> estimates =
-        estimate_chosen(request, sheet.genotypes, mine, part.jobs, estimated);
+        estimate_chosen(request, sheet.genotypes, mine, part.jobs, !part.reports_dir.empty(), estimated);
 
     std::vector<std::string> status(sheet.rows.size());
     std::vector<bool> good(sheet.rows.size(), false);
@@ -179,7 +215,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     if (!part.texts_dir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(part.texts_dir, ec);
-      const std::vector<std::string> names = risk_text_file_names(sheet);
+      const std::vector<std::string> names = sample_file_names(sheet, ".txt");
       for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         if (!good[r]) continue;
         try {
@@ -187,9 +223,17 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
                                 estimates[sheet.rows[r].genotype].risk_text);
         } catch (const output_error& e) {
           status[r] = failed_status(describe(e));
+          good[r] = false;
           ++failed;
         }
       }
+    }
+
+    if (!part.reports_dir.empty()) {
+      const report_basis basis{phenotype.name, request.data_file,
+                               sha256_hex(read_input_bytes(request.data_file)), locus_names, choices,
+                               report_date(part.report_time)};
+      failed += write_reports(basis, part, sheet, estimates, good, status);
     }
 
     if (part.shards == 0) {
@@ -227,11 +271,15 @@ int run_batch(const batch_options& o) {
   const auto lacks_field = [](const std::string& pattern) {
     return pattern.find(phenotype_field) == std::string::npos;
   };
-  if (several && (lacks_field(o.out) || (!o.texts_dir.empty() && lacks_field(o.texts_dir)))) {
-    const bool out_lacks = lacks_field(o.out);
-    std::cerr << error_line(needs_phenotype_field(out_lacks ? "--out" : "--texts-dir",
-                                                  out_lacks ? o.out : o.texts_dir));
-    return exit_usage;
+  if (several) {
+    for (const auto& [name, pattern] : {std::pair<const char*, const std::string&>{"--out", o.out},
+                                        {"--texts-dir", o.texts_dir},
+                                        {"--reports", o.reports_dir}}) {
+      if ((name == std::string_view("--out") || !pattern.empty()) && lacks_field(pattern)) {
+        std::cerr << error_line(needs_phenotype_field(name, pattern));
+        return exit_usage;
+      }
+    }
   }
   try {
     const std::optional<std::vector<phenotype_request>> phenotypes =
@@ -241,6 +289,10 @@ int run_batch(const batch_options& o) {
     if (!o.samples.empty()) part.sheet_bytes = read_input_bytes(o.samples);
     if (part.shards > 0) part.samples_digest = patients_digest(o, part.sheet_bytes);
     part.jobs = o.jobs > 0 ? o.jobs : available_cores();
+    if (!o.reports_dir.empty()) {
+      part.report_program = report_program();
+      part.report_time = reports_time_from_environment();
+    }
 
     std::vector<std::string> names;
     for (const phenotype_request& p : *phenotypes) names.push_back(p.name);
@@ -249,6 +301,7 @@ int run_batch(const batch_options& o) {
     for (std::size_t i = 0; i < phenotypes->size(); ++i) {
       part.out = with_phenotype(o.out, stems[i]);
       part.texts_dir = with_phenotype(o.texts_dir, stems[i]);
+      part.reports_dir = with_phenotype(o.reports_dir, stems[i]);
       part.scope = batch_scope(several ? names[i] : std::string(), part.shard, part.shards);
       status = std::max(status, run_phenotype(o, (*phenotypes)[i], part));
     }
@@ -292,6 +345,10 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt (with several phenotypes DIR holds {phenotype})");
+  cmd->add_option("--reports", options->reports_dir,
+                  "Write each sample's report, one A4 page in Japanese, as DIR/<sample_id>.pdf "
+                  "(named as --texts-dir names its files; with several phenotypes DIR holds "
+                  "{phenotype}); drawn by velmora-report beside velmora-cli, without a display");
   cmd->add_option("--shard", options->shard_text,
                   "K/N: estimate only the K-th of N shards of the distinct genotypes and write a "
                   "shard table (see velmora-cli merge)");
@@ -310,7 +367,9 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "File names of --texts-dir: the sample ID with / \\ : * ? \" < > | and control characters\n"
       "replaced by _, a leading dot by _, cut to 200 bytes; a name already given to an earlier\n"
       "sample (ignoring ASCII case) gets ~2, ~3, ... before .txt. Bad or failed rows get no file.\n"
-      "{phenotype} in --out and --texts-dir becomes the phenotype's name made a file name the\n"
+      "--reports names its PDFs the same way. With SOURCE_DATE_EPOCH set, their date and creation\n"
+      "time come from it (UTC), and the same batch gives the same bytes.\n"
+      "{phenotype} in --out, --texts-dir and --reports becomes the phenotype's name made a file name the\n"
       "same way (so NAT2副作用 stays NAT2副作用; two names that end up alike get ~2, ...).\n"
       "Shards: the distinct genotypes are dealt to N shards of about equal work, the same cut on\n"
       "every machine; a genotype's rows are all in its shard, bad rows in shard 1. A shard table is\n"

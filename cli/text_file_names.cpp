@@ -45,12 +45,12 @@ std::vector<std::string> safe_file_stems(const std::vector<std::string>& names) 
   return stems;
 }
 
-std::vector<std::string> risk_text_file_names(const batch_sheet& sheet) {
+std::vector<std::string> sample_file_names(const batch_sheet& sheet, const std::string& extension) {
   std::vector<std::string> ids(sheet.rows.size());
   for (std::size_t r = 0; r < sheet.rows.size(); ++r)
     if (sheet.rows[r].fault == row_fault::none) ids[r] = sheet.rows[r].sample_id;
   std::vector<std::string> names = safe_file_stems(ids);
   for (std::string& name : names)
-    if (!name.empty()) name += ".txt";
+    if (!name.empty()) name += extension;
   return names;
 }

@@ -1,5 +1,5 @@
-// Safe, distinct file names made of names that users chose: sample IDs for the risk texts of
-// `batch --texts-dir`, phenotype names for the tables of several phenotypes.
+// Safe, distinct file names made of names that users chose: sample IDs for the risk texts and
+// reports of `batch --texts-dir` and `--reports`, phenotype names for the tables of several phenotypes.
 #pragma once
 
 #include <string>
@@ -13,5 +13,6 @@
 // empty stem.
 std::vector<std::string> safe_file_stems(const std::vector<std::string>& names);
 
-// "<stem>.txt" from each row's sample ID; empty for bad rows.
-std::vector<std::string> risk_text_file_names(const batch_sheet& sheet);
+// "<stem><extension>" from each row's sample ID (".txt" for risk texts, ".pdf" for reports);
+// empty for bad rows.
+std::vector<std::string> sample_file_names(const batch_sheet& sheet, const std::string& extension);

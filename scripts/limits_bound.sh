@@ -2,10 +2,10 @@
 # Measures time and peak memory of velmora-cli on the largest inputs: 16 loci where the keyed-in
 # genotype and the subjects have many unknown codes. The first is refused under any limit (more
 # diplotypes than 32-bit positions reach). The second, 16 packs of 12 unknown loci and one of 13
-# (some 168 million diplotypes, 8.9 GB as the limit counts them), is refused where the limit is
-# lower (machines with less than 18 GB, or MEMORY_LIMIT) and otherwise runs in about a minute and
-# 3 GB. The last, three packs of 12 unknown loci (about 25 million diplotypes, 1.3 GB counted),
-# is accepted wherever the limit exceeds that.
+# (some 168 million diplotypes, 3.5 GB as the limit counts them: 21 bytes a diplotype), is refused
+# where the limit is lower (machines with less than 7 GB, or MEMORY_LIMIT) and otherwise runs in
+# about a minute and 3 GB. The last, three packs of 12 unknown loci (about 25 million diplotypes,
+# 0.5 GB counted), is accepted wherever the limit exceeds that.
 #
 #   scripts/limits_bound.sh [path/to/velmora-cli] [MEMORY_LIMIT]
 #   (default: build/release/cli/velmora-cli, and the program's limit: half the physical memory)

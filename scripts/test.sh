@@ -53,7 +53,7 @@ if [[ "${VELMORA_SKIP_ASAN:-0}" != 1 ]]; then
 fi
 
 if [[ "${VELMORA_SKIP_TSAN:-0}" != 1 ]]; then
-  # Only the tests labelled "threads": the engine, the batch and the window.
+  # Only the tests labelled "threads": the batch (calculations side by side) and the window.
   # Qt and GLib are not instrumented: scripts/tsan.supp says which of their calls are ignored.
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
   build tsan thread_tests

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/genotype_packs.h"
+#include "engine/inheritance.h"
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
 
@@ -63,4 +65,17 @@ inline genotype_data random_population(int L, int N, double unknown_rate, int po
     subjects.push_back({draw(), phenotype});
   }
   return make_population(draw(), subjects);
+}
+
+// The record of a run of `g` up to the inheritance model, as the calculation prepares it.
+inline estimate_set prepared_run(genotype_data& g, int mode, std::uint32_t target, std::uint32_t mask) {
+  estimate_set es;
+  es.mode = mode;
+  es.target_haplotype = target;
+  es.target_mask = mask;
+  calc_pre(g, es);
+  alloc_diplotype_class(es);
+  set_diplotype_class(es);
+  es.number_of_parameters = trait_inheritance_model(es, mode);
+  return es;
 }

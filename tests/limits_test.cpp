@@ -78,7 +78,7 @@ TEST(Limits, ManyUnknownCodesOnSixteenLociAreRefusedNamingTheMostAmbiguous) {
       EXPECT_EQ(e.unknown_loci(), c.refused_unknown);
       EXPECT_EQ(e.heterozygous_loci(), 0);
       ASSERT_NE(e.excess(), nullptr);
-      EXPECT_EQ(e.excess()->limit, diplotype_limit(memory_limit));
+      EXPECT_EQ(e.excess()->limit, diplotype_limit(memory_limit, e.excess()->bytes_per_diplotype));
       EXPECT_GT(e.excess()->diplotypes, e.excess()->limit);
       // Every case has the keyed-in pack and at least one pack of each phenotype.
       EXPECT_GE(e.excess()->most_ambiguous.size(), 3u);

@@ -140,14 +140,14 @@ double EM_iteration_with_penetrance(estimate_set& table, em_kernel& kernel, std:
 
   set_penetrances(table, {starting_penetrance, starting_penetrance, starting_penetrance});
   double likelihood_prev = 0.0;
-  kernel.step(table, f2, f1, f_subject, penetrance_next, &likelihood_prev);
+  kernel.step(table, f2, f1, penetrance_next, &likelihood_prev);
   set_penetrances(table, penetrance_next);
   std::swap(f1, f2);
   int taken = 1;
   double likelihood = likelihood_prev;
   for (;;) {
     table.report_progress(run_stage::em_steps, taken);
-    kernel.step(table, f2, next, f_subject, penetrance_next, &likelihood);
+    kernel.step(table, f2, next, penetrance_next, &likelihood);
     const double change = std::fabs(likelihood - likelihood_prev);
     likelihood_prev = likelihood;
     if (!(change > em_tolerance)) break;  // a change that is not a number stops the loop too

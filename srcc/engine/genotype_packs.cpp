@@ -94,9 +94,10 @@ constexpr std::int64_t fallback_memory_limit = std::int64_t{1} << 30;
 
 }  // namespace
 
-std::int64_t bytes_per_pack_diplotype() {
-  return static_cast<std::int64_t>(sizeof(diplotype) + sizeof(diploclass) +
-                                   em_kernel::bytes_per_diplotype());
+std::int64_t pack_bytes(std::int64_t pairs, std::int64_t haplotypes, bool first_of_genotype) {
+  const auto block = first_of_genotype ? static_cast<std::int64_t>(sizeof(diplotype)) : 0;
+  return pairs * (block + static_cast<std::int64_t>(sizeof(diploclass))) +
+         em_kernel::bytes_for_pack(pairs, haplotypes);
 }
 
 std::int64_t default_memory_limit() {
@@ -104,9 +105,9 @@ std::int64_t default_memory_limit() {
   return memory > 0 ? memory / 2 : fallback_memory_limit;
 }
 
-std::int64_t diplotype_limit(std::int64_t memory_limit) {
+std::int64_t diplotype_limit(std::int64_t memory_limit, std::int64_t bytes_per_diplotype) {
   const std::int64_t bytes = memory_limit > 0 ? memory_limit : default_memory_limit();
-  return std::min<std::int64_t>(bytes / bytes_per_pack_diplotype(),
+  return std::min<std::int64_t>(bytes / std::max<std::int64_t>(bytes_per_diplotype, 1),
                                 std::numeric_limits<std::int32_t>::max());
 }
 
@@ -151,7 +152,7 @@ void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_
   std::unordered_map<std::uint64_t, std::int32_t> first_of_pack;
   first_of_genotype.reserve(S);
   first_of_pack.reserve(S);
-  std::int64_t pack_diplotypes = 0;
+  std::int64_t pack_diplotypes = 0, bytes = 0;
   std::vector<ambiguous_subject> most_ambiguous;
   for (std::size_t s = 0; s < S; ++s) {
     const int subject = static_cast<int>(s);
@@ -171,16 +172,20 @@ void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_
     // Each pack carries its own class array and EM entries, also where it shares its list.
     const std::int64_t m = distinct_diplotype_count(g.het, g.unknown);
     pack_diplotypes += m;  // under 2^31 packs of under 2^31: no overflow
+    // A genotype's diplotypes list every pattern free at its heterozygous and unknown loci.
+    bytes += pack_bytes(m, std::int64_t{1} << (g.het + g.unknown), new_genotype);
     note_ambiguous(most_ambiguous, {subject, g.unknown, g.het, m});
     if (new_genotype) tot_combw += ordered_count(g.het, g.unknown);
   }
   // The whole run is counted first, so that the refusal names the subjects that weigh most
   // rather than the one that happened to cross the line.
-  const std::int64_t limit = diplotype_limit(memory_limit);
+  const std::int64_t bytes_per_diplotype =
+      pack_diplotypes > 0 ? (bytes + pack_diplotypes - 1) / pack_diplotypes : 1;
+  const std::int64_t limit = diplotype_limit(memory_limit, bytes_per_diplotype);
   if (pack_diplotypes > limit) {
     diplotype_excess excess{pack_diplotypes, limit,
                             memory_limit > 0 ? memory_limit : default_memory_limit(),
-                            bytes_per_pack_diplotype(), std::move(most_ambiguous)};
+                            bytes_per_diplotype, std::move(most_ambiguous)};
     std::string what = c_format("the run would hold %lld diplotypes, more than the limit of %lld",
                                 static_cast<long long>(pack_diplotypes),
                                 static_cast<long long>(limit));

@@ -13,15 +13,16 @@
 
 namespace velmora {
 
-// What one pack diplotype costs a run at most: its entry in the diplotype block, its class, and
-// what the EM kernel takes for it (em_kernel::bytes_per_diplotype).
-std::int64_t bytes_per_pack_diplotype();
+// What a run holds for a pack of `pairs` diplotypes listing `haplotypes` distinct haplotypes: its
+// class array and the EM kernel's lists, and when it is the first pack of its genotype, the
+// genotype's entries in the diplotype block.
+std::int64_t pack_bytes(std::int64_t pairs, std::int64_t haplotypes, bool first_of_genotype);
 // The memory limit of a run when none is given: half the physical memory (1 GiB when the system
 // does not say).
 std::int64_t default_memory_limit();
-// The most pack diplotypes a run may hold within `memory_limit` bytes (0: the default), and
-// never more than 32-bit positions reach.
-std::int64_t diplotype_limit(std::int64_t memory_limit);
+// The most pack diplotypes a run taking `bytes_per_diplotype` bytes a diplotype may hold within
+// `memory_limit` bytes (0: the default), and never more than 32-bit positions reach.
+std::int64_t diplotype_limit(std::int64_t memory_limit, std::int64_t bytes_per_diplotype);
 // Subjects a refusal for memory names.
 inline constexpr std::size_t refusal_subjects = 5;
 
@@ -34,8 +35,9 @@ int calc_pre(genotype_data& g_Data, estimate_set& estimate_set);
 // first of its genotype, numbered from 1; -(t + 1) = same as subject t), the block size B (sum of
 // the ordered counts of the distinct genotypes) and the pack count. Subjects are matched by
 // hashing their code rows, with the same result as comparing each with every earlier one. Throws
-// estimation_error for a bad code or when the run's diplotypes would pass `memory_limit` bytes
-// (0: the default), before anything large is allocated; the error's diplotype_excess lists the
+// estimation_error for a bad code or when the run's diplotypes would take more than `memory_limit`
+// bytes (0: the default; pack_bytes summed over the packs, reported as the run's mean bytes a
+// diplotype), before anything large is allocated; the error's diplotype_excess lists the
 // subjects with the most diplotypes. Needs 2..16 loci.
 void mk_combi0(const genotype_data& g_Data, std::int64_t& tot_combw, std::int32_t& tot_group,
                std::vector<std::int32_t>& gp, std::vector<std::int32_t>& gpl,

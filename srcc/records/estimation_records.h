@@ -78,9 +78,6 @@ struct estimate_set {
   std::vector<std::uint32_t> order;        // haplotype indices by decreasing frequency
   std::vector<double> frequency;           // indexed like haplotype
   std::string* result = nullptr;           // the text being appended to; borrowed, never owned
-  // Threads of each EM step: 0 lets a large run use two; a caller that already runs several
-  // calculations side by side gives 1.
-  int engine_threads = 0;
   // Bytes the diplotypes of the run may take (lists, classes and the EM kernel's lists); 0: half
   // the physical memory (default_memory_limit).
   std::int64_t memory_limit = 0;

@@ -112,7 +112,7 @@ struct diplotype_excess {
   std::int64_t diplotypes = 0;
   std::int64_t limit = 0;
   std::int64_t memory_limit = 0;         // bytes
-  std::int64_t bytes_per_diplotype = 0;  // what one diplotype costs a run
+  std::int64_t bytes_per_diplotype = 0;  // what the run holds a diplotype, on average
   std::vector<ambiguous_subject> most_ambiguous;
 };
 

@@ -45,7 +45,7 @@ void build_texts(genotype_data& g_Data, estimate_set& estimate_set, std::string&
   // One flattened kernel for the EM loop and the interval search, which evaluates the likelihood
   // up to 103 times: it gives Total_likelihood_with_penetrance bit for bit at a fraction of the
   // cost.
-  em_kernel kernel(estimate_set, estimate_set.engine_threads);
+  em_kernel kernel(estimate_set);
   Init_frequency(estimate_set, f_new, uniform_start);
   EM_iteration_with_penetrance(estimate_set, kernel, f_old, f_new, f_subject);
   estimate_set.frequency = std::move(f_new);

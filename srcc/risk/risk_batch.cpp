@@ -32,7 +32,8 @@ void take_top_diplotype(const risk_outcome& outcome, batch_estimate& estimate) {
                                          table, outcome.population);
 }
 
-batch_estimate estimate_one(const risk_request& base, const std::vector<std::uint8_t>& genotype) {
+batch_estimate estimate_one(const risk_request& base, const std::vector<std::uint8_t>& genotype,
+                            bool with_figures) {
   batch_estimate estimate;
   try {
     risk_request request = base;
@@ -45,6 +46,7 @@ batch_estimate estimate_one(const risk_request& base, const std::vector<std::uin
     estimate.upper = outcome.record.subject_risk_ci[1];
     take_top_diplotype(outcome, estimate);
     estimate.risk_text = outcome.risk_text;
+    if (with_figures) estimate.figures = make_chart_data(outcome);
   } catch (...) {
     estimate = batch_estimate{};
     estimate.failure = std::current_exception();
@@ -56,19 +58,17 @@ batch_estimate estimate_one(const risk_request& base, const std::vector<std::uin
 
 std::vector<batch_estimate> estimate_genotypes(
     const risk_request& base, const std::vector<std::vector<std::uint8_t>>& genotypes,
-    unsigned jobs, const std::function<void(std::size_t, std::size_t)>& progress) {
+    unsigned jobs, const std::function<void(std::size_t, std::size_t)>& progress,
+    bool with_figures) {
   std::vector<batch_estimate> estimates(genotypes.size());
   std::atomic<std::size_t> next{0};
   std::mutex progress_lock;
   std::size_t done = 0;
   const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), genotypes.size());
-  // Calculations side by side already use the cores: each then runs its steps on one thread.
-  risk_request request = base;
-  if (threads > 1) request.engine_threads = 1;
   // Each worker takes the next genotype not yet taken and writes only its own slot.
   const auto work = [&] {
     for (std::size_t g = next++; g < genotypes.size(); g = next++) {
-      estimates[g] = estimate_one(request, genotypes[g]);
+      estimates[g] = estimate_one(base, genotypes[g], with_figures);
       const std::lock_guard<std::mutex> hold(progress_lock);
       ++done;
       if (progress) progress(done, genotypes.size());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "risk/chart_data.h"
 #include "risk/risk_calculation.h"
 
 namespace velmora {
@@ -25,13 +26,16 @@ struct batch_estimate {
   std::string top_first, top_second;  // haplotype texts of the first breakdown row, cp932
   double top_probability = 0.0;
   std::string risk_text;  // cp932, CR LF, as the window shows it
+  chart_data figures;     // only when asked for (patients' reports)
 };
 
 // Runs one calculation per genotype: `base` with its genotype replaced and no estimates file and
 // no trace written. Results are stored by genotype index, so they do not depend on `jobs` (0 is
 // taken as 1). `progress(done, total)` is called after each genotype, one call at a time.
+// `with_figures` keeps each result's chart_data as well.
 std::vector<batch_estimate> estimate_genotypes(
     const risk_request& base, const std::vector<std::vector<std::uint8_t>>& genotypes,
-    unsigned jobs, const std::function<void(std::size_t, std::size_t)>& progress = {});
+    unsigned jobs, const std::function<void(std::size_t, std::size_t)>& progress = {},
+    bool with_figures = false);
 
 }  // namespace velmora

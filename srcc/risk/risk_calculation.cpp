@@ -149,7 +149,6 @@ risk_outcome run_risk_calculation(const risk_request& request) {
     set_dat(request.data_file, outcome.population, outcome.record, trace);
   });
 
-  outcome.record.engine_threads = request.engine_threads;
   outcome.record.progress = request.progress;
   outcome.record.memory_limit = request.memory_limit;
   try {

@@ -22,7 +22,6 @@ struct risk_request {
   // Negative: taken from the file itself (read_dat is called first).
   std::int32_t expected_loci = -1;
   std::int32_t expected_subjects = -1;
-  int engine_threads = 0;  // as estimate_set::engine_threads
   progress_function progress;  // as estimate_set::progress: false throws run_cancelled
   std::int64_t memory_limit = 0;  // as estimate_set::memory_limit
 };

@@ -1,5 +1,6 @@
 #include "text/text_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -76,6 +77,58 @@ void write_file_atomically(const std::string& path, std::string_view bytes) {
   staged_files file;
   file.add(path, bytes);
   file.commit();
+}
+
+std::vector<std::string> write_files_atomically(
+    const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::string> reasons(files.size()), temps(files.size()), targets(files.size());
+  const auto fail = [&](std::size_t i, int error) {
+    if (!temps[i].empty()) ::unlink(temps[i].c_str());
+    temps[i].clear();
+    reasons[i] = std::strerror(error);
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& [path, bytes] = files[i];
+    targets[i] = resolved(path);
+    struct stat existing {};
+    if (path.empty() || (::stat(targets[i].c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))) {
+      try {  // no name, a folder, a device: as a single file
+        write_file_atomically(path, bytes);
+      } catch (const output_error& e) {
+        reasons[i] = e.reason();
+      }
+      continue;
+    }
+    const int fd = create_temporary(targets[i], temps[i]);
+    if (fd < 0) {
+      const int error = errno;
+      temps[i].clear();
+      fail(i, error);
+      continue;
+    }
+    int failure = write_all(fd, bytes);
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure != 0) fail(i, failure);
+  }
+  // One sync per folder (in practice one) of the file system that holds its temporaries.
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!temps[i].empty() && std::find(folders.begin(), folders.end(), folder_of(targets[i])) == folders.end())
+      folders.push_back(folder_of(targets[i]));
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int failure = fd < 0 ? errno : ::syncfs(fd) != 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (failure != 0)
+      for (std::size_t i = 0; i < files.size(); ++i)
+        if (!temps[i].empty() && folder_of(targets[i]) == folder) fail(i, failure);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (temps[i].empty()) continue;
+    if (std::rename(temps[i].c_str(), targets[i].c_str()) != 0) fail(i, errno);
+    temps[i].clear();
+  }
+  return reasons;
 }
 
 staged_files::~staged_files() {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -14,6 +15,13 @@ std::string to_crlf(std::string_view text);
 // Writes `bytes` to a temporary file in the folder of `path`, flushes it and renames it over
 // `path`. Throws output_error (the old file untouched, no temporary left behind) on any failure.
 void write_file_atomically(const std::string& path, std::string_view bytes);
+
+// Many files that do not depend on each other (the reports of a batch), each replaced atomically
+// as write_file_atomically does, but brought to the disk by one sync of the file system before
+// the renames instead of one per file. Returns per file an empty text, or why it was not written
+// (then the file is as it was). `files` holds (path, bytes) pairs.
+std::vector<std::string> write_files_atomically(
+    const std::vector<std::pair<std::string, std::string>>& files);
 
 // Several files that belong together (a data file and the control table entry that names it):
 // add() writes each to its temporary file, throwing output_error as write_file_atomically does;

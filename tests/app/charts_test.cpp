@@ -18,7 +18,7 @@
 #include <QTest>
 #include <memory>
 
-#include "chart_data.h"
+#include "risk/chart_data.h"
 #include "chart_window.h"
 #include "text/cp932.h"
 #include "fake_desktop.h"
@@ -183,8 +183,13 @@ class ChartsTest : public QObject {
       if (i > 0) QVERIFY(data.haplotype_frequencies[i] <= data.haplotype_frequencies[i - 1]);
     }
 
-    // (b) The class lines of the text, value for value.
+    // (b) The class lines of the text, value for value, and the subjects they rest on (the
+    // keyed-in genotype is none of them).
     QCOMPARE(QString::fromStdString(data.model), model);
+    QCOMPARE(QString::fromStdString(data.target), QString("G**"));
+    QCOMPARE(data.affected, 9);
+    QCOMPARE(data.unaffected, 16);
+    QCOMPARE(data.unknown_phenotype, 0);
     QCOMPARE(labels_of(data.penetrance_labels), penetrance_labels);
     const QString text = utf8(outcome.population_text);
     for (std::size_t c = 0; c < data.penetrance_labels.size(); ++c) {

@@ -1,6 +1,7 @@
 // A desktop for window tests: records every message box and every file it was asked to open,
-// answers Yes/No boxes as scripted, has a fixed clock, prints onto recorded pages and answers
-// requests for a file to save to or to read with scripted paths.
+// answers Yes/No boxes as scripted, has a fixed clock, prints onto recorded pages (their texts;
+// lines and drawings are left out) and answers requests for a file to save to or to read with
+// scripted paths.
 #pragma once
 
 #include <QFileInfo>
@@ -64,6 +65,13 @@ class FakeDesktop : public Desktop {
       void draw_text(const QString& text, const QFont& font, int x, int y) override {
         target_.push_back({x, y, text, font.family(), font.pointSizeF()});
       }
+      int draw_text_block(const QString& text, const QFont& font, int x, int y, int) override {
+        draw_text(text, font, x, y);
+        return 0;
+      }
+      void draw_line(int, int, int, int) override {}
+      void draw_graphics(int, int, int, int,
+                         const std::function<void(QPainter&, const QRectF&)>&) override {}
 
      private:
       page& target_;

@@ -2,6 +2,7 @@
 // date stamp and numbers, and the same paint routine rendered into a PDF file.
 #include <QFile>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -210,6 +211,30 @@ class ReportTest : public QObject {
     QVERIFY(text.contains("(ページ 1/2)"));
     QVERIFY(text.contains("(ページ 2/2)"));
     QCOMPARE(text.count(QChar('\f')), 2);  // one form feed per page
+  }
+
+  // The print preview draws on a QPrinter, as printing does: the same pages as the PDF file.
+  void thePreviewsPrinterGetsTheSamePages() {
+    const QString pdftotext = WFA::fixture::pdftotext_program();
+    if (pdftotext.isEmpty()) QSKIP("pdftotext cannot run here (not installed, or a thread sanitizer build)");
+    QTemporaryDir folder;
+    const print_job job = report_job(70, "PREVIEW-1");
+    QVERIFY(write_report_pdf(folder.filePath("file.pdf"), job));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("printer.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(true);
+    QVERIFY(render_report(printer, job));
+    const auto text_of = [&](const QString& name) {
+      QProcess process;
+      process.start(pdftotext, {"-enc", "UTF-8", "-layout", folder.filePath(name), "-"});
+      process.waitForFinished(60000);
+      return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString text = text_of("file.pdf");
+    QVERIFY2(text.contains("PREVIEW-1") && text.contains("(ページ 2/2)"), qPrintable(text));
+    QCOMPARE(text_of("printer.pdf"), text);
   }
 };
 

@@ -18,7 +18,7 @@ TEST(RiskTextFileNames, SafeAndUniqueNames) {
                              "s1", "S1", "S1~2", "", "患者", std::string(250, 'x')};
   for (const std::string& id : ids) sheet += id + "\t0\t0\n";
   const batch_sheet parsed = parse_batch_sheet(sheet, d.names, d.choices);
-  const std::vector<std::string> names = risk_text_file_names(parsed);
+  const std::vector<std::string> names = sample_file_names(parsed, ".txt");
   const std::vector<std::string> expected = {
       "S1.txt", "_._etc_passwd.txt", "_hidden.txt", "_..txt",
       "a_b_c_d_e_f_g_h_i.txt", "s1~2.txt", "S1~3.txt", "S1~2~2.txt", "", "患者.txt",

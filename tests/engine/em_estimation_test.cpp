@@ -19,18 +19,6 @@ using namespace velmora;
 
 namespace {
 
-estimate_set prepared(genotype_data& g, int mode, std::uint32_t target, std::uint32_t mask) {
-  estimate_set es;
-  es.mode = mode;
-  es.target_haplotype = target;
-  es.target_mask = mask;
-  calc_pre(g, es);
-  alloc_diplotype_class(es);
-  set_diplotype_class(es);
-  es.number_of_parameters = trait_inheritance_model(es, mode);
-  return es;
-}
-
 std::vector<double> uniform_start(estimate_set& es) {
   std::vector<double> f(static_cast<std::size_t>(es.number_of_haplotypes));
   Init_frequency(es, f, 0);
@@ -70,12 +58,11 @@ em_result plain_em(estimate_set table, std::vector<double> start) {
 // One kernel step and both kernel likelihoods from `f` against the plain step and likelihood.
 void expect_same_step(em_kernel& kernel, const estimate_set& es, std::span<const double> f) {
   const std::size_t H = f.size();
-  std::vector<double> plain_new(H), fast_new(H), scratch(H), zero(H, 0.0);
+  std::vector<double> plain_new(H), fast_new(H), scratch(H);
   std::array<double, 3> fast_penetrance{};
   double fused = 0.0;
   const double plain_likelihood = Total_likelihood_with_penetrance(es, f);
-  const double fast_sum = kernel.step(es, f, fast_new, scratch, fast_penetrance, &fused);
-  EXPECT_TRUE(same_bits(scratch, zero));
+  const double fast_sum = kernel.step(es, f, fast_new, fast_penetrance, &fused);
   const double kernel_likelihood = kernel.likelihood(es, f);
   estimate_set plain_table = es;
   const double plain_sum = Pop_frequency_with_penetrance(plain_table, f, plain_new, scratch);
@@ -86,14 +73,11 @@ void expect_same_step(em_kernel& kernel, const estimate_set& es, std::span<const
   EXPECT_TRUE(same_bits(std::span(&kernel_likelihood, 1), std::span(&plain_likelihood, 1)));
 }
 
-// The kernel splits a step between two threads; one thread must give the same bits.
-constexpr int thread_counts[] = {1, 2};
-
 // The EM loop from uniform frequencies against the plain loop; returns the plain loop's result.
-em_result expect_same_run(estimate_set& es, int& steps, int threads) {
+em_result expect_same_run(estimate_set& es, int& steps) {
   const em_result want = plain_em(es, uniform_start(es));
   std::vector<double> f1, f2 = uniform_start(es), f_subject;
-  em_kernel kernel(es, threads);
+  em_kernel kernel(es);
   const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
   EXPECT_EQ(steps, want.steps);
   EXPECT_TRUE(same_bits(f2, want.f2));
@@ -113,7 +97,7 @@ TEST(EmEstimation, ToleranceIsLog10Of1_00001) { EXPECT_EQ(em_tolerance, std::log
 // (0, 1, 0); that is a fixed point, so the second step changes nothing and the loop stops.
 TEST(EmEstimation, HandWorkedRun) {
   genotype_data g = make_population({0, 0}, {{{1, 0}, 1}, {{2, 2}, 0}});
-  estimate_set es = prepared(g, mode_dominant, 0b10, 0);
+  estimate_set es = prepared_run(g, mode_dominant, 0b10, 0);
   ASSERT_EQ(es.haplotype, (std::vector<std::uint32_t>{0b00, 0b10, 0b11}));
   std::vector<double> f1, f2 = uniform_start(es), f_subject;
   int steps = 0;
@@ -134,7 +118,7 @@ TEST(EmEstimation, HandWorkedRun) {
 
   // The posterior counts a heterozygous pair in full: 00/11 and 01/10 of a keyed-in 1,1.
   genotype_data g2 = make_population({1, 1}, {});
-  estimate_set es2 = prepared(g2, mode_dominant, 0b10, 0);
+  estimate_set es2 = prepared_run(g2, mode_dominant, 0b10, 0);
   ASSERT_EQ(es2.haplotype, (std::vector<std::uint32_t>{0b00, 0b11, 0b01, 0b10}));
   const std::vector<double> f{0.1, 0.2, 0.3, 0.4};
   std::vector<double> p(2);
@@ -155,7 +139,7 @@ TEST(EmEstimation, StepSumAndUnreachedClasses) {
                               {mode_genotype, {true, true, true}}};
   for (const row& r : rows) {
     genotype_data g = random_population(6, 300, 0.05, 4, 7);
-    estimate_set es = prepared(g, r.mode, 0b100000, 0b011111);
+    estimate_set es = prepared_run(g, r.mode, 0b100000, 0b011111);
     es.penetrance = {0.1, 0.1, 0.1};
     es.non_penetrance = {0.9, 0.9, 0.9};
     const std::vector<double> f = uniform_start(es);
@@ -174,7 +158,7 @@ TEST(EmEstimation, StepSumAndUnreachedClasses) {
 // on, and the second step's likelihood equals the first: two steps, change 0.
 TEST(EmEstimation, SingleHaplotypeStopsAfterTwoSteps) {
   genotype_data g = make_population({0, 2}, {{{0, 2}, 1}, {{0, 2}, 0}, {{0, 2}, 0}, {{0, 2}, 1}, {{0, 2}, 0}});
-  estimate_set es = prepared(g, mode_dominant, 0b01, 0);
+  estimate_set es = prepared_run(g, mode_dominant, 0b01, 0);
   ASSERT_EQ(es.number_of_haplotypes, 1);
   std::vector<double> f1, f2 = uniform_start(es), f_subject;
   int steps = 0;
@@ -206,7 +190,7 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
       genotype_data g = random_population(r.L, r.N, r.unknown_rate, r.pool, seed++);
       const std::uint32_t target = g.Subjects[1].Locus[0].allele_code == 2 ? 1u << (r.L - 1) : 0u;
       const std::uint32_t mask = (1u << (r.L - 1)) - 1 - (r.L > 3 ? 1u : 0u);
-      estimate_set es = prepared(g, mode, target, mask);
+      estimate_set es = prepared_run(g, mode, target, mask);
       const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
 
       // One step and the likelihood from random frequencies and penetrances.
@@ -218,15 +202,12 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
         es.penetrance[c] = unit(rng);
         es.non_penetrance[c] = 1.0 - es.penetrance[c];
       }
-      for (const int threads : thread_counts) {
-        SCOPED_TRACE(threads);
-        em_kernel kernel(es, threads);
-        expect_same_step(kernel, es, f);
-      }
+      em_kernel kernel(es);
+      expect_same_step(kernel, es, f);
 
       // The whole loop (it sets the penetrances to their starting values).
       int steps = 0;
-      for (const int threads : thread_counts) expect_same_run(es, steps, threads);
+      expect_same_run(es, steps);
       (steps % 2 == 1 ? odd : even) += 1;
     }
   EXPECT_GT(odd, 0);
@@ -238,127 +219,118 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
 // left-out haplotype is positive again, and steps from frequencies with a NaN or an infinity
 // (where 0 times them is not 0) must all equal the plain algorithm bit for bit.
 TEST(EmEstimation, ZeroFrequencyHaplotypesLeftOutExactly) {
-  for (const int threads : thread_counts) {
-    SCOPED_TRACE(threads);
-    genotype_data g = random_population(12, 300, 0.05, 10, 77);
-    estimate_set es = prepared(g, mode_genotype, 1u << 11, (1u << 11) - 1);
-    const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
-    int steps = 0;
-    const em_result run = expect_same_run(es, steps, threads);
-    const std::vector<double>& f2 = run.f2;
-    const auto zeros = static_cast<std::size_t>(std::count(f2.begin(), f2.end(), 0.0));
-    ASSERT_GT(zeros, 0u) << "the run must drive some haplotypes to +0.0";
+  genotype_data g = random_population(12, 300, 0.05, 10, 77);
+  estimate_set es = prepared_run(g, mode_genotype, 1u << 11, (1u << 11) - 1);
+  const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
+  int steps = 0;
+  const em_result run = expect_same_run(es, steps);
+  const std::vector<double>& f2 = run.f2;
+  const auto zeros = static_cast<std::size_t>(std::count(f2.begin(), f2.end(), 0.0));
+  ASSERT_GT(zeros, 0u) << "the run must drive some haplotypes to +0.0";
 
-    em_kernel kernel(es, threads);
-    const auto compare_step = [&](const std::vector<double>& f, const std::string& what) {
-      SCOPED_TRACE(what);
-      expect_same_step(kernel, es, f);
-    };
-    compare_step(f2, "final estimate");
-    compare_step(run.f1, "estimate before");
+  em_kernel kernel(es);
+  const auto compare_step = [&](const std::vector<double>& f, const std::string& what) {
+    SCOPED_TRACE(what);
+    expect_same_step(kernel, es, f);
+  };
+  compare_step(f2, "final estimate");
+  compare_step(run.f1, "estimate before");
 
-    // Random frequencies, three in five exactly +0.0.
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<double> holes(H);
-    for (double& x : holes) x = unit(rng) < 0.6 ? 0.0 : unit(rng);
-    compare_step(holes, "random frequencies with holes");
-    EXPECT_LT(kernel.number_of_pairs_used() * 2, kernel.number_of_pairs());
-    for (std::size_t h = 0; h < H; h += 7)
-      if (holes[h] != 0.0) holes[h] = 0.0;
-    compare_step(holes, "more holes");
+  // Random frequencies, three in five exactly +0.0.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> holes(H);
+  for (double& x : holes) x = unit(rng) < 0.6 ? 0.0 : unit(rng);
+  compare_step(holes, "random frequencies with holes");
+  EXPECT_LT(kernel.number_of_pairs_used() * 2, kernel.number_of_pairs());
+  for (std::size_t h = 0; h < H; h += 7)
+    if (holes[h] != 0.0) holes[h] = 0.0;
+  compare_step(holes, "more holes");
 
-    std::vector<double> revived = f2;
-    for (std::size_t h = 0; h < H; h += 3)
-      if (revived[h] == 0.0) revived[h] = 1e-3;
-    compare_step(revived, "left-out haplotypes positive again");
+  std::vector<double> revived = f2;
+  for (std::size_t h = 0; h < H; h += 3)
+    if (revived[h] == 0.0) revived[h] = 1e-3;
+  compare_step(revived, "left-out haplotypes positive again");
 
-    // Products of two tiny frequencies underflow to +0.0 and are left out as well: a tiny
-    // frequency grown far past what the left-out lists rely on.
-    compare_step(f2, "final estimate once more");
-    const auto tiny = std::find_if(f2.begin(), f2.end(), [](double x) { return x > 0.0 && x < 1e-200; });
-    ASSERT_NE(tiny, f2.end()) << "the run must drive some haplotypes near underflow";
-    std::vector<double> grown = f2;
-    grown[static_cast<std::size_t>(tiny - f2.begin())] = 1e-3;
-    compare_step(grown, "a tiny frequency grown past its bound");
-    compare_step(f2, "back to the final estimate");
+  // Products of two tiny frequencies underflow to +0.0 and are left out as well: a tiny
+  // frequency grown far past what the left-out lists rely on.
+  compare_step(f2, "final estimate once more");
+  const auto tiny = std::find_if(f2.begin(), f2.end(), [](double x) { return x > 0.0 && x < 1e-200; });
+  ASSERT_NE(tiny, f2.end()) << "the run must drive some haplotypes near underflow";
+  std::vector<double> grown = f2;
+  grown[static_cast<std::size_t>(tiny - f2.begin())] = 1e-3;
+  compare_step(grown, "a tiny frequency grown past its bound");
+  compare_step(f2, "back to the final estimate");
 
-    // Every pack's diplotypes at +0.0 but one haplotype's: packs without any positive pair.
-    std::vector<double> sparse(H, 0.0);
-    sparse[0] = 1.0;
-    compare_step(sparse, "one positive haplotype");
-    compare_step(f2, "final estimate again");
+  // Every pack's diplotypes at +0.0 but one haplotype's: packs without any positive pair.
+  std::vector<double> sparse(H, 0.0);
+  sparse[0] = 1.0;
+  compare_step(sparse, "one positive haplotype");
+  compare_step(f2, "final estimate again");
 
-    // A frequency or a penetrance that is not finite, where diplotypes were left out: 0 times it
-    // is NaN. Every pack keeps its first diplotype, so that no pack falls back on its full list.
-    std::vector<double> thinned(H);
-    for (double& x : thinned) x = unit(rng) < 0.5 ? 0.0 : unit(rng) + 0.01;
-    for (std::size_t p = 0; p < es.geno_info.size(); ++p)
-      for (const std::int32_t h : {es.combi_of(p)[0].first, es.combi_of(p)[0].second})
-        if (thinned[static_cast<std::size_t>(h)] == 0.0) thinned[static_cast<std::size_t>(h)] = 0.5;
-    compare_step(thinned, "every pack with a positive diplotype");
-    const auto most =
-        static_cast<std::size_t>(std::max_element(thinned.begin(), thinned.end()) - thinned.begin());
-    for (const double bad : {std::nan(""), HUGE_VAL}) {
-      std::vector<double> f = thinned;
-      f[most] = bad;
-      compare_step(f, "a frequency that is not finite");
-    }
-    const std::array<double, 3> penetrance = es.penetrance;
-    for (std::size_t c = 0; c < 3; ++c) {
-      es.penetrance = {0.5, 0.5, 0.5};
-      es.penetrance[c] = HUGE_VAL;
-      compare_step(thinned, "a penetrance that is not finite");
-    }
-    es.penetrance = penetrance;
+  // A frequency or a penetrance that is not finite, where diplotypes were left out: 0 times it
+  // is NaN. Every pack keeps its first diplotype, so that no pack falls back on its full list.
+  std::vector<double> thinned(H);
+  for (double& x : thinned) x = unit(rng) < 0.5 ? 0.0 : unit(rng) + 0.01;
+  for (std::size_t p = 0; p < es.geno_info.size(); ++p)
+    for (const std::int32_t h : {es.combi_of(p)[0].first, es.combi_of(p)[0].second})
+      if (thinned[static_cast<std::size_t>(h)] == 0.0) thinned[static_cast<std::size_t>(h)] = 0.5;
+  compare_step(thinned, "every pack with a positive diplotype");
+  const auto most =
+      static_cast<std::size_t>(std::max_element(thinned.begin(), thinned.end()) - thinned.begin());
+  for (const double bad : {std::nan(""), HUGE_VAL}) {
+    std::vector<double> f = thinned;
+    f[most] = bad;
+    compare_step(f, "a frequency that is not finite");
   }
+  const std::array<double, 3> penetrance = es.penetrance;
+  for (std::size_t c = 0; c < 3; ++c) {
+    es.penetrance = {0.5, 0.5, 0.5};
+    es.penetrance[c] = HUGE_VAL;
+    compare_step(thinned, "a penetrance that is not finite");
+  }
+  es.penetrance = penetrance;
 }
 
 // A pack none of whose diplotypes has a positive product (T = 0) gives every haplotype (0 / 0)
 // times its count: the kernel folds such a pack over all H haplotypes, here a pack of 1,024
-// haplotypes, more than one stretch of the fold, on one thread and on two.
+// haplotypes.
 TEST(EmEstimation, PackWithoutPositiveDiplotypeReachesEveryHaplotype) {
   const std::vector<std::uint8_t> homozygous(12, 0), wide{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2};
   genotype_data g = make_population(homozygous, {{wide, 1}, {homozygous, 0}, {wide, 0}});
-  estimate_set es = prepared(g, mode_dominant, 1u << 11, 0);
+  estimate_set es = prepared_run(g, mode_dominant, 1u << 11, 0);
   const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
   ASSERT_GT(H, 1024u);
   std::vector<double> f(H, 0.0);
   f[0] = 1.0;  // the keyed-in haplotype: only the homozygous packs keep a positive diplotype
-  for (const int threads : thread_counts) {
-    SCOPED_TRACE(threads);
-    em_kernel kernel(es, threads);
-    expect_same_step(kernel, es, f);
-  }
+  em_kernel kernel(es);
+  expect_same_step(kernel, es, f);
 }
 
 // One kernel for the loop and the likelihoods after it, as the calculation uses it: the loop
 // equals the plain one, and the kernel, holding the left-out lists of the run, then gives the
 // plain likelihood bit for bit under other penetrances.
 TEST(EmEstimation, KernelSharedByLoopAndLikelihood) {
-  for (const int threads : thread_counts) {
-    SCOPED_TRACE(threads);
-    genotype_data g = random_population(10, 200, 0.01, 16, 5);
-    estimate_set es = prepared(g, mode_genotype, 1u << 9, (1u << 9) - 1);
-    const em_result want = plain_em(es, uniform_start(es));
-    em_kernel kernel(es, threads);
-    std::vector<double> f1, f2 = uniform_start(es), f_subject;
-    int steps = 0;
-    const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
-    EXPECT_EQ(steps, want.steps);
-    EXPECT_TRUE(same_bits(f2, want.f2));
-    EXPECT_TRUE(same_bits(f1, want.f1));
-    EXPECT_TRUE(same_bits(es.penetrance, want.penetrance));
-    EXPECT_TRUE(same_bits(std::span(&l, 1), std::span(&want.likelihood, 1)));
-    ASSERT_LT(kernel.number_of_pairs_used(), kernel.number_of_pairs());
+  genotype_data g = random_population(10, 200, 0.01, 16, 5);
+  estimate_set es = prepared_run(g, mode_genotype, 1u << 9, (1u << 9) - 1);
+  const em_result want = plain_em(es, uniform_start(es));
+  em_kernel kernel(es);
+  std::vector<double> f1, f2 = uniform_start(es), f_subject;
+  int steps = 0;
+  const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
+  EXPECT_EQ(steps, want.steps);
+  EXPECT_TRUE(same_bits(f2, want.f2));
+  EXPECT_TRUE(same_bits(f1, want.f1));
+  EXPECT_TRUE(same_bits(es.penetrance, want.penetrance));
+  EXPECT_TRUE(same_bits(std::span(&l, 1), std::span(&want.likelihood, 1)));
+  ASSERT_LT(kernel.number_of_pairs_used(), kernel.number_of_pairs());
 
-    for (const double q : {0.0, 0.25, 1.0}) {
-      SCOPED_TRACE(q);
-      es.penetrance[1] = q;
-      es.non_penetrance[1] = 1.0 - q;
-      const double fast = kernel.likelihood(es, f2);
-      const double plain = Total_likelihood_with_penetrance(es, f2);
-      EXPECT_TRUE(same_bits(std::span(&fast, 1), std::span(&plain, 1)));
-    }
+  for (const double q : {0.0, 0.25, 1.0}) {
+    SCOPED_TRACE(q);
+    es.penetrance[1] = q;
+    es.non_penetrance[1] = 1.0 - q;
+    const double fast = kernel.likelihood(es, f2);
+    const double plain = Total_likelihood_with_penetrance(es, f2);
+    EXPECT_TRUE(same_bits(std::span(&fast, 1), std::span(&plain, 1)));
   }
 }

@@ -272,8 +272,8 @@ TEST(CalcPre, EqualsPlainScansOnRandomPopulations) {
   }
 }
 
-// Twelve unknown loci give 8,390,656 diplotypes: room for three such packs.
-const std::int64_t three_packs_of_12_unknown = 3 * 8390656 * bytes_per_pack_diplotype();
+// Twelve unknown loci give 8,390,656 diplotypes of 4,096 haplotypes: room for three such packs.
+const std::int64_t three_packs_of_12_unknown = 3 * pack_bytes(8390656, 4096, true);
 
 TEST(CalcPre, RefusesWhatItCannotEnumerate) {
   const auto fault_of = [](genotype_data& g) {
@@ -327,8 +327,8 @@ TEST(CalcPre, RefusesWhatItCannotEnumerate) {
 }
 
 // A refusal for memory counts the whole run and names the subjects with the most diplotypes, most
-// first, the earlier of two alike; the limit follows the memory given, the physical memory when
-// none is.
+// first, the earlier of two alike; the limit follows the memory given (the physical memory when
+// none is) and what the run's packs hold, a mean over its diplotypes.
 TEST(CalcPre, RefusalForMemoryNamesTheMostAmbiguousSubjects) {
   const auto u12 = [](std::vector<std::uint8_t> tail) {
     std::vector<std::uint8_t> codes(12, 3);
@@ -350,9 +350,16 @@ TEST(CalcPre, RefusalForMemoryNamesTheMostAmbiguousSubjects) {
   } catch (const estimation_error& e) {
     ASSERT_NE(e.excess(), nullptr);
     const diplotype_excess& x = *e.excess();
-    EXPECT_EQ(x.limit, 3 * 8390656);
     EXPECT_EQ(x.memory_limit, three_packs_of_12_unknown);
-    EXPECT_EQ(x.diplotypes, 1 + 32768 + 4 * 8390656 + 2 * 16777216 + 33554432);
+    const std::int64_t diplotypes = 1 + 32768 + 4 * 8390656 + 2 * 16777216 + 33554432;
+    EXPECT_EQ(x.diplotypes, diplotypes);
+    // Per pack its diplotypes and haplotypes (2^(heterozygous + unknown loci)), each its own
+    // genotype.
+    const std::int64_t bytes = pack_bytes(1, 1, true) + pack_bytes(32768, 65536, true) +
+                               4 * pack_bytes(8390656, 4096, true) +
+                               2 * pack_bytes(16777216, 8192, true) + pack_bytes(33554432, 16384, true);
+    EXPECT_EQ(x.bytes_per_diplotype, (bytes + diplotypes - 1) / diplotypes);
+    EXPECT_EQ(x.limit, three_packs_of_12_unknown / x.bytes_per_diplotype);
     const std::vector<std::array<std::int64_t, 4>> want{{4, 12, 2, 33554432},
                                                         {3, 12, 1, 16777216},
                                                         {6, 12, 1, 16777216},
@@ -375,6 +382,5 @@ TEST(CalcPre, RefusalForMemoryNamesTheMostAmbiguousSubjects) {
   std::int32_t P = 0;
   EXPECT_NO_THROW(mk_combi0(g, B, P, gp, gpl, 10 * three_packs_of_12_unknown));
   const std::int64_t half = physical_memory() / 2;
-  EXPECT_EQ(diplotype_limit(0),
-            std::min<std::int64_t>(half / bytes_per_pack_diplotype(), 2147483647));
+  EXPECT_EQ(diplotype_limit(0, 21), std::min<std::int64_t>(half / 21, 2147483647));
 }

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,6 +118,31 @@ TEST_F(TextFileTest, StagedFilesAreReplacedTogetherOrNotAtAll) {
   EXPECT_EQ(slurp(data), "new data");
   EXPECT_EQ(slurp(control), "new control");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+}
+
+// Files that do not depend on each other: each is written or refused on its own, none half.
+TEST_F(TextFileTest, ManyFilesEachWrittenOrRefusedAlone) {
+  fs::create_directories(folder_ / "taken.pdf");
+  std::ofstream(folder_ / "old.pdf") << "old";
+  const std::vector<std::pair<std::string, std::string>> files{
+      {(folder_ / "a.pdf").string(), "A"},
+      {(folder_ / "taken.pdf").string(), "folder"},
+      {(folder_ / "old.pdf").string(), "new"},
+      {(folder_ / "missing" / "b.pdf").string(), "B"},
+      {"", "no name"}};
+  const std::vector<std::string> reasons = write_files_atomically(files);
+  ASSERT_EQ(reasons.size(), files.size());
+  EXPECT_EQ(reasons[0], "");
+  EXPECT_EQ(reasons[1], std::strerror(EISDIR));
+  EXPECT_EQ(reasons[2], "");
+  EXPECT_EQ(reasons[3], std::strerror(ENOENT));
+  EXPECT_EQ(reasons[4], "no file name");
+  EXPECT_EQ(slurp(folder_ / "a.pdf"), "A");
+  EXPECT_EQ(slurp(folder_ / "old.pdf"), "new");
+  EXPECT_TRUE(fs::is_directory(folder_ / "taken.pdf"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++entries;
+  EXPECT_EQ(entries, 3u);  // a.pdf, old.pdf, taken.pdf: no temporary left
 }
 
 }  // namespace

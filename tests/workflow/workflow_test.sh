@@ -76,4 +76,15 @@ snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --config velmora_cli="$c
 "$cli" batch --control control.txt --phenotype NAT2副作用 --vcf nat2_patients.vcf --out unsharded_vcf.tsv \
   2>/dev/null || fail "the unsharded batch of the VCF failed"
 cmp unsharded_vcf.tsv vcf_results/NAT2副作用.tsv || fail "the table of the VCF differs from the unsharded batch"
+# Reports from the shard jobs, when asked for and velmora-report is built: those of one batch.
+if [[ -x "$(dirname "$cli")/velmora-report" ]]; then
+  export SOURCE_DATE_EPOCH=1765000000
+  snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --config velmora_cli="$cli" shards=2 \
+    "phenotypes=[NAT2副作用]" samples= vcf=nat2_patients.vcf results=report_results reports=true \
+    >>snakemake.log 2>&1 || fail "the workflow with reports failed (see $work/snakemake.log)"
+  "$cli" batch --control control.txt --phenotype NAT2副作用 --vcf nat2_patients.vcf --out /dev/null \
+    --reports unsharded_reports 2>/dev/null || fail "the unsharded batch with reports failed"
+  [[ -f unsharded_reports/P01.pdf ]] || fail "the unsharded batch wrote no reports"
+  diff -r unsharded_reports report_results/reports/NAT2副作用 || fail "the workflow's reports differ"
+fi
 echo "workflow tables equal the unsharded batch tables"

@@ -1,19 +1,17 @@
-// What the chart window shows of one calculation, taken out of the run's records so that it
-// outlives them: the reported haplotype frequencies, the penetrances with their intervals and the
-// keyed-in genotype's diplotypes with its onset probability. Plain values and UTF-8 labels, built
-// without any window, so that the window only draws them.
+// What the chart window and a patient's printed report show of one calculation, taken out of the
+// run's records so that it outlives them: the reported haplotype frequencies, the penetrances with
+// their intervals, the subjects they rest on and the keyed-in genotype's diplotypes with its onset
+// probability. Plain values and UTF-8 labels, built without any window, so that windows and
+// reports only draw them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace velmora {
-struct risk_outcome;
-}
 
-namespace WFA {
+struct risk_outcome;
 
 struct chart_data {
   // Haplotypes whose frequency is at least the reporting cut, most frequent first (the rows of
@@ -23,10 +21,13 @@ struct chart_data {
 
   // Penetrances: one entry per class line of the population text, in class order.
   std::string model;  // "遺伝形式：優性" and the like; empty for none
+  std::string target;  // the target haplotype's text, "*" at loci it leaves open
   std::vector<std::string> penetrance_labels;  // "GTTCAAG を持たない場合" and the like
   std::vector<double> penetrances;
   std::vector<double> penetrance_lower;  // 95 % interval
   std::vector<double> penetrance_upper;
+  // Subjects of the data file by phenotype: 1, 0 and any other.
+  std::int32_t affected = 0, unaffected = 0, unknown_phenotype = 0;
 
   // The keyed-in genotype: its diplotypes of probability at least the reporting cut, largest
   // first (the breakdown rows), and its onset probability with the interval.
@@ -38,11 +39,9 @@ struct chart_data {
   double subject_risk_upper = 0.0;
 };
 
-// Colour of the diplotypes of each penetrance class, as 0xRRGGBB.
-inline constexpr std::array<std::uint32_t, 3> class_colours{0x4e79a7, 0xf28e2b, 0xe15759};
-
 // The charts of a finished calculation (mode, target, estimates and the keyed-in pack of its
 // record; labels made the way the result texts make them).
-chart_data make_chart_data(const velmora::risk_outcome& outcome);
+chart_data make_chart_data(const risk_outcome& outcome);
 
-}  // namespace WFA
+}  // namespace velmora
+

@@ -1,4 +1,4 @@
-#include "chart_data.h"
+#include "risk/chart_data.h"
 
 #include <cstddef>
 #include <string_view>
@@ -9,9 +9,7 @@
 #include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 
-using namespace velmora;
-
-namespace WFA {
+namespace velmora {
 
 namespace {
 
@@ -78,12 +76,18 @@ chart_data make_chart_data(const risk_outcome& outcome) {
     data.haplotype_frequencies.push_back(record.frequency[h]);
   }
 
+  // Slot 0 is the keyed-in genotype, not a subject of the file.
+  for (std::size_t s = 1; s < population.Subjects.size(); ++s) {
+    const std::int32_t phenotype = population.Subjects[s].phenotype;
+    ++(phenotype == 1 ? data.affected : phenotype == 0 ? data.unaffected : data.unknown_phenotype);
+  }
+
   const model_texts texts = texts_of(record.mode);
   if (texts.model_line != nullptr) data.model = trimmed(cp932_to_utf8(texts.model_line));
-  const std::string target = cp932_to_utf8(
+  data.target = cp932_to_utf8(
       sprint_haplotype_with_mask(record.target_haplotype, record.target_mask, record, population));
   for (std::size_t c = 0; c < texts.class_lines.size() && texts.class_lines[c] != nullptr; ++c) {
-    data.penetrance_labels.push_back(penetrance_label(texts.class_lines[c], target));
+    data.penetrance_labels.push_back(penetrance_label(texts.class_lines[c], data.target));
     data.penetrances.push_back(record.penetrance[c]);
     data.penetrance_lower.push_back(record.penetrance_ci[c][0]);
     data.penetrance_upper.push_back(record.penetrance_ci[c][1]);
@@ -111,4 +115,4 @@ chart_data make_chart_data(const risk_outcome& outcome) {
   return data;
 }
 
-}  // namespace WFA
+}  // namespace velmora

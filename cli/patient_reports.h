@@ -1,0 +1,46 @@
+// The patients' reports of `batch --reports`: what each good row's page shows, and the program
+// velmora-report (beside velmora-cli) that draws them, so that the command line itself never
+// loads Qt's GUI libraries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "risk/patient_report.h"
+#include "risk/risk_batch.h"
+#include "sample_sheet.h"
+
+using namespace velmora;
+
+// The time the reports carry: SOURCE_DATE_EPOCH when it is set, else none (the clock). Throws
+// std::runtime_error when it is set to anything but a count of seconds.
+std::optional<std::int64_t> reports_time_from_environment();
+
+// "2026/12/14": the day of `time` in UTC, or today's local date without one.
+std::string report_date(std::optional<std::int64_t> time);
+
+// What a report shares with the others of its phenotype.
+struct report_basis {
+  std::string phenotype;  // UTF-8
+  std::string data_file;  // cp932, as the control table names it
+  std::string data_sha256;
+  std::vector<std::string> locus_names;  // cp932, data-file order
+  std::vector<std::string> choices;      // read_dat's choice strings ([k + 1] of locus k)
+  std::string date;
+};
+
+// The report of a good row with its estimate (made with figures).
+patient_report make_patient_report(const report_basis& basis, const batch_row& row,
+                                   const batch_estimate& estimate, const std::string& file);
+
+// The program that draws reports, beside this one; throws std::runtime_error when it is missing.
+std::string report_program();
+
+// Has `program` write the reports into `folder` (which must exist), `programs` of them side by
+// side, each drawing a part. Returns, per report, an empty text when its file was written, else
+// why not (a program that cannot run or fails gives its part's reports its reason).
+std::vector<std::string> draw_reports(const std::string& program, const std::string& folder,
+                                      const std::vector<patient_report>& reports,
+                                      std::optional<std::int64_t> time, unsigned programs);

@@ -1,0 +1,52 @@
+// One patient's printed report as the batch hands it to the program that draws reports, and the
+// JSON text that carries the reports of one batch from the one program to the other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "risk/chart_data.h"
+
+namespace velmora {
+
+struct report_locus {
+  std::string name;      // the data file's locus name, e.g. "rs1801280"
+  std::string genotype;  // allele letters, e.g. "T/C"
+};
+
+// Texts are UTF-8.
+struct patient_report {
+  std::string file;  // the PDF's name in the reports folder
+  std::string sample_id;
+  std::string phenotype;
+  std::string date;     // as printed
+  std::string version;  // Velmora's
+  std::vector<report_locus> loci;
+  std::string risk, lower, upper;  // as the results table prints them
+  chart_data figures;
+  std::string data_file;  // the data file's name and the SHA-256 of its bytes
+  std::string data_sha256;
+};
+
+struct report_request {
+  std::int64_t created = -1;  // seconds since 1970 written into the PDFs; negative: the clock's
+  std::vector<patient_report> reports;
+};
+
+std::string report_request_json(const report_request& request);
+// Throws std::runtime_error saying what is wrong when `json` is not a request.
+report_request parse_report_request(std::string_view json);
+
+// What became of one report: an empty reason when its file was written.
+struct report_outcome {
+  std::string file;  // the path that was to be written
+  std::string reason;
+};
+
+// The outcomes in request order.
+std::string report_outcomes_json(const std::vector<report_outcome>& outcomes);
+std::vector<report_outcome> parse_report_outcomes(std::string_view json);
+
+}  // namespace velmora

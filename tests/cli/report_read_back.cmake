@@ -1,0 +1,85 @@
+# The reports of batch --reports, whole and in shards, with --vcf and several phenotypes:
+#   CLI        the velmora-cli executable (velmora-report beside it)
+#   PDFTOTEXT  poppler's pdftotext
+#   EXAMPLES   the examples folder (control table, data files, nat2_patients.vcf)
+#   WORK       work folder, emptied first
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK}")
+file(COPY "${EXAMPLES}/" DESTINATION "${WORK}")
+set(epoch 1765000000)  # 2025-12-06 05:46:40 UTC
+
+function(batch folder)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+            "${CLI}" batch --control control.txt --phenotype all --vcf nat2_patients.vcf
+            --allow-bad-rows --out "${folder}/{phenotype}.tsv" --reports "${folder}/{phenotype}" ${ARGN}
+    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "batch ${ARGN}: exit status ${status}\n${err}")
+  endif()
+endfunction()
+
+batch(whole)
+batch(again)
+batch(shards --shard 1/2)
+batch(shards --shard 2/2)
+
+# The same bytes, whole or in shards; only NAT2's rows are good (the VCF lacks the other loci).
+file(GLOB_RECURSE reports RELATIVE "${WORK}/whole" "${WORK}/whole/*.pdf")
+list(SORT reports)
+if(NOT reports STREQUAL "NAT2副作用/P01.pdf;NAT2副作用/P02.pdf;NAT2副作用/P03.pdf;NAT2副作用/P04.pdf")
+  message(FATAL_ERROR "reports written: ${reports}")
+endif()
+foreach(other again shards)
+  file(GLOB_RECURSE written RELATIVE "${WORK}/${other}" "${WORK}/${other}/*.pdf")
+  list(SORT written)
+  if(NOT written STREQUAL reports)
+    message(FATAL_ERROR "${other}: reports ${written}")
+  endif()
+  foreach(report IN LISTS reports)
+    file(SHA256 "${WORK}/whole/${report}" expected)
+    file(SHA256 "${WORK}/${other}/${report}" actual)
+    if(NOT actual STREQUAL expected)
+      message(FATAL_ERROR "${other}/${report} differs from whole/${report}")
+    endif()
+  endforeach()
+endforeach()
+
+# Each report shows its sample ID, its risk and bounds as the table prints them, and every locus
+# name; the date is SOURCE_DATE_EPOCH's.
+file(STRINGS "${WORK}/whole/NAT2副作用.tsv" table)
+list(POP_FRONT table header)
+string(REPLACE "\t" ";" header "${header}")
+list(FIND header risk risk_column)
+list(FIND header lower lower_column)
+list(FIND header upper upper_column)
+math(EXPR locus_count "${risk_column} - 1")
+list(SUBLIST header 1 ${locus_count} loci)
+foreach(line IN LISTS table)
+  string(REPLACE "\t" ";" row "${line}")
+  list(GET row 0 sample)
+  execute_process(COMMAND "${PDFTOTEXT}" -enc UTF-8 "${WORK}/whole/NAT2副作用/${sample}.pdf" -
+                  OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  set(wanted "検体ID：${sample}" "NAT2副作用" "2025/12/06" ${loci})
+  foreach(column ${risk_column} ${lower_column} ${upper_column})
+    list(GET row ${column} value)
+    list(APPEND wanted "${value}")
+  endforeach()
+  foreach(piece IN LISTS wanted)
+    string(FIND "${text}" "${piece}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "${sample}.pdf lacks \"${piece}\":\n${text}")
+    endif()
+  endforeach()
+endforeach()
+
+# A SOURCE_DATE_EPOCH that is no count of seconds is refused before anything is estimated.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=yesterday
+          "${CLI}" batch --control control.txt --phenotype NAT2副作用 --vcf nat2_patients.vcf
+          --out refused.tsv --reports refused
+  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status ERROR_VARIABLE err)
+string(FIND "${err}" "SOURCE_DATE_EPOCH=yesterday" said)
+if(NOT status EQUAL 3 OR said LESS 0 OR EXISTS "${WORK}/refused.tsv")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH=yesterday: exit status ${status}\n${err}")
+endif()
