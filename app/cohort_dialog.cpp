@@ -486,19 +486,19 @@ void CohortDialog::update_file_names() {
 
 // Asks before an existing phenotype of the name, or an existing file that is not its own, is
 // replaced; true to go on.
-bool CohortDialog::confirm_overwrite() {
+bool CohortDialog::confirm_overwrite(const QString& phenotype) {
   in_file table;
   try {
     read_control(table);
   } catch (const input_error&) {
     table = {};  // no table yet: the import makes it
   }
-  const std::string name = utf8_to_cp932(phenotype_name_->text().toStdString());
+  const std::string name = utf8_to_cp932(phenotype.toStdString());
   const std::string data_file = data_file_->text().toStdString();
   const auto entry = std::find(table.phenotype_name.begin(), table.phenotype_name.end(), name);
   const bool replaces = entry != table.phenotype_name.end();
   if (replaces &&
-      desktop_.message_box(QStringLiteral("表現型「%1」は既にあります。置き換えますか？").arg(phenotype_name_->text()),
+      desktop_.message_box(QStringLiteral("表現型「%1」は既にあります。置き換えますか？").arg(phenotype),
                            QStringLiteral("コホート読込"), message_buttons::yes_no) != message_answer::yes)
     return false;
   const bool own_file = replaces && table.data_file[entry - table.phenotype_name.begin()] == data_file;
@@ -525,7 +525,7 @@ void CohortDialog::import_cohort() {
   for (QLineEdit* file : {data_file_, estimates_file_})
     if (!is_plain_file_name(file->text()))
       return show_error(QStringLiteral("ファイル名「%1」には半角の英数字と . _ - / だけを使ってください。").arg(file->text()));
-  if (!confirm_overwrite()) return;
+  if (!confirm_overwrite(name)) return;
 
   request.loci = site_selection::by_names(names, "ID");
   request.model = model_->currentText().toStdString();

@@ -55,7 +55,7 @@ class CohortDialog : public QDialog {
   void update_file_names();
   void import_cohort();
   void show_error(const QString& text);
-  bool confirm_overwrite();
+  bool confirm_overwrite(const QString& phenotype);
 
   // The target pattern of the ticked sites, in genomic order: 0, 1 or * per locus.
   std::string ticked_pattern() const;
