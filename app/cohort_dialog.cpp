@@ -225,8 +225,12 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   columns->addWidget(new QLabel(QStringLiteral("状態の列")));
   columns->addWidget(status_column_);
   files_form->addRow(QStringLiteral("列名"), columns);
-  files_form->addRow(QStringLiteral("状態の符号"),
-                     new QLabel(QStringLiteral("1 発症、0 非発症、その他は不明（.fam: 2 発症、1 非発症、0 と -9 は不明）")));
+  status_coding_ = named(new QComboBox, "statusCoding");
+  for (const char* coding : {"01", "plink"})
+    status_coding_->addItem(messages::status_coding_text(QString::fromLatin1(coding)), QString::fromLatin1(coding));
+  files_form->addRow(QStringLiteral("状態の符号"), status_coding_);
+  fid_iid_ = named(new QCheckBox(QStringLiteral("PLINK の .fam のサンプルを FID_IID と名付ける")), "fidIid");
+  files_form->addRow(QString(), fid_iid_);
   layout->addWidget(files);
 
   auto* loci = new QGroupBox(QStringLiteral("座位"));
@@ -312,6 +316,8 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   // A listing made of other files or columns no longer says what an import would write.
   for (QLineEdit* edit : {cohort_file_, phenotype_file_, id_column_, status_column_})
     connect(edit, &QLineEdit::textChanged, this, &CohortDialog::clear_sites);
+  connect(status_coding_, &QComboBox::currentIndexChanged, this, &CohortDialog::clear_sites);
+  connect(fid_iid_, &QCheckBox::toggled, this, &CohortDialog::clear_sites);
   update_pattern();
 }
 
@@ -351,16 +357,20 @@ namespace {
 // The files and phenotype columns of the dialog as the command line's options give them; an
 // error text instead when they do not make an import.
 std::variant<import_request, QString> base_request(const QString& cohort, const QString& phenotypes,
-                                                   const QString& id_column, const QString& status_column) {
+                                                   const QString& id_column, const QString& status_column,
+                                                   bool plink_coding, bool fid_iid) {
   import_request request;
   if (cohort.isEmpty()) return QStringLiteral("コホートのファイルを選んでください。");
   if (cohort.endsWith(QStringLiteral(".bed"), Qt::CaseInsensitive)) {
     request.bfile = cohort.chopped(4).toStdString();
+    request.fid_iid_names = fid_iid;
   } else {
     if (phenotypes.isEmpty())
       return QStringLiteral("VCF と BCF には表現型がありません。表現型の表を選んでください。");
+    if (fid_iid) return QStringLiteral("FID_IID の名前は PLINK の .fam のものです。VCF と BCF では使えません。");
     request.vcf = cohort.toStdString();
   }
+  request.coding = plink_coding ? status_coding::plink : status_coding::ones_zeros;
   request.phenotypes = phenotypes.toStdString();
   request.id_column = id_column.trimmed().toStdString();
   request.status_column = status_column.trimmed().toStdString();
@@ -372,7 +382,8 @@ std::variant<import_request, QString> base_request(const QString& cohort, const 
 void CohortDialog::list_sites() {
   show_error({});
   clear_sites();
-  auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text());
+  auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text(),
+                           status_coding_->currentData().toString() == QStringLiteral("plink"), fid_iid_->isChecked());
   if (auto* error = std::get_if<QString>(&made)) return show_error(*error);
   import_request request = std::get<import_request>(std::move(made));
   try {
@@ -511,7 +522,8 @@ bool CohortDialog::confirm_overwrite(const QString& phenotype) {
 
 void CohortDialog::import_cohort() {
   show_error({});
-  auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text());
+  auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text(),
+                           status_coding_->currentData().toString() == QStringLiteral("plink"), fid_iid_->isChecked());
   if (auto* error = std::get_if<QString>(&made)) return show_error(*error);
   import_request request = std::get<import_request>(std::move(made));
   const std::vector<std::string> names = ticked_names();

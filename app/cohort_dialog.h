@@ -17,6 +17,7 @@
 
 using namespace velmora;
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -73,6 +74,8 @@ class CohortDialog : public QDialog {
   QLineEdit* phenotype_file_;
   QLineEdit* id_column_;
   QLineEdit* status_column_;
+  QComboBox* status_coding_;
+  QCheckBox* fid_iid_;
   QRadioButton* by_region_;
   QLineEdit* region_chrom_;
   QLineEdit* region_from_;

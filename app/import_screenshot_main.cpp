@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
   }
   unattended_desktop desktop;
   WFA::CohortDialog dialog(desktop);
-  dialog.resize(780, 830);
+  dialog.resize(780, 880);
   dialog.show();
   control<QPushButton>(dialog, "cohortBrowse")->click();
   control<QPushButton>(dialog, "phenotypeBrowse")->click();

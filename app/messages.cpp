@@ -60,12 +60,23 @@ QString what_is_wrong(const input_error& error) {
 QString where(const import_error& error) {
   QStringList place;
   if (error.line() > 0) place << QStringLiteral("%1 行目").arg(error.line());
-  if (!error.site().empty()) place << QStringLiteral("部位 %1").arg(file_text(error.site()));
+  const bool region = error.fault() == import_fault::too_few_loci || error.fault() == import_fault::too_many_loci;
+  if (!error.site().empty() && error.fault() != import_fault::chromosome_absent)
+    place << (region ? QStringLiteral("領域 %1") : QStringLiteral("部位 %1")).arg(file_text(error.site()));
   if (!error.sample().empty()) place << QStringLiteral("サンプル %1").arg(file_text(error.sample()));
   QString text = QStringLiteral("ファイル「%1」").arg(file_text(error.file()));
   if (!place.isEmpty()) text += QStringLiteral("（%1）").arg(place.join(QStringLiteral("、")));
   return text;
 }
+
+}  // namespace
+
+QString status_coding_text(const QString& coding) {
+  return coding == QStringLiteral("plink") ? QStringLiteral("PLINK: 2 発症、1 非発症、0 と -9 は不明")
+                                           : QStringLiteral("1 発症、0 非発症、空欄・NA・-9・9 は不明");
+}
+
+namespace {
 
 QString what_is_wrong(const import_error& error) {
   const QString detail = file_text(error.detail());
@@ -110,8 +121,36 @@ QString what_is_wrong(const import_error& error) {
       return QStringLiteral("の行が %1 バイトになります（1 行は 78 バイトまでです）。").arg(detail);
     case import_fault::not_cp932:
       return QStringLiteral("の「%1」はシフト JIS（コードページ 932）にない文字です。").arg(detail);
-    case import_fault::bad_target:
-      return QStringLiteral("の標的ハプロタイプ「%1」は、座位ごとに 0、1、* のいずれかです。").arg(detail);
+    case import_fault::bad_target: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return f.size() < 3 ? QStringLiteral("の標的ハプロタイプ「%1」は、座位ごとに 0、1、* のいずれかです。").arg(detail)
+                          : QStringLiteral("の標的ハプロタイプ「%1」は %2 座位分ですが、座位は %3 です。")
+                                .arg(f[f.size() - 3], f[f.size() - 2], f.back());
+    }
+    case import_fault::symbolic_allele:
+      return QStringLiteral("の部位のアレル %1 は塩基を表しません（シンボリックアレルか *）。").arg(detail);
+    case import_fault::chromosome_absent:
+      return QStringLiteral("に染色体 %1 の部位がありません（chr10 と 10 などは同じ染色体とみなします）。"
+                            "ファイルの染色体: %2")
+          .arg(file_text(error.site()), detail);
+    case import_fault::no_locus_by_name:
+    case import_fault::no_locus_by_place:
+      return QStringLiteral("に、データファイルのどの座位（%1）もありません。").arg(detail);
+    case import_fault::status_values: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      QString text = QStringLiteral("の状態の列に、状態の符号で読めない値があります（%1）。").arg(f.mid(2).join(QStringLiteral("、")));
+      if (f.size() > 1 && !f[1].isEmpty()) text += QStringLiteral("符号を「%1」にすれば読めます。").arg(status_coding_text(f[1]));
+      return text;
+    }
+    case import_fault::one_sided_cohort: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return QStringLiteral("を当てると、発症 %1、非発症 %2、不明 %3 です。推定には発症と非発症の両方の個体が必要です。")
+          .arg(f.value(0), f.value(1), f.value(2));
+    }
+    case import_fault::bad_target_allele: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return QStringLiteral("の部位にアレル %1 はありません（アレルは %2）。").arg(f.value(0), f.value(1));
+    }
   }
   return QStringLiteral("を読み込めません（%1）。").arg(detail);
 }

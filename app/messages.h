@@ -71,8 +71,9 @@ QString save_png_title();
 QString save_charts_pdf_title();
 QString file_not_written(const QString& path);
 
-// Cohort import: what the summary says before anything is written (samples kept and left out,
+// Cohort import: a phenotype table's status coding by its name ("01" or "plink"); what the summary says before anything is written (samples kept and left out,
 // the subjects' phenotypes) and a locus's warnings ("" for none).
+QString status_coding_text(const QString& coding);
 QString import_summary(const import_counts& counts, bool from_table);
 QString locus_warnings(const locus_summary& locus);
 

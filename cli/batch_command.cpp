@@ -50,6 +50,7 @@ struct batch_options {
   std::string samples;
   std::string vcf, bfile;          // a cohort file in place of the sheet
   bool absent_as_unknown = false;  // --absent-loci unknown
+  bool fid_iid = false;            // --sample-names fid_iid
   std::string out;
   std::string texts_dir;
   std::string reports_dir;
@@ -83,13 +84,19 @@ std::string with_phenotype(std::string pattern, const std::string& stem) {
   return pattern;
 }
 
-// Every sample of a VCF/BCF or PLINK 1 fileset as a row, read at the data file's loci.
-batch_sheet cohort_rows(const batch_options& o, const std::string& data_file) {
+// Every sample of a VCF/BCF or PLINK 1 fileset as a row, read at the data file's loci; the loci
+// found by position or taken as unknown are named on stderr.
+batch_sheet rows_of_cohort_file(const batch_options& o, const text_file_image& data_file, const std::string& scope) {
   const std::vector<data_file_locus> loci = read_loci(data_file);
-  const site_selection selection = site_selection::by_names(cohort_site_names(loci), data_file, false);
-  const cohort_genotypes cohort =
-      o.vcf.empty() ? read_plink_cohort(o.bfile, selection) : read_vcf_cohort(o.vcf, selection);
-  return cohort_batch_sheet(cohort, loci, o.absent_as_unknown);
+  std::vector<site_locator> places;
+  for (const site_locator& place : cohort_site_places(loci))
+    if (place.position > 0) places.push_back(place);
+  const site_selection selection = site_selection::for_loci(cohort_site_names(loci), places, data_file.path());
+  const cohort_genotypes cohort = o.vcf.empty() ? read_plink_cohort(o.bfile, selection, o.fid_iid)
+                                                : read_vcf_cohort(o.vcf, selection);
+  cohort_rows rows = cohort_batch_sheet(cohort, loci, o.absent_as_unknown, o.vcf.empty() ? o.bfile + ".bim" : o.vcf);
+  std::cerr << loci_found_otherwise(scope, rows, o.absent_as_unknown);
+  return std::move(rows.sheet);
 }
 
 // The digest a shard table records of the patients' input: the sheet, the VCF/BCF, or the three
@@ -177,11 +184,14 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
     request.memory_limit = o.memory_limit;
+    // The data file is read once, for its loci and for every calculation.
+    request.data_image = std::make_shared<const text_file_image>(request.data_file);
+    const text_file_image& data_file = *request.data_image;
     const std::vector<std::string> choices =
-        read_dat(request.data_file, request.expected_loci, request.expected_subjects);
-    const std::vector<std::string> locus_names = read_locus_names(request.data_file);
+        read_dat(data_file, request.expected_loci, request.expected_subjects);
+    const std::vector<std::string> locus_names = read_locus_names(data_file);
     const batch_sheet sheet = o.samples.empty()
-                                  ? cohort_rows(o, request.data_file)
+                                  ? rows_of_cohort_file(o, data_file, part.scope)
                                   : parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
 
     // This run's genotypes: all, or those dealt to its shard; bad rows go with the first shard.
@@ -243,7 +253,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       origin.phenotype = phenotype.name;
       origin.shard = part.shard;
       origin.shards = part.shards;
-      origin.data_digest = sha256_hex(read_input_bytes(request.data_file));
+      origin.data_digest = sha256_hex(data_file.bytes());
       origin.samples_digest = part.samples_digest;
       origin.rows = sheet.rows.size();
       std::vector<shard_row> lines;
@@ -336,6 +346,12 @@ void add_batch_command(CLI::App& app, int& exit_status) {
          "With --vcf/--bfile: a locus the file lacks makes the row bad (status, the default) or is "
          "taken as unknown (unknown)")
       ->check(CLI::IsMember({"status", "unknown"}));
+  CLI::Option* sample_names = cmd->add_option_function<std::string>(
+                                       "--sample-names",
+                                       [options](const std::string& value) { options->fid_iid = value == "fid_iid"; },
+                                       "With --bfile: sample IDs as the .fam's IIDs (original) or as FID_IID "
+                                       "(fid_iid), as plink2 joins them")
+                                   ->check(CLI::IsMember({"original", "fid_iid"}));
   cmd->add_option("--out", options->out,
                   "Results table to write (UTF-8 TSV) instead of stdout; with several phenotypes a "
                   "pattern holding {phenotype}, e.g. results/{phenotype}.tsv");
@@ -356,10 +372,13 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                 "Exit status 0 once the tables are written, even with bad or failed rows (their "
                 "status says why), as a workflow's shard jobs want");
   cmd->footer(
-      "With --vcf or --bfile every sample of the file is a row, in file order: loci are found by\n"
-      "the data file's locus names (IDs, or CHROM:POS for sites without ID) and their alleles by\n"
-      "name in either order (REF/ALT swapped against the data file turns 0 into 2 and back); a\n"
-      "locus with other alleles, or missing (see --absent-loci), is named in the row's status.\n"
+      "With --vcf or --bfile every sample of the file is a row, in file order: each locus is found\n"
+      "by the data file's locus name (an ID, or CHROM:POS for a site without ID), else by the\n"
+      "position its locus line records (chr10 and 10, chrX and X, chrM and MT are one) with the\n"
+      "same alleles, named on stderr; alleles match by name in either order (REF/ALT swapped\n"
+      "against the data file turns 0 into 2 and back). A locus with other alleles is named in the\n"
+      "row's status, as is one the file lacks (--absent-loci unknown takes it as unknown: a warning,\n"
+      "and the status \"ok; NAME absent, taken as unknown\"). A file with none of the loci is refused.\n"
       "Results: one row per sample in sheet order: sample_id, the codes (data-file locus order),\n"
       "risk, lower and upper bound (each %.4f and %.17g), the number of diplotypes, the most\n"
       "probable diplotype (two haplotypes) and its probability (%.4f and %.17g), status.\n"
@@ -379,6 +398,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "The phenotype's estimates file is not written.\n"
       "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input\n"
       "(with several phenotypes, the others still run).");
+  sample_names->needs(bfile);
   vcf->excludes(bfile)->excludes("--samples");
   bfile->excludes("--samples");
   cmd->callback([options, &exit_status] {

@@ -6,12 +6,28 @@ using namespace velmora;
 
 std::string batch_summary(const std::string& scope, std::size_t samples, std::size_t genotypes,
                           std::size_t bad, std::size_t failed) {
-  return scope + c_format("%zu samples, %zu distinct genotypes estimated, %zu bad rows, %zu failed\n",
-                          samples, genotypes, bad, failed);
+  const auto counted = [](std::size_t n, const char* one, const char* more) {
+    return std::to_string(n) + " " + (n == 1 ? one : more);
+  };
+  return scope + counted(samples, "sample", "samples") + ", " +
+         counted(genotypes, "distinct genotype", "distinct genotypes") + " estimated, " +
+         counted(bad, "bad row", "bad rows") + ", " + std::to_string(failed) + " failed\n";
 }
 
 std::string batch_scope(const std::string& phenotype, std::size_t shard, std::size_t shards) {
   std::string scope = phenotype;
   if (shards > 0) scope += c_format("%sshard %zu/%zu", scope.empty() ? "" : ", ", shard, shards);
   return scope.empty() ? scope : scope + ": ";
+}
+
+std::string loci_found_otherwise(const std::string& scope, const cohort_rows& rows, bool absent_as_unknown) {
+  std::string text;
+  for (const locus_found_by_place& found : rows.by_place)
+    text += scope + "locus " + found.locus + " found by position at " + found.chrom + ":" +
+            std::to_string(found.position) + " (the file's site " + found.site + ")\n";
+  if (absent_as_unknown)
+    for (const std::string& locus : rows.absent)
+      text += scope + "warning: the file has no site " + locus +
+              " by name or by position: it is taken as unknown in every row\n";
+  return text;
 }

@@ -13,7 +13,8 @@ std::string frequency_text(const std::string& allele, double frequency) {
 }  // namespace
 
 std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects& chosen,
-                           const std::vector<locus_summary>& loci, const import_options& options) {
+                           const std::vector<locus_summary>& loci, const import_options& options,
+                           const std::string& target) {
   const import_counts& c = chosen.counts;
   std::string text = c_format("samples read: %zu, kept: %zu", c.samples_read, chosen.subjects.size());
   if (options.phenotypes)
@@ -23,7 +24,8 @@ std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects
     append_format(text, ", more than %d unknown loci: %zu (left out)", options.max_unknown_loci, c.too_many_unknown);
   text += "\n";
   if (options.phenotypes && c.table_ids_elsewhere > 0)
-    append_format(text, "phenotype table: %zu IDs are not samples of the cohort\n", c.table_ids_elsewhere);
+    append_format(text, "phenotype table: %zu %s not %s of the cohort\n", c.table_ids_elsewhere,
+                  c.table_ids_elsewhere == 1 ? "ID is" : "IDs are", c.table_ids_elsewhere == 1 ? "a sample" : "samples");
   append_format(text, "subjects: %zu affected, %zu unaffected, %zu unknown\n", c.affected, c.unaffected, c.unknown);
   std::string warnings;
   for (std::size_t k = 0; k < loci.size(); ++k) {
@@ -36,7 +38,11 @@ std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects
     if (loci[k].mostly_missing)
       warnings += c_format("warning: locus %s is missing in %.1f%% of the subjects (more than %.0f%%)\n",
                            site.name.c_str(), 100.0 * loci[k].missing_rate, 100.0 * high_missing_rate);
+    if (place_left_out(site))
+      warnings += "warning: the locus line of " + site.name +
+                  " has no room left for its position (78 bytes): batch finds it by name only\n";
   }
+  text += "target: " + target + " = " + target_in_alleles(cohort, target) + "\n";
   return text + warnings;
 }
 

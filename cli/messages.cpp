@@ -47,6 +47,55 @@ std::string input_fault_text(const input_error& e) {
   return "unreadable input (" + detail + ")";
 }
 
+// "1 locus", "2 loci".
+std::string loci_count(const std::string& count) { return count + (count == "1" ? " locus" : " loci"); }
+std::string was_were(const std::string& count) { return count == "1" ? " was" : " were"; }
+
+// The fields of a "|"-separated detail.
+std::vector<std::string> detail_fields(const std::string& detail) {
+  std::vector<std::string> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = detail.find('|', start);
+    fields.push_back(detail.substr(start, bar == std::string::npos ? bar : bar - start));
+    if (bar == std::string::npos) return fields;
+    start = bar + 1;
+  }
+}
+
+// Two ways to sites of unique names, for the refusals that meet sites sharing one.
+constexpr char unique_names_hint[] =
+    "give the loci as CHROM:POS:REF:ALT, or name the sites so with "
+    "bcftools annotate --set-id '%CHROM:%POS:%REF:%ALT'";
+
+std::string status_coding_text(const std::string& coding) {
+  return coding == "plink" ? "2 affected, 1 unaffected; 0, -9, NA or empty unknown"
+                           : "1 affected, 0 unaffected; 9, -9, NA or empty unknown";
+}
+
+std::string status_values_text(const std::string& detail) {
+  const std::vector<std::string> f = detail_fields(detail);
+  std::string values;
+  for (std::size_t k = 2; k < f.size(); ++k) values += (k > 2 ? ", \"" : "\"") + terminal_text(f[k]) + "\"";
+  std::string text = "the status column holds values that are no status in the coding " +
+                     std::string(f[0] == "plink" ? "of --status-coding plink" : "used without --status-coding plink") +
+                     " (" + status_coding_text(f[0]) + "): " + values + "; ";
+  if (!f[1].empty())
+    return text + "they fit " + (f[1] == "plink" ? "--status-coding plink" : "the default coding (leave out --status-coding plink)");
+  return text + "write the status as 1 and 0 (or as 2 and 1 with --status-coding plink)";
+}
+
+std::string one_sided_text(const std::string& detail) {
+  const std::vector<std::string> f = detail_fields(detail);
+  std::string text = "the subjects chosen are " + f[0] + " affected, " + f[1] + " unaffected and " + f[2] +
+                     " unknown: an estimation needs affected and unaffected subjects";
+  if (f[3] == "fam")
+    return text + " (the .fam's status reads 2 affected, 1 unaffected, 0 or -9 unknown; a table in another "
+                  "coding can be given with --phenotypes)";
+  return text + " (the status was read as " + status_coding_text(f[3]) + "; " +
+         (f[3] == "plink" ? "without --status-coding plink it reads 1 affected, 0 unaffected)"
+                          : "--status-coding plink reads 2 affected, 1 unaffected)");
+}
+
 std::string import_fault_text(const import_error& e) {
   const std::string& d = e.detail();
   switch (e.fault()) {
@@ -55,10 +104,16 @@ std::string import_fault_text(const import_error& e) {
     case import_fault::malformed:
       return "the file cannot be read: " + d;
     case import_fault::duplicate_sample:
+      if (d == "families differ")
+        return "the sample ID is given twice, in two families (--sample-names fid_iid names the samples FID_IID, "
+               "as plink2 does)";
       return "the sample ID is given twice";
     case import_fault::multi_allelic:
-      return "the site has " + d + " alleles; only bi-allelic sites can be imported (split them with "
-             "bcftools norm -m- first)";
+      return "the site has " + d + " alleles; only bi-allelic sites can be imported: split them with "
+             "bcftools norm -m- first, then " + unique_names_hint;
+    case import_fault::symbolic_allele:
+      return "the allele " + terminal_text(d) + " names no bases (a symbolic allele or *); only sites with their "
+             "alleles spelt out can be imported";
     case import_fault::not_diploid:
       return "the call has " + d + " alleles; only diploid calls can be imported";
     case import_fault::bad_allele:
@@ -66,13 +121,30 @@ std::string import_fault_text(const import_error& e) {
     case import_fault::no_genotypes:
       return "the site has no GT genotypes";
     case import_fault::duplicate_locus:
-      return "the locus name is not unique (" + d + ")";
+      if (d == "two sites fit")
+        return "two sites of the file fit this locus (by name, or by position with its alleles): the same "
+               "site twice? (bcftools norm --rm-dup exact keeps one)";
+      if (d == "requested twice") return "the locus name is not unique (requested twice)";
+      return "the locus name is not unique (" + d + "): " + unique_names_hint;
     case import_fault::locus_not_found:
-      return "no site of this name (an ID, or CHROM:POS for a site without ID) is in the file";
+      return "no site of this name (an ID, CHROM:POS or CHROM:POS:REF:ALT) is in the file";
     case import_fault::too_few_loci:
-      return d + " loci were found; at least 2 are needed";
+      return loci_count(d) + was_were(d) + " found" + (e.site().empty() ? "" : " in the region") +
+             "; at least 2 are needed";
     case import_fault::too_many_loci:
-      return d + " loci were found; at most 16 are possible";
+      return loci_count(d) + was_were(d) + " found" + (e.site().empty() ? "" : " in the region") +
+             "; at most 16 are possible";
+    case import_fault::chromosome_absent:
+      return "no site lies on chromosome " + terminal_text(e.site()) +
+             " (chr10 and 10, chrX and X, chrM and MT are taken as one); the file's chromosomes are " +
+             terminal_text(d);
+    case import_fault::no_locus_by_name:
+      return "none of the data file's loci (" + terminal_text(d) +
+             ") is a site of this file, looked up by name only: the data file records no positions (a data "
+             "file written by velmora-cli import records them), or name the sites so with bcftools annotate";
+    case import_fault::no_locus_by_place:
+      return "none of the data file's loci (" + terminal_text(d) +
+             ") is a site of this file, looked up by name and by chromosome and position with their alleles";
     case import_fault::bed_magic:
       return "not a SNP-major PLINK 1 .bed (its first bytes must be 6c 1b 01)";
     case import_fault::bed_size:
@@ -81,8 +153,15 @@ std::string import_fault_text(const import_error& e) {
       return "the header has no column " + d;
     case import_fault::duplicate_table_id:
       return "the sample ID appears a second time";
-    case import_fault::no_matching_ids:
-      return "no sample ID of the table is a sample of the cohort";
+    case import_fault::no_matching_ids: {
+      const std::vector<std::string> f = detail_fields(d);
+      return "no sample ID of the table is a sample of the cohort (the table has " + terminal_text(f[0]) +
+             ", ...; the cohort " + terminal_text(f.size() > 1 ? f[1] : "") + ", ...)";
+    }
+    case import_fault::status_values:
+      return status_values_text(d);
+    case import_fault::one_sided_cohort:
+      return one_sided_text(d);
     case import_fault::no_subjects:
       return "no sample is left to write";
     case import_fault::name_too_long:
@@ -90,11 +169,29 @@ std::string import_fault_text(const import_error& e) {
              (e.sample().empty() ? "" : " (--sample-names index names the subjects S000001, ...)");
     case import_fault::not_cp932:
       return "\"" + terminal_text(d) + "\" has no code page 932 form";
-    case import_fault::bad_target:
-      return "the target pattern \"" + d + "\" must be 0, 1 or * per locus, at most one per locus";
+    case import_fault::bad_target: {
+      const std::vector<std::string> f = detail_fields(d);
+      const std::string& target = f.size() >= 3 ? f[f.size() - 3] : d;
+      const std::string entries = f.size() >= 3 ? f[f.size() - 2] : "?", loci = f.back();
+      if (e.file() == "--target-alleles")
+        return "\"" + terminal_text(target) + "\" names " + entries + (entries == "1" ? " allele" : " alleles") +
+               " for " + loci_count(loci) + ": one allele name (or *) per locus is needed, in genomic order";
+      if (entries != loci)
+        return "the target pattern \"" + terminal_text(target) + "\" has " + entries +
+               (entries == "1" ? " character" : " characters") + " for " + loci_count(loci) +
+               ": exactly one of 0, 1 or * per locus is needed";
+      return "the target pattern \"" + terminal_text(target) + "\" must be 0, 1 or * per locus";
+    }
+    case import_fault::bad_target_allele: {
+      const std::vector<std::string> f = detail_fields(d);
+      return "the site has no allele " + terminal_text(f[0]) + "; its alleles are " +
+             terminal_text(f.size() > 1 ? f[1] : "") + " (or * for any)";
+    }
   }
   return "unusable input (" + d + ")";
 }
+
+// Missing rates above this get a warning: the estimation leans on few typed subjects there.
 
 }  // namespace
 
@@ -111,7 +208,9 @@ std::string describe(const input_error& e) {
 std::string describe(const import_error& e) {
   std::string where = terminal_text(e.file());
   if (e.line() > 0) append_format(where, ", line %d", e.line());
-  if (!e.site().empty()) where += ", site " + terminal_text(e.site());
+  const bool region = e.fault() == import_fault::too_few_loci || e.fault() == import_fault::too_many_loci;
+  if (!e.site().empty() && e.fault() != import_fault::chromosome_absent)
+    where += (region ? ", region " : ", site ") + terminal_text(e.site());
   if (!e.sample().empty()) where += ", sample " + terminal_text(e.sample());
   return where + ": " + import_fault_text(e);
 }

@@ -56,6 +56,7 @@ struct batch_row {
   row_fault fault = row_fault::none;
   std::string fault_detail;  // UTF-8
   std::size_t genotype = 0;  // index into batch_sheet::genotypes (good rows only)
+  std::string absent_loci;   // loci a cohort file lacks, taken as unknown (UTF-8, ", "-separated)
 };
 
 struct batch_sheet {

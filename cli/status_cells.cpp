@@ -35,7 +35,8 @@ std::string row_fault_text(const batch_row& row) {
 }  // namespace
 
 std::string row_status(const batch_row& row) {
-  if (row.fault == row_fault::none) return "ok";
+  if (row.fault == row_fault::none)
+    return row.absent_loci.empty() ? "ok" : one_cell("ok; " + row.absent_loci + " absent, taken as unknown");
   if (row.line == 0) return one_cell("bad row: " + row_fault_text(row));
   return one_cell(c_format("bad row (line %d): ", row.line) + row_fault_text(row));
 }

@@ -14,6 +14,7 @@
 #include "records/genotype_records.h"
 #include "cohort/phenotype_table.h"
 #include "cohort/plink_cohort.h"
+#include "cohort/vcf_cohort.h"
 #include "risk/risk_calculation.h"
 
 using namespace velmora;
@@ -59,6 +60,24 @@ void load(const std::string& path, std::int32_t loci, std::int32_t subjects, boo
     }
   require(loci >= 32 || (record.target_haplotype >> loci) == 0, "a target bit beyond the loci");
   require(record.mode >= 0 && record.mode <= 3, "a mode outside 0..3");
+}
+
+// Codes as the readers promise them: one per sample, 0..3, no second-allele call at a one-allele
+// site; sites in genomic order.
+void check_cohort(const cohort_genotypes& cohort) {
+  for (const cohort_site& site : cohort.sites) {
+    require(site.codes.size() == cohort.samples.size(), "not one code a sample");
+    for (const std::uint8_t code : site.codes) require(code <= 3, "a code outside 0..3");
+    require(!site.second_allele.empty() ||
+                std::all_of(site.codes.begin(), site.codes.end(), [](std::uint8_t c) { return c == 0 || c == 3; }),
+            "a one-allele site with a second-allele call");
+  }
+  require(std::is_sorted(cohort.sites.begin(), cohort.sites.end(),
+                         [](const cohort_site& a, const cohort_site& b) {
+                           return a.chrom_rank != b.chrom_rank ? a.chrom_rank < b.chrom_rank
+                                                               : a.position < b.position;
+                         }),
+          "sites out of genomic order");
 }
 
 // Half bytes 0..3 are the codes themselves, 15 a code out of range; the rest fold onto 0..3.
@@ -174,15 +193,29 @@ int fuzz_plink_fileset(const std::uint8_t* data, std::size_t size) {
         read_plink_cohort(prefix, site_selection::by_region({"1", 1, std::int64_t{1} << 40}));
     require(cohort.sites.size() >= 2 && cohort.sites.size() <= 16, "a site count outside 2..16");
     require(cohort.file_status.size() == cohort.samples.size(), "not one status a sample");
-    for (const cohort_site& site : cohort.sites) {
-      require(site.codes.size() == cohort.samples.size(), "not one code a sample");
-      for (const std::uint8_t code : site.codes) require(code <= 3, "a code outside 0..3");
-      require(!site.second_allele.empty() || std::all_of(site.codes.begin(), site.codes.end(),
-                                                         [](std::uint8_t c) { return c == 0 || c == 3; }),
-              "a one-allele site with a second-allele call");
-    }
+    check_cohort(cohort);
   } catch (const import_error&) {
   } catch (const input_error&) {
+  }
+  return 0;
+}
+
+int fuzz_vcf_import(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = fuzz_input_file(data, size);
+  // As an import takes a region, and as a batch looks for loci by name and by place.
+  try {
+    const cohort_genotypes cohort = read_vcf_cohort(path, site_selection::by_region({"chr1", 1, std::int64_t{1} << 40}));
+    require(cohort.sites.size() >= 2 && cohort.sites.size() <= 16, "a site count outside 2..16");
+    require(cohort.file_status.empty(), "a status from a VCF");
+    check_cohort(cohort);
+  } catch (const import_error&) {
+  }
+  try {
+    const site_selection loci = site_selection::for_loci(
+        {"rs1", "rs4", "1:300", "rs1801279"}, {{"chr1", 200, {}, {}}, {"2", 50, {}, {}}, {"chr8", 18400282, {}, {}}},
+        "fuzz");
+    check_cohort(read_vcf_cohort(path, loci));
+  } catch (const import_error&) {
   }
   return 0;
 }

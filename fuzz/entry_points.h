@@ -26,3 +26,6 @@ int fuzz_phenotype_table(const std::uint8_t* data, std::size_t size);
 // A PLINK 1 fileset: two little-endian 16-bit lengths, then that many bytes of .fam, of .bim, and
 // the rest as .bed; every site of chromosome 1 is asked for. Shorter inputs are passed over.
 int fuzz_plink_fileset(const std::uint8_t* data, std::size_t size);
+// A text VCF (or whatever htslib takes for one), read as an import reads every site of chromosome 1
+// and as a batch reads the sites of some names and places.
+int fuzz_vcf_import(const std::uint8_t* data, std::size_t size);

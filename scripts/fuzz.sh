@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang++ and runs them, niced, for a number of seconds each.
 #
 #   scripts/fuzz.sh TARGET SECONDS    TARGET: read_control, read_dat, set_dat, calculation,
-#                                     phenotype_table, plink_fileset or all
+#                                     phenotype_table, plink_fileset, vcf_import or all
 #
 # Build folder: build/fuzz (VELMORA_FUZZ_BUILD=DIR for another). The working corpus grows in
 # <build>/corpus/<target> from the seeds that scripts/fuzz_seeds.py writes to <build>/seeds;
@@ -11,9 +11,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets_all=(read_control read_dat set_dat calculation phenotype_table plink_fileset)
+targets_all=(read_control read_dat set_dat calculation phenotype_table plink_fileset vcf_import)
 if [[ $# -ne 2 || ! "$2" =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 {read_control|read_dat|set_dat|calculation|phenotype_table|plink_fileset|all} SECONDS" >&2
+  echo "usage: $0 {read_control|read_dat|set_dat|calculation|phenotype_table|plink_fileset|vcf_import|all} SECONDS" >&2
   exit 2
 fi
 if [[ "$1" == all ]]; then

@@ -3,7 +3,7 @@
 
 usage: fuzz_seeds.py OUT_DIR    (gives OUT_DIR/<target>/*, a few dozen small files; never committed)
 
-The calculation target takes 8 bytes of keyed-in genotype before the data file and passes over
+A VCF seed keeps the first samples of its file. The calculation target takes 8 bytes of keyed-in genotype before the data file and passes over
 files with more than 6 loci or 64 subjects, so its seeds are cut down to their first subjects.
 """
 import pathlib
@@ -11,6 +11,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CALC_SUBJECTS = 24        # subjects kept in a calculation seed
+VCF_SAMPLES = 8           # samples kept in a VCF seed
 GENOTYPES = [bytes([0x10, 0x32, 0x01, 0x23, 0, 0, 0, 0]),   # 0 1 2 3 1 0 3 2
              bytes([0x00] * 8),                             # all homozygous first allele
              bytes([0x33] * 8)]                             # all unknown
@@ -51,7 +52,7 @@ def cut_down(data: bytes) -> bytes | None:
 def main():
     out = pathlib.Path(sys.argv[1])
     seeds = {name: out / name for name in ("read_control", "read_dat", "set_dat", "calculation",
-                                           "phenotype_table", "plink_fileset")}
+                                           "phenotype_table", "plink_fileset", "vcf_import")}
     for d in seeds.values():
         d.mkdir(parents=True, exist_ok=True)
     (seeds["read_control"] / "examples_control").write_bytes((ROOT / "examples" / "control.txt").read_bytes())
@@ -62,6 +63,12 @@ def main():
         fam, bim, bed = (prefix.with_suffix(s).read_bytes() for s in (".fam", ".bim", ".bed"))
         lengths = len(fam).to_bytes(2, "little") + len(bim).to_bytes(2, "little")
         (seeds["plink_fileset"] / prefix.name).write_bytes(lengths + fam + bim + bed)
+    vcfs = sorted((ROOT / "examples").glob("*.vcf")) + sorted((ROOT / "tests" / "data").glob("cli_*/*.vcf"))
+    for path in vcfs:
+        lines = path.read_bytes().split(b"\n")
+        # The fixed columns and the first samples only: a seed of a few hundred bytes.
+        cut = [l if l.startswith(b"##") else b"\t".join(l.split(b"\t")[:9 + VCF_SAMPLES]) for l in lines]
+        (seeds["vcf_import"] / f"{path.parent.name}_{path.name}").write_bytes(b"\n".join(cut))
     for path in data_files():
         name = f"{path.parent.name}_{path.stem}"
         data = path.read_bytes()

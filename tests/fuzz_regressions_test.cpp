@@ -31,7 +31,8 @@ const target targets[] = {{"read_control", fuzz_read_control},
                           {"set_dat", fuzz_set_dat},
                           {"calculation", fuzz_calculation},
                           {"phenotype_table", fuzz_phenotype_table},
-                          {"plink_fileset", fuzz_plink_fileset}};
+                          {"plink_fileset", fuzz_plink_fileset},
+                          {"vcf_import", fuzz_vcf_import}};
 
 std::vector<fs::path> kept_inputs(const char* target_name) {
   const fs::path folder = fs::path(VELMORA_TEST_DATA) / "regressions" / target_name;

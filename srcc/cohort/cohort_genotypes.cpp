@@ -17,6 +17,19 @@ std::optional<std::int64_t> parse_position(std::string_view text) {
   return value;
 }
 
+bool same_alleles(const site_locator& wanted, std::string_view first, std::string_view second) {
+  return (wanted.first == first && wanted.second == second) || (wanted.first == second && wanted.second == first);
+}
+
+bool lies_at(const site_key& site, const site_locator& place) {
+  return site.position == place.position && chromosome_key(site.chrom) == chromosome_key(place.chrom) &&
+         (place.first.empty() || same_alleles(place, site.first, site.second));
+}
+
+std::string region_text(const genomic_region& region) {
+  return region.chrom + ":" + std::to_string(region.from) + "-" + std::to_string(region.to);
+}
+
 }  // namespace
 
 std::optional<genomic_region> parse_region(const std::string& text, bool single) {
@@ -31,64 +44,145 @@ std::optional<genomic_region> parse_region(const std::string& text, bool single)
   return genomic_region{text.substr(0, colon), *from, *to};
 }
 
-std::string site_name(const std::string& id, const std::string& chrom, std::int64_t position) {
-  return id.empty() || id == "." ? chrom + ":" + std::to_string(position) : id;
+std::string chromosome_key(std::string_view chrom) {
+  if (chrom.size() > 3 && (chrom[0] == 'c' || chrom[0] == 'C') && (chrom[1] == 'h' || chrom[1] == 'H') &&
+      (chrom[2] == 'r' || chrom[2] == 'R'))
+    chrom.remove_prefix(3);
+  if (chrom == "M" || chrom == "26") return "MT";
+  if (chrom == "23") return "X";
+  if (chrom == "24") return "Y";
+  return std::string(chrom);
 }
 
-site_selection site_selection::by_names(const std::vector<std::string>& names, const std::string& origin,
-                                        bool every_name_needed) {
+std::optional<site_locator> parse_locator(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t colon = text.find(':', start);
+    parts.push_back(text.substr(start, colon == std::string_view::npos ? colon : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  const auto join_chrom = [&](std::size_t n) {
+    return std::string(text.substr(0, static_cast<std::size_t>(parts[n - 1].data() - text.data()) + parts[n - 1].size()));
+  };
+  const std::size_t n = parts.size();
+  if (n >= 4 && !parts[n - 2].empty() && !parts[n - 1].empty() && !parts[0].empty())
+    if (const auto position = parse_position(parts[n - 3]))
+      return site_locator{join_chrom(n - 3), *position, std::string(parts[n - 2]), std::string(parts[n - 1])};
+  if (n >= 2 && !parts[0].empty())
+    if (const auto position = parse_position(parts[n - 1])) return site_locator{join_chrom(n - 1), *position, {}, {}};
+  return std::nullopt;
+}
+
+std::string site_name(std::string_view id, std::string_view chrom, std::int64_t position) {
+  return id.empty() || id == "." ? std::string(chrom) + ":" + std::to_string(position) : std::string(id);
+}
+
+bool is_symbolic_allele(std::string_view allele) {
+  return allele == "*" || allele.starts_with('<') || allele.find_first_of("[]") != std::string_view::npos;
+}
+
+site_selection site_selection::by_names(const std::vector<std::string>& names, const std::string& origin) {
   std::set<std::string> seen;
   for (const std::string& name : names)
     if (!seen.insert(name).second)
       throw import_error(import_fault::duplicate_locus, origin, "requested twice", 0, name);
   site_selection selection;
   selection.names_ = names;
-  selection.every_name_needed_ = every_name_needed;
+  for (const std::string& name : names) selection.locators_.push_back(parse_locator(name));
   return selection;
 }
 
 site_selection site_selection::by_region(const genomic_region& region, int most_sites) {
   site_selection selection;
+  selection.kind_ = kind::region;
   selection.region_ = region;
-  selection.most_sites_ = most_sites;
+  selection.most_sites_ = static_cast<std::size_t>(most_sites);
+  return selection;
+}
+
+site_selection site_selection::for_loci(const std::vector<std::string>& names, const std::vector<site_locator>& places,
+                                        const std::string& origin) {
+  site_selection selection = by_names(names, origin);
+  selection.kind_ = kind::patients;
+  selection.locators_.clear();
+  for (const site_locator& place : places) selection.places_.emplace_back(chromosome_key(place.chrom), place.position);
   return selection;
 }
 
 std::optional<std::vector<genomic_region>> site_selection::index_regions() const {
-  if (region_) return std::vector<genomic_region>{*region_};
+  if (kind_ == kind::region) return std::vector<genomic_region>{region_};
+  if (kind_ == kind::patients) return std::nullopt;
   std::vector<genomic_region> regions;
-  for (const std::string& name : names_) {
-    const auto position = parse_region(name, true);
-    if (!position || position->from != position->to) return std::nullopt;
-    regions.push_back(*position);
+  for (const auto& place : locators_) {
+    if (!place) return std::nullopt;
+    regions.push_back({place->chrom, place->position, place->position});
   }
   return regions;
 }
 
-bool site_selection::wants(const std::string& name, const std::string& chrom, std::int64_t position) const {
-  if (region_) return chrom == region_->chrom && position >= region_->from && position <= region_->to;
-  return std::find(names_.begin(), names_.end(), name) != names_.end();
+std::optional<std::string> site_selection::wanted(const site_key& site) const {
+  switch (kind_) {
+    case kind::region:
+      if (site.position >= region_.from && site.position <= region_.to &&
+          chromosome_key(site.chrom) == chromosome_key(region_.chrom))
+        return site_name(site.id, site.chrom, site.position);
+      return std::nullopt;
+    case kind::names:
+      if (site.id != "." && !site.id.empty())
+        for (const std::string& name : names_)
+          if (name == site.id) return name;
+      for (std::size_t k = 0; k < names_.size(); ++k)
+        if (locators_[k] && lies_at(site, *locators_[k])) return names_[k];
+      return std::nullopt;
+    case kind::patients: {
+      std::string name = site_name(site.id, site.chrom, site.position);
+      if (std::find(names_.begin(), names_.end(), name) != names_.end()) return name;
+      const std::string chrom = chromosome_key(site.chrom);
+      for (const auto& [key, position] : places_)
+        if (position == site.position && key == chrom) return name;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+bool site_selection::has_room(std::size_t kept) const {
+  return kind_ == kind::patients || kept < most_sites_;
 }
 
 void site_selection::keep(const std::string& file, cohort_site site, std::vector<cohort_site>& sites) const {
+  if (kind_ != kind::patients)
+    for (const std::string* allele : {&site.first_allele, &site.second_allele})
+      if (is_symbolic_allele(*allele)) throw import_error(import_fault::symbolic_allele, file, *allele, 0, site.name);
   sites.push_back(std::move(site));
-  if (sites.size() > static_cast<std::size_t>(most_sites_))
-    throw import_error(import_fault::too_many_loci, file, "more than " + std::to_string(most_sites_));
 }
 
-void site_selection::finish(const std::string& file, std::vector<cohort_site>& sites) const {
-  std::set<std::string> found;
-  for (const cohort_site& site : sites)
-    if (!found.insert(site.name).second)
-      throw import_error(import_fault::duplicate_locus, file, "in the file", 0, site.name);
-  if (every_name_needed_) {
+void site_selection::finish(const std::string& file, std::vector<cohort_site>& sites, std::size_t beyond,
+                            const std::vector<std::string>& chromosomes) const {
+  if (kind_ != kind::patients) {
+    const std::size_t count = sites.size() + beyond;
+    const std::string where = kind_ == kind::region ? region_text(region_) : std::string();
+    if (count > most_sites_)
+      throw import_error(import_fault::too_many_loci, file, std::to_string(count), 0, where);
+    std::set<std::string> found;
+    for (const cohort_site& site : sites)
+      if (!found.insert(site.name).second)
+        throw import_error(import_fault::duplicate_locus, file, "in the file", 0, site.name);
     for (const std::string& name : names_)
       if (!found.contains(name)) throw import_error(import_fault::locus_not_found, file, {}, 0, name);
-    const int count = static_cast<int>(sites.size());
-    if (count < min_import_loci)
-      throw import_error(import_fault::too_few_loci, file, std::to_string(count));
-    if (count > most_sites_)
-      throw import_error(import_fault::too_many_loci, file, std::to_string(count));
+    if (count == 0 && kind_ == kind::region &&
+        std::none_of(chromosomes.begin(), chromosomes.end(), [&](const std::string& chrom) {
+          return chromosome_key(chrom) == chromosome_key(region_.chrom);
+        })) {
+      constexpr std::size_t shown = 25;
+      std::string names;
+      for (std::size_t k = 0; k < chromosomes.size() && k < shown; ++k) names += (k ? ", " : "") + chromosomes[k];
+      if (chromosomes.size() > shown) names += ", ... (" + std::to_string(chromosomes.size()) + " in all)";
+      throw import_error(import_fault::chromosome_absent, file, names, 0, region_.chrom);
+    }
+    if (count < static_cast<std::size_t>(min_import_loci))
+      throw import_error(import_fault::too_few_loci, file, std::to_string(count), 0, where);
   }
   std::stable_sort(sites.begin(), sites.end(), [](const cohort_site& a, const cohort_site& b) {
     return a.chrom_rank != b.chrom_rank ? a.chrom_rank < b.chrom_rank : a.position < b.position;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -12,7 +13,7 @@ namespace velmora {
 // One bi-allelic (or one-allele) site. Codes count copies of the second allele: 0 homozygous
 // first allele, 1 heterozygous, 2 homozygous second allele, 3 any allele missing.
 struct cohort_site {
-  std::string name;           // the file's ID, or CHROM:POS where the ID is "."
+  std::string name;           // the file's ID, or CHROM:POS where the ID is "."; or the name asked for
   std::string chrom;
   std::int64_t position = 0;  // 1-based
   int chrom_rank = 0;         // order of the chromosome in the file (its header or its first site)
@@ -37,44 +38,79 @@ struct genomic_region {
 // the text is not of that form or FROM > TO.
 std::optional<genomic_region> parse_region(const std::string& text, bool single = false);
 
+// The chromosome as sites are matched: a leading "chr" (any case) dropped, M as MT, and PLINK's
+// numbers 23, 24 and 26 as X, Y and MT; so chr10 and 10, chrX and X, chrM and MT are one.
+std::string chromosome_key(std::string_view chrom);
+
+// A site given by where it lies: "CHROM:POS", or "CHROM:POS:REF:ALT" (alleles in either order).
+struct site_locator {
+  std::string chrom;
+  std::int64_t position = 0;
+  std::string first, second;  // both "" when not given
+};
+std::optional<site_locator> parse_locator(std::string_view text);
+
+// What a reader knows of a record before its genotypes.
+struct site_key {
+  std::string_view id, chrom;
+  std::int64_t position = 0;
+  std::string_view first, second;  // second "" at a one-allele site
+};
+
 inline constexpr int min_import_loci = 2;
 inline constexpr int max_import_loci = 16;
 
-// Which sites to take: every site named in a list (a name is an ID, or CHROM:POS for a site
-// without one), or every site of a region.
+// Which sites to take: the sites named in a list (an ID, CHROM:POS or CHROM:POS:REF:ALT), every
+// site of a region, or, for the patients of a batch, every site of some names or positions.
 class site_selection {
  public:
-  // Throws import_error(duplicate_locus) naming a name given twice (file: `origin`). Without
-  // `every_name_needed`, names the file lacks are passed over and any number of sites is taken.
-  static site_selection by_names(const std::vector<std::string>& names, const std::string& origin,
-                                 bool every_name_needed = true);
+  // Throws import_error(duplicate_locus) naming a name given twice (file: `origin`).
+  static site_selection by_names(const std::vector<std::string>& names, const std::string& origin);
   // `most_sites` above 16 lists a region's sites for a choice among them, not for an import.
   static site_selection by_region(const genomic_region& region, int most_sites = max_import_loci);
+  // Every site whose name (ID, or CHROM:POS without one) is one of `names` or that lies at one of
+  // `places`; any number, nothing refused but a name given twice (file: `origin`).
+  static site_selection for_loci(const std::vector<std::string>& names, const std::vector<site_locator>& places,
+                                 const std::string& origin);
 
   // The regions an index can fetch that hold every wanted site; nullopt when some wanted site can
   // only be found by name (the whole file is then read).
   std::optional<std::vector<genomic_region>> index_regions() const;
 
-  bool wants(const std::string& name, const std::string& chrom, std::int64_t position) const;
+  // The name a wanted site gets (the name asked for, else the file's), nullopt for a site not wanted.
+  std::optional<std::string> wanted(const site_key& site) const;
 
-  // Adds a wanted site to `sites`; throws import_error(too_many_loci) as soon as there are more
-  // than 16 (or the region's most_sites), so that a wide region is not read to its end.
+  // False once 16 sites (a region's most_sites) are kept for an import: further wanted sites are
+  // only counted, so that a wide region is read without its genotypes and its count can be told.
+  bool has_room(std::size_t kept) const;
+
+  // Adds a wanted site to `sites`; for an import, throws import_error(symbolic_allele) naming a
+  // symbolic or "*" allele.
   void keep(const std::string& file, cohort_site site, std::vector<cohort_site>& sites) const;
 
-  // Checks and orders the sites found: throws import_error (file: `file`) for two sites of one
-  // name (duplicate_locus), a name not found (locus_not_found), fewer than 2 or more than 16
-  // sites (more than most_sites for a region; nothing unless names may be missing); else sorts
-  // them by chromosome rank and position.
-  void finish(const std::string& file, std::vector<cohort_site>& sites) const;
+  // Checks and orders the sites found (`beyond`: wanted sites counted but not kept; `chromosomes`:
+  // the file's, for the message when a region's is absent). For an import, throws import_error
+  // (file: `file`) for two sites of one name (duplicate_locus), a name not found (locus_not_found),
+  // a region on a chromosome the file lacks (chromosome_absent), fewer than 2 or more than 16 (or
+  // most_sites) sites (too_few_loci, too_many_loci: detail the count, site the region). Then sorts them by
+  // chromosome rank and position.
+  void finish(const std::string& file, std::vector<cohort_site>& sites, std::size_t beyond,
+              const std::vector<std::string>& chromosomes) const;
 
  private:
+  enum class kind { names, region, patients };
+  kind kind_ = kind::names;
   std::vector<std::string> names_;
-  bool every_name_needed_ = true;
-  std::optional<genomic_region> region_;
-  int most_sites_ = max_import_loci;
+  std::vector<std::optional<site_locator>> locators_;  // of names_, for kind::names
+  std::vector<std::pair<std::string, std::int64_t>> places_;  // chromosome key and position
+  genomic_region region_;
+  std::size_t most_sites_ = max_import_loci;
 };
 
 // The name of a site: its ID, or CHROM:POS where the ID is "." or empty.
-std::string site_name(const std::string& id, const std::string& chrom, std::int64_t position);
+std::string site_name(std::string_view id, std::string_view chrom, std::int64_t position);
+
+// A symbolic allele (<DEL>, a breakend) or "*", which names no bases a genotype code can stand for.
+bool is_symbolic_allele(std::string_view allele);
 
 }  // namespace velmora

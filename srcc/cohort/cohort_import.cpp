@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "base/c_format.h"
 #include "records/faults.h"
 #include "input/data_file_lines.h"
 #include "records/genotype_records.h"
 #include "text/cp932.h"
+#include "text/table_text.h"
 
 namespace velmora {
 
@@ -45,6 +48,36 @@ void check_line(const std::string& line, const std::string& file, const std::str
     throw import_error(import_fault::name_too_long, file, std::to_string(line.size()), 0, site, sample);
 }
 
+// The first three IDs, ", "-separated: enough to see how the two sides write them.
+std::string first_ids(const std::vector<std::string>& ids) {
+  constexpr std::size_t shown = 3;
+  std::string list;
+  for (std::size_t k = 0; k < ids.size() && k < shown; ++k) list += (k ? ", " : "") + ids[k];
+  return list;
+}
+
+// The locus line without its place, and the place as the fourth field ("" when it has no room).
+std::pair<std::string, std::string> locus_line_parts(const cohort_site& site, const std::string& file) {
+  std::string line = checked_cp932(site.name, file, site.name, {}) + '\t' +
+                     checked_cp932(site.first_allele, file, site.name, {});
+  if (!site.second_allele.empty()) line += '\t' + checked_cp932(site.second_allele, file, site.name, {});
+  // A one-allele line keeps its third field empty, so the place is never read as an allele.
+  std::string place = (site.second_allele.empty() ? "\t\t" : "\t") +
+                      checked_cp932(site.chrom, file, site.name, {}) + ':' + std::to_string(site.position);
+  if (line.size() + place.size() > max_data_line_length) place.clear();
+  return {line, place};
+}
+
+std::vector<std::string> split_list(const std::string& text) {
+  std::vector<std::string> items;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    items.emplace_back(trim_blanks(std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start)));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 chosen_subjects choose_subjects(const cohort_genotypes& cohort, const import_options& options) {
@@ -54,8 +87,12 @@ chosen_subjects choose_subjects(const cohort_genotypes& cohort, const import_opt
   if (options.phenotypes) {
     const std::set<std::string> samples(cohort.samples.begin(), cohort.samples.end());
     for (const auto& row : *options.phenotypes) counts.table_ids_elsewhere += !samples.contains(row.first);
-    if (counts.table_ids_elsewhere == options.phenotypes->size())
-      throw import_error(import_fault::no_matching_ids, options.phenotype_file);
+    if (counts.table_ids_elsewhere == options.phenotypes->size()) {
+      std::vector<std::string> table_ids;
+      for (const auto& row : *options.phenotypes) table_ids.push_back(row.first);
+      throw import_error(import_fault::no_matching_ids, options.phenotype_file,
+                         first_ids(table_ids) + "|" + first_ids(cohort.samples));
+    }
   }
   for (std::size_t s = 0; s < cohort.samples.size(); ++s) {
     int phenotype = cohort.file_status.empty() ? -1 : cohort.file_status[s];
@@ -78,6 +115,10 @@ chosen_subjects choose_subjects(const cohort_genotypes& cohort, const import_opt
     chosen.subjects.push_back({s, phenotype, cohort.samples[s]});
   }
   if (chosen.subjects.empty()) throw import_error(import_fault::no_subjects, options.phenotype_file);
+  if (counts.affected == 0 || counts.unaffected == 0)
+    throw import_error(import_fault::one_sided_cohort, options.phenotype_file,
+                       c_format("%zu|%zu|%zu|", counts.affected, counts.unaffected, counts.unknown) +
+                           (options.phenotypes ? std::string(status_coding_name(options.coding)) : "fam"));
   if (options.index_names)
     for (std::size_t k = 0; k < chosen.subjects.size(); ++k) chosen.subjects[k].name = c_format("S%06zu", k + 1);
   return chosen;
@@ -108,11 +149,52 @@ std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const 
   return summary;
 }
 
+std::string target_from_alleles(const cohort_genotypes& cohort, const std::string& alleles) {
+  const std::vector<std::string> items = split_list(alleles);
+  if (items.size() != cohort.sites.size())
+    throw import_error(import_fault::bad_target, "--target-alleles",
+                       alleles + "|" + std::to_string(items.size()) + "|" + std::to_string(cohort.sites.size()));
+  std::string pattern;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const cohort_site& site = cohort.sites[k];
+    if (items[k] == "*") pattern += '*';
+    else if (items[k] == site.first_allele) pattern += '0';
+    else if (!site.second_allele.empty() && items[k] == site.second_allele) pattern += '1';
+    else
+      throw import_error(import_fault::bad_target_allele, "--target-alleles",
+                         items[k] + "|" + site.first_allele + (site.second_allele.empty() ? "" : "/" + site.second_allele),
+                         0, site.name);
+  }
+  return pattern;
+}
+
+std::string target_in_alleles(const cohort_genotypes& cohort, const std::string& pattern) {
+  std::string text;
+  for (std::size_t k = 0; k < pattern.size() && k < cohort.sites.size(); ++k) {
+    const cohort_site& site = cohort.sites[k];
+    if (k > 0) text += ',';
+    text += pattern[k] == '*'                                    ? std::string("*")
+            : pattern[k] == '1' && !site.second_allele.empty() ? site.second_allele
+                                                                 : site.first_allele;
+  }
+  return text;
+}
+
+bool place_left_out(const cohort_site& site) {
+  try {
+    return locus_line_parts(site, {}).second.empty();
+  } catch (const import_error&) {
+    return false;  // a name code page 932 lacks is refused when the file is written
+  }
+}
+
 std::string format_data_file(const cohort_genotypes& cohort, const chosen_subjects& chosen,
                              const data_file_labels& labels, const std::string& file) {
-  if (labels.target.size() > cohort.sites.size() ||
+  if (labels.target.size() != cohort.sites.size() ||
       labels.target.find_first_not_of("01*") != std::string::npos)
-    throw import_error(import_fault::bad_target, file, labels.target);
+    throw import_error(import_fault::bad_target, "--target",
+                       labels.target + "|" + std::to_string(labels.target.size()) + "|" +
+                           std::to_string(cohort.sites.size()));
   std::string out;
   const auto add_line = [&](const std::string& line, const std::string& site, const std::string& sample) {
     check_line(line, file, site, sample);
@@ -122,10 +204,8 @@ std::string format_data_file(const cohort_genotypes& cohort, const chosen_subjec
   add_line(checked_cp932(labels.description, file, "description", {}), "description", {});
   add_line(c_format("%zu\t%zu", cohort.sites.size(), chosen.subjects.size()), {}, {});
   for (const cohort_site& site : cohort.sites) {
-    std::string line = checked_cp932(site.name, file, site.name, {}) + '\t' +
-                       checked_cp932(site.first_allele, file, site.name, {});
-    if (!site.second_allele.empty()) line += '\t' + checked_cp932(site.second_allele, file, site.name, {});
-    add_line(line, site.name, {});
+    const auto [line, place] = locus_line_parts(site, file);
+    add_line(line + place, site.name, {});
   }
   for (const imported_subject& subject : chosen.subjects) {
     const std::string& sample = cohort.samples[subject.sample];

@@ -19,6 +19,7 @@ struct import_options {
   bool keep_unphenotyped = false;  // samples without a table row stay, as unknown
   int max_unknown_loci = -1;       // subjects with more unknown loci are left out; -1 = no limit
   bool index_names = false;        // subjects are named S000001, S000002, ... in sample order
+  status_coding coding = status_coding::ones_zeros;  // the table's, for messages
 };
 
 struct imported_subject {
@@ -40,8 +41,11 @@ struct chosen_subjects {
   import_counts counts;
 };
 
-// Throws import_error(no_matching_ids) when a phenotype table names no sample of the cohort and
-// import_error(no_subjects) when no subject is left.
+// Throws import_error(no_matching_ids) when a phenotype table names no sample of the cohort (detail:
+// up to three IDs of the table, "|", up to three of the cohort, each list ", "-separated),
+// import_error(no_subjects) when no subject is left, and import_error(one_sided_cohort) when no
+// subject kept is affected or none unaffected (detail: "affected|unaffected|unknown|source", the
+// source "fam" or the table's coding).
 chosen_subjects choose_subjects(const cohort_genotypes& cohort, const import_options& options);
 
 // Missing rates above this deserve a warning: the estimation leans on few typed subjects there.
@@ -59,12 +63,27 @@ std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const 
 struct data_file_labels {
   std::string description;  // UTF-8; one line
   std::string mode;         // DOMINANT, RECESSIVE or GENOTYPE
-  std::string target;       // 0, 1 and * only, at most one per locus
+  std::string target;       // 0, 1 and * only, one per locus
 };
 
-// The genotype data file in code page 932 with LF line ends. Throws import_error naming `file`:
-// bad_target, name_too_long (naming the sample or the site, detail: the line's length),
-// not_cp932 (naming it, detail: the character).
+// The target pattern of allele names given per locus in genomic order ("C,T,*": the first allele
+// gives 0, the second 1, * any). Throws import_error(bad_target), file "--target-alleles", when
+// the count is not the loci's, and import_error(bad_target_allele) naming the site and the allele
+// it lacks.
+std::string target_from_alleles(const cohort_genotypes& cohort, const std::string& alleles);
+
+// The target pattern in allele names, "C,T,*", the pattern's way round.
+std::string target_in_alleles(const cohort_genotypes& cohort, const std::string& pattern);
+
+// True when a site's locus line has no room left (78 bytes) for its place CHROM:POS in the
+// fourth field; the line is then written without it.
+bool place_left_out(const cohort_site& site);
+
+// The genotype data file in code page 932 with LF line ends; each locus line holds the site's
+// place CHROM:POS in its fourth field where there is room. Throws import_error naming `file`:
+// bad_target (file "--target": not one of 0, 1, * per locus),
+// name_too_long (naming the sample or the site, detail: the line's length), not_cp932 (naming it,
+// detail: the character).
 std::string format_data_file(const cohort_genotypes& cohort, const chosen_subjects& chosen,
                              const data_file_labels& labels, const std::string& file);
 

@@ -56,7 +56,8 @@ imported_cohort read_import_cohort(const import_request& request) {
   imported_cohort read;
   import_options& settings = read.settings;
   if (!request.phenotypes.empty()) {
-    read.table = read_phenotype_table(request.phenotypes, request.id_column, request.status_column);
+    settings.coding = request.coding;
+    read.table = read_phenotype_table(request.phenotypes, request.id_column, request.status_column, request.coding);
     settings.phenotype_file = request.phenotypes;
   } else {
     settings.phenotype_file = request.bfile + ".fam";
@@ -64,9 +65,10 @@ imported_cohort read_import_cohort(const import_request& request) {
   settings.keep_unphenotyped = request.keep_unphenotyped;
   settings.max_unknown_loci = request.max_unknown_loci;
   settings.index_names = request.index_names;
-  read.cohort = request.vcf.empty() ? read_plink_cohort(request.bfile, request.loci)
+  read.cohort = request.vcf.empty() ? read_plink_cohort(request.bfile, request.loci, request.fid_iid_names)
                                     : read_vcf_cohort(request.vcf, request.loci);
   read.chosen = choose_subjects(read.cohort, read.options());
+  read.target = request.target_alleles.empty() ? request.target : target_from_alleles(read.cohort, request.target_alleles);
   return read;
 }
 
@@ -74,7 +76,7 @@ std::vector<import_file> import_files(const import_request& r, const imported_co
   const std::string source = r.vcf.empty() ? r.bfile : r.vcf;
   const data_file_labels labels{
       r.description.empty() ? "imported from " + fs::path(source).filename().string() : r.description, r.model,
-      r.target};
+      read.target};
   const std::string data = format_data_file(read.cohort, read.chosen, labels, r.out);
   std::string control;
   if (!r.control.empty()) {

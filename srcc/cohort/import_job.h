@@ -18,10 +18,13 @@ struct import_request {
   site_selection loci;
   std::string phenotypes;  // "": the .fam status
   std::string id_column, status_column;
+  status_coding coding = status_coding::ones_zeros;
   bool keep_unphenotyped = false;
   int max_unknown_loci = -1;
   bool index_names = false;
-  std::string model, target;
+  bool fid_iid_names = false;  // a .fam's samples as FID_IID
+  std::string model;
+  std::string target, target_alleles;  // the pattern, or (when not empty) the allele names
   std::string description;  // UTF-8; "": "imported from FILE"
   std::string out;
   std::string sample_map;  // with index_names; "": <out stem>_sample_names.txt
@@ -35,11 +38,13 @@ struct imported_cohort {
   import_options settings;  // its phenotypes pointer unset: options() sets it
   cohort_genotypes cohort;
   chosen_subjects chosen;
+  std::string target;  // the pattern, from the allele names where they were given
 
   import_options options() const;
 };
 
-// Reads the phenotype table and the cohort and chooses the subjects; throws import_error.
+// Reads the phenotype table and the cohort, chooses the subjects and takes the target's pattern;
+// throws import_error.
 imported_cohort read_import_cohort(const import_request& request);
 
 struct import_file {

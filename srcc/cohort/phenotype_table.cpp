@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "records/faults.h"
 #include "text/table_text.h"
@@ -22,15 +23,32 @@ std::size_t column_of(const std::vector<std::string_view>& header, const std::st
   }
   for (std::size_t c = 0; c < header.size(); ++c)
     if (trim_blanks(header[c]) == name) return c;
+  if (name.find_first_not_of("0123456789") == std::string::npos && name.size() <= 6) {
+    const std::size_t number = std::stoul(name);
+    if (number >= 1 && number <= header.size()) return number - 1;
+  }
   throw import_error(import_fault::missing_column, file, name, 1);
 }
 
-int status_of(std::string_view cell) { return cell == "1" ? 1 : cell == "0" ? 0 : -1; }
+constexpr int not_a_status = -2;
+
+int status_of(std::string_view cell, status_coding coding) {
+  if (cell.empty() || cell == "NA" || cell == "-9") return -1;
+  if (coding == status_coding::plink) return cell == "2" ? 1 : cell == "1" ? 0 : cell == "0" ? -1 : not_a_status;
+  return cell == "1" ? 1 : cell == "0" ? 0 : cell == "9" ? -1 : not_a_status;
+}
+
+constexpr std::size_t values_shown = 5;
 
 }  // namespace
 
+std::string_view status_coding_name(status_coding coding) {
+  return coding == status_coding::plink ? "plink" : "01";
+}
+
 phenotype_table parse_phenotype_table(std::string_view bytes, const std::string& file,
-                                      const std::string& id_column, const std::string& status_column) {
+                                      const std::string& id_column, const std::string& status_column,
+                                      status_coding coding) {
   const auto lines = table_lines(bytes);
   if (lines.empty()) throw import_error(import_fault::malformed, file, "the table has no header line");
   const char delimiter = lines[0].second.find('\t') != std::string::npos ? '\t' : ',';
@@ -38,7 +56,11 @@ phenotype_table parse_phenotype_table(std::string_view bytes, const std::string&
   const std::size_t id = column_of(header, id_column, 0, file);
   const std::size_t status = column_of(header, status_column, 1, file);
   const std::size_t needed = std::max(id, status) + 1;
+  const status_coding other = coding == status_coding::plink ? status_coding::ones_zeros : status_coding::plink;
   phenotype_table table;
+  std::vector<std::string> strange;  // distinct values the coding does not know, in order met
+  int first_strange_line = 0;
+  bool other_fits = true;
   for (auto line = std::next(lines.begin()); line != lines.end(); ++line) {
     const auto fields = split_fields(line->second, delimiter);
     if (fields.size() < needed)
@@ -47,19 +69,33 @@ phenotype_table parse_phenotype_table(std::string_view bytes, const std::string&
                          line->first);
     const std::string sample(trim_blanks(fields[id]));
     if (sample.empty()) throw import_error(import_fault::malformed, file, "the sample ID is empty", line->first);
-    if (!table.emplace(sample, status_of(trim_blanks(fields[status]))).second)
+    const std::string_view cell = trim_blanks(fields[status]);
+    const int value = status_of(cell, coding);
+    other_fits = other_fits && status_of(cell, other) != not_a_status;
+    if (value == not_a_status) {
+      if (strange.empty()) first_strange_line = line->first;
+      if (strange.size() < values_shown && std::find(strange.begin(), strange.end(), cell) == strange.end())
+        strange.emplace_back(cell);
+    }
+    if (!table.emplace(sample, value).second)
       throw import_error(import_fault::duplicate_table_id, file, {}, line->first, {}, sample);
+  }
+  if (!strange.empty()) {
+    std::string detail = std::string(status_coding_name(coding)) + "|" +
+                         std::string(other_fits ? status_coding_name(other) : "");
+    for (const std::string& value : strange) detail += "|" + value;
+    throw import_error(import_fault::status_values, file, detail, first_strange_line);
   }
   return table;
 }
 
 phenotype_table read_phenotype_table(const std::string& path, const std::string& id_column,
-                                     const std::string& status_column) {
+                                     const std::string& status_column, status_coding coding) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw import_error(import_fault::cannot_open, path, std::strerror(errno));
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw import_error(import_fault::cannot_open, path, std::strerror(errno));
-  return parse_phenotype_table(bytes, path, id_column, status_column);
+  return parse_phenotype_table(bytes, path, id_column, status_column, coding);
 }
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <set>
 
 #include "records/faults.h"
 #include "text/text_lines.h"
@@ -61,48 +60,64 @@ struct bim_site {
   std::uint64_t index = 0;  // variant index in the .bed
 };
 
-std::vector<bim_site> read_bim(const std::string& path, const site_selection& selection,
-                               std::uint64_t& variants) {
+struct bim_reading {
   std::vector<bim_site> wanted;
-  std::vector<cohort_site> kept;  // only to let the selection count
+  std::uint64_t variants = 0;
+  std::size_t beyond = 0;                // wanted sites beyond the selection's room
+  std::vector<std::string> chromosomes;  // in order of first appearance
+};
+
+bim_reading read_bim(const std::string& path, const site_selection& selection) {
+  bim_reading bim;
+  std::vector<cohort_site> kept;  // without genotypes, for the selection's checks
   std::map<std::string, int> chrom_rank;
-  variants = 0;
   read_fields(path, bim_fields, [&](int line, const std::vector<std::string>& f) {
     std::int64_t position = 0;
     const auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), position);
     if (ec != std::errc() || end != f[3].data() + f[3].size() || position < 0)
       throw import_error(import_fault::malformed, path, "the position \"" + f[3] + "\" is not a number", line);
-    const std::uint64_t index = variants++;
-    const std::string name = site_name(f[1], f[0], position);
-    if (!selection.wants(name, f[0], position)) return;
+    const std::uint64_t index = bim.variants++;
+    const auto rank = chrom_rank.try_emplace(f[0], static_cast<int>(chrom_rank.size()));
+    if (rank.second) bim.chromosomes.push_back(f[0]);
+    const auto name = selection.wanted({f[1], f[0], position, f[5], missing_allele(f[4]) ? "" : f[4]});
+    if (!name) return;
+    if (!selection.has_room(kept.size())) {
+      ++bim.beyond;
+      return;
+    }
     if (missing_allele(f[5]))
-      throw import_error(import_fault::malformed, path, "the A2 allele is missing", line, name);
+      throw import_error(import_fault::malformed, path, "the A2 allele is missing", line, *name);
     cohort_site site;
-    site.name = name;
+    site.name = *name;
     site.chrom = f[0];
     site.position = position;
-    site.chrom_rank = chrom_rank.try_emplace(f[0], static_cast<int>(chrom_rank.size())).first->second;
+    site.chrom_rank = rank.first->second;
     site.first_allele = f[5];
     if (!missing_allele(f[4])) site.second_allele = f[4];
     selection.keep(path, site, kept);
-    wanted.push_back({std::move(site), index});
+    bim.wanted.push_back({std::move(site), index});
   });
-  return wanted;
+  return bim;
 }
 
 }  // namespace
 
-cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection) {
+cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection, bool fid_iid) {
   const std::string fam = prefix + ".fam", bim = prefix + ".bim", bed = prefix + ".bed";
   cohort_genotypes cohort;
-  std::set<std::string> seen;
+  std::map<std::string, std::string> family_of;
   read_fields(fam, fam_fields, [&](int line, const std::vector<std::string>& f) {
-    if (!seen.insert(f[1]).second) throw import_error(import_fault::duplicate_sample, fam, {}, line, {}, f[1]);
-    cohort.samples.push_back(f[1]);
+    const std::string id = fid_iid ? f[0] + "_" + f[1] : f[1];
+    const auto [seen, added] = family_of.try_emplace(id, f[0]);
+    if (!added)
+      throw import_error(import_fault::duplicate_sample, fam, seen->second != f[0] ? "families differ" : "", line,
+                         {}, id);
+    cohort.samples.push_back(id);
     cohort.file_status.push_back(fam_status(f[5]));
   });
-  std::uint64_t variants = 0;
-  std::vector<bim_site> wanted = read_bim(bim, selection, variants);
+  bim_reading read = read_bim(bim, selection);
+  const std::uint64_t variants = read.variants;
+  std::vector<bim_site>& wanted = read.wanted;
 
   std::ifstream in(bed, std::ios::binary);
   if (!in) throw import_error(import_fault::cannot_open, bed, std::strerror(errno));
@@ -133,7 +148,7 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
     }
     cohort.sites.push_back(std::move(w.site));
   }
-  selection.finish(bim, cohort.sites);
+  selection.finish(bim, cohort.sites, read.beyond, read.chromosomes);
   return cohort;
 }
 

@@ -9,13 +9,15 @@
 
 namespace velmora {
 
-// The samples of the .fam (their individual IDs, column 2) with their .fam status (2 affected -> 1,
-// 1 unaffected -> 0, anything else -> -1 unknown) and the sites of the .bim that `selection`
-// wants. The first allele is the .bim's A2 (column 6), the second A1 (column 5), as a VCF's REF
-// and ALT become them; an A1 of "." or "0" makes a one-allele site. Throws import_error naming the
-// file and line (or site and sample) for a missing or short file, a line with too few fields, a
-// duplicate sample ID, wrong magic bytes, a .bed of the wrong size, an A1 call at a one-allele
-// site, and for everything site_selection::finish refuses.
-cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection);
+// The samples of the .fam (their individual IDs, column 2, or with `fid_iid` FID_IID as plink2
+// joins them) with their .fam status (2 affected -> 1, 1 unaffected -> 0, anything else -> -1
+// unknown) and the sites of the .bim that `selection` wants. The first allele is the .bim's A2
+// (column 6), the second A1 (column 5), as a VCF's REF and ALT become them; an A1 of "." or "0"
+// makes a one-allele site. Throws import_error naming the file and line (or site and sample) for
+// a missing or short file, a line with too few fields, a duplicate sample ID (detail "families
+// differ" when FID_IID would tell them apart), wrong magic bytes, a .bed of the wrong size, an A1
+// call at a one-allele site, and for everything site_selection::finish refuses.
+cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection,
+                                   bool fid_iid = false);
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -99,7 +100,7 @@ class vcf_reader {
     }
     const auto regions = selection_.index_regions();
     if (!regions || !fetch(*regions, cohort.sites)) stream(cohort.sites);
-    selection_.finish(path_, cohort.sites);
+    selection_.finish(path_, cohort.sites, beyond_, chromosomes());
     return cohort;
   }
 
@@ -135,10 +136,10 @@ class vcf_reader {
       kputsn(line.s, line.l, &copy);  // vcf_parse may cut the text it parses
       if (vcf_parse(&copy, no_samples.get(), rec_.get()) < 0 || rec_->errcode || bcf_unpack(rec_.get(), BCF_UN_STR) < 0)
         broken();
-      const std::string name = site_of_record(no_samples.get());
-      if (!selection_.wants(name, last_chrom_, rec_->pos + 1)) continue;
+      const auto name = wanted_record(no_samples.get(), sites);
+      if (!name) continue;
       if (vcf_parse(&line, hdr_.get(), rec_.get()) < 0 || rec_->errcode) broken();
-      take(name, sites);
+      take(*name, sites);
     }
     if (status < -1) broken();
   }
@@ -156,8 +157,8 @@ class vcf_reader {
     line_buffer buffer;
     kstring_t& line = buffer.text;
     for (const genomic_region& region : regions) {
-      const char* chrom = region.chrom.c_str();
-      const int tid = is_bcf ? bcf_hdr_name2id(hdr_.get(), chrom) : tbx_name2id(tbx.get(), chrom);
+      const std::string chrom = file_chromosome(region.chrom);
+      const int tid = is_bcf ? bcf_hdr_name2id(hdr_.get(), chrom.c_str()) : tbx_name2id(tbx.get(), chrom.c_str());
       if (tid < 0) continue;  // no site on that chromosome
       iterator_ptr itr(is_bcf ? bcf_itr_queryi(idx.get(), tid, region.from - 1, region.to)
                               : tbx_itr_queryi(tbx.get(), tid, region.from - 1, region.to));
@@ -182,15 +183,49 @@ class vcf_reader {
 
   void consider(std::vector<cohort_site>& sites) {
     if (bcf_unpack(rec_.get(), BCF_UN_STR) < 0) broken();
-    const std::string name = site_of_record(hdr_.get());
-    if (selection_.wants(name, last_chrom_, rec_->pos + 1)) take(name, sites);
+    if (const auto name = wanted_record(hdr_.get(), sites)) take(*name, sites);
   }
 
-  // The name of the record just read; notes it as the last site read.
-  std::string site_of_record(const bcf_hdr_t* header) {
-    last_chrom_ = bcf_seqname_safe(header, rec_.get());
+  // The name of the record just read (its strings unpacked) when the selection wants it and there
+  // is room for it; a wanted site beyond the room is only counted. Notes the record as the last
+  // site read.
+  std::optional<std::string> wanted_record(const bcf_hdr_t* header, const std::vector<cohort_site>& sites) {
+    const char* chrom = bcf_seqname_safe(header, rec_.get());
+    if (last_chrom_ != chrom) {
+      last_chrom_ = chrom;
+      if (std::find(seen_chromosomes_.begin(), seen_chromosomes_.end(), last_chrom_) == seen_chromosomes_.end())
+        seen_chromosomes_.push_back(last_chrom_);
+    }
     last_site_ = last_chrom_ + ":" + std::to_string(rec_->pos + 1);
-    return site_name(rec_->d.id, last_chrom_, rec_->pos + 1);
+    // A record cut short can leave its ID and alleles unset.
+    const auto text = [](const char* field) { return std::string_view(field ? field : ""); };
+    const std::string_view first = rec_->n_allele > 0 ? text(rec_->d.allele[0]) : "";
+    const std::string_view alt = rec_->n_allele > 1 ? text(rec_->d.allele[1]) : "";
+    const site_key key{text(rec_->d.id), last_chrom_, rec_->pos + 1, first, alt == "." ? "" : alt};
+    auto name = selection_.wanted(key);
+    if (name && !selection_.has_room(sites.size())) {
+      ++beyond_;
+      return std::nullopt;
+    }
+    return name;
+  }
+
+  // The header's sequence names, then those only met in the records.
+  std::vector<std::string> chromosomes() const {
+    int n = 0;
+    std::unique_ptr<const char*, released_by<std::free>> names(bcf_hdr_seqnames(hdr_.get(), &n));
+    std::vector<std::string> all;
+    for (int k = 0; k < n; ++k) all.emplace_back(names.get()[k]);
+    for (const std::string& chrom : seen_chromosomes_)
+      if (std::find(all.begin(), all.end(), chrom) == all.end()) all.push_back(chrom);
+    return all;
+  }
+
+  // The file's own name of a chromosome given as chr10 or 10.
+  std::string file_chromosome(const std::string& chrom) const {
+    for (const std::string& name : chromosomes())
+      if (chromosome_key(name) == chromosome_key(chrom)) return name;
+    return chrom;
   }
 
   // Keeps the wanted record just read, with its genotypes.
@@ -202,6 +237,7 @@ class vcf_reader {
     const std::int64_t position = rec_->pos + 1;
     if (rec_->n_allele > 2)
       throw import_error(import_fault::multi_allelic, path_, std::to_string(rec_->n_allele), 0, name);
+    if (rec_->n_allele < 1 || !rec_->d.allele[0] || (rec_->n_allele == 2 && !rec_->d.allele[1])) broken();
     cohort_site site;
     site.name = name;
     site.chrom = chrom;
@@ -251,6 +287,8 @@ class vcf_reader {
   std::unique_ptr<bcf_hdr_t, released_by<bcf_hdr_destroy>> hdr_;
   std::unique_ptr<bcf1_t, released_by<bcf_destroy>> rec_;
   std::string last_chrom_, last_site_;
+  std::vector<std::string> seen_chromosomes_;
+  std::size_t beyond_ = 0;  // wanted sites beyond the room, only counted
   std::int32_t* gt_ = nullptr;  // grown by bcf_get_genotypes with realloc
   int gt_size_ = 0;
 };

@@ -15,7 +15,6 @@ namespace velmora {
 
 namespace {
 
-constexpr double confidence_level = 0.95;  // 95 % intervals
 constexpr double resolution = 1e-05;      // width at which both search phases stop
 constexpr double lower_end = 0.0;          // a penetrance is a probability
 constexpr double upper_end = 1.0;
@@ -75,7 +74,7 @@ struct profile {
 int Confidence_interval_for_penetrance(estimate_set& table,
                                        const likelihood_function_t& likelihood_function) {
   const double chi =
-      calc_statistic_by_chi_square(table.number_of_parameters, 1.0 - confidence_level);
+      calc_statistic_by_chi_square(table.number_of_parameters, 1.0 - confidence_level / 100.0);
   const double l_max = likelihood_function(table, table.frequency);
   const double cut = l_max - chi / (2.0 * std::log(10.0));
   const int classes = table.mode == mode_genotype ? 3 : 2;

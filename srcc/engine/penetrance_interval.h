@@ -9,6 +9,9 @@
 namespace velmora {
 
 // Log10 likelihood of all packs for the record's current penetrances and the frequencies given.
+// Confidence level of the intervals, in per cent, as the texts print it.
+inline constexpr int confidence_level = 95;
+
 using likelihood_function_t = std::function<double(const estimate_set&, std::span<const double>)>;
 
 // Fills penetrance_ci for classes 0 and 1 (and 2 under mode 3), evaluating `likelihood_function`

@@ -4,29 +4,46 @@
 
 #include "base/c_format.h"
 #include "records/faults.h"
-#include "text/field_splitter.h"
 #include "records/genotype_records.h"
+#include "text/field_splitter.h"
 #include "text/jp_texts.h"
 
 namespace velmora {
 
 namespace {
 
+// One byte over the limit is enough to see that a line is too long.
+constexpr std::size_t kept_bytes = max_data_line_length + 1;
+
+// The first line of a reader's trace.
+std::string file_line(const std::string& path) { return c_format("file=%s\n", path.c_str()); }
+
 text_line_reader open_traced(const std::string& path, std::string& trace) {
-  trace += c_format("file=%s\n", path.c_str());
+  trace += file_line(path);
   try {
-    // One byte over the limit is enough to see that a line is too long.
-    return text_line_reader(path, max_data_line_length + 1);
+    return text_line_reader(path, kept_bytes);
   } catch (const input_error&) {
     trace += c_format(jp::trace_missing_file, path.c_str());
     throw;
   }
 }
 
+const text_file_image& traced(const text_file_image& image, std::string& trace) {
+  trace += file_line(image.path());
+  return image;
+}
+
 }  // namespace
 
 data_file_lines::data_file_lines(const std::string& path, std::string& trace)
     : reader_(open_traced(path, trace)) {}
+
+data_file_lines::data_file_lines(const text_file_image& image, std::string& trace)
+    : reader_(traced(image, trace), kept_bytes) {}
+
+std::string unopened_file_trace(const std::string& path) {
+  return file_line(path) + c_format(jp::trace_missing_file, path.c_str());
+}
 
 bool data_file_lines::read(text_line& line) {
   if (!reader_.read(line)) return false;
@@ -97,6 +114,21 @@ std::int32_t atoi_field(std::string_view text) {
   if (negative) value = -value;
   if (value > INT_MAX) value = INT_MAX;
   return static_cast<std::int32_t>(value);
+}
+
+std::size_t readable_lines(const text_file_image& image) {
+  constexpr std::size_t line_piece = 79;
+  std::size_t lines = 0, length = 0;
+  for (const char c : image.bytes()) {
+    if (c == '\n') {
+      lines += length / line_piece + 1;
+      length = 0;
+    } else {
+      ++length;
+    }
+  }
+  if (length > 0) lines += length / line_piece + 1;
+  return lines;
 }
 
 int leading_nonempty_fields(const std::vector<std::string>& fields) {

@@ -21,6 +21,8 @@ class data_file_lines {
   // Opens `path` and starts the reader's trace text with "file=<path>"; when the file cannot be
   // opened the trace gets the missing-file line and input_error(cannot_open) is thrown.
   data_file_lines(const std::string& path, std::string& trace);
+  // The same over a file already read whole (`image` must outlive this); it cannot fail.
+  data_file_lines(const text_file_image& image, std::string& trace);
 
   // The next line; false at the end of the file. Throws input_error(binary_data) on a NUL byte
   // and input_error(line_too_long) on a line longer than max_data_line_length.
@@ -36,11 +38,18 @@ class data_file_lines {
   text_line_reader reader_;
 };
 
+// The trace a reader leaves of a file it cannot open: the file line and the missing-file line.
+std::string unopened_file_trace(const std::string& path);
+
 inline bool is_comment(const text_line& line) { return !line.text.empty() && line.text[0] == '#'; }
 
 // A number read like atoi: leading white space skipped, an optional sign, the digits up to the
 // first other byte; no digits read as 0. Values beyond 32 bits are held at the nearest limit.
 std::int32_t atoi_field(std::string_view text);
+
+// The number of lines that the readers could take from `image`, at most: a read takes at most 79
+// bytes of a line (80-byte buffer), so each line of n bytes before its line feed counts n / 79 + 1.
+std::size_t readable_lines(const text_file_image& image);
 
 // The number of leading non-empty fields (counting stops at the first empty one).
 int leading_nonempty_fields(const std::vector<std::string>& fields);

@@ -18,14 +18,15 @@ std::string choice_string(const locus_alleles& alleles) {
   return "0:" + a + "/" + a + "\n1:" + a + "/" + b + "\n2:" + b + "/" + b + jp::choice_unknown;
 }
 
-}  // namespace
-
-std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
-                                  std::int32_t& ndatout, std::string* trace_out) {
+// `source`: a path or a file image.
+template <class Source>
+std::vector<std::string> read_choices(const Source& source, std::int32_t& nzaiout,
+                                      std::int32_t& ndatout, std::string* trace_out) {
   nzaiout = 0;
   std::string scratch;
   std::string& trace = trace_out != nullptr ? *trace_out : scratch;
-  data_file_lines file(datafl, trace);
+  data_file_lines file(source, trace);
+  const std::string& datafl = file.path();
   text_line line;
   // Every line up to the header is echoed, comment lines included.
   const data_file_header header = read_head(file, line, trace, true);
@@ -48,24 +49,52 @@ std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaio
   return choices;
 }
 
-std::vector<std::string> read_locus_names(const std::string& datafl) {
-  std::vector<std::string> names;
-  for (data_file_locus& locus : read_loci(datafl)) names.push_back(std::move(locus.name));
-  return names;
+}  // namespace
+
+std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
+                                  std::int32_t& ndatout, std::string* trace) {
+  return read_choices(datafl, nzaiout, ndatout, trace);
 }
 
-std::vector<data_file_locus> read_loci(const std::string& datafl) {
+std::vector<std::string> read_dat(const text_file_image& datafile, std::int32_t& nzaiout,
+                                  std::int32_t& ndatout, std::string* trace) {
+  return read_choices(datafile, nzaiout, ndatout, trace);
+}
+
+namespace {
+
+template <class Source>
+std::vector<data_file_locus> loci_of(const Source& source) {
   std::string trace;
-  data_file_lines file(datafl, trace);
+  data_file_lines file(source, trace);
   text_line line;
   const data_file_header header = read_head(file, line, trace, false);
   check_header(header, file, line.number);
   std::vector<data_file_locus> loci;
   for (std::int32_t i = 1; i <= header.loci; ++i) {
     read_body_line(file, line, c_format("locus line %d of %d", i, header.loci), nullptr);
-    loci.push_back({splitm(as_read(line))[0], split_locus_line(line, datafl, i)});
+    const std::vector<std::string> fields = splitm(as_read(line));
+    loci.push_back({fields[0], split_locus_line(line, file.path(), i), fields.size() > 3 ? fields[3] : std::string()});
   }
   return loci;
 }
+
+std::vector<std::string> names_of(std::vector<data_file_locus> loci) {
+  std::vector<std::string> names;
+  for (data_file_locus& locus : loci) names.push_back(std::move(locus.name));
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> read_locus_names(const std::string& datafl) { return names_of(loci_of(datafl)); }
+
+std::vector<std::string> read_locus_names(const text_file_image& datafile) {
+  return names_of(loci_of(datafile));
+}
+
+std::vector<data_file_locus> read_loci(const std::string& datafl) { return loci_of(datafl); }
+
+std::vector<data_file_locus> read_loci(const text_file_image& datafile) { return loci_of(datafile); }
 
 }  // namespace velmora

@@ -24,15 +24,23 @@ inline constexpr char read_dat_trace_name[] = "ck_read_dat.txt";
 std::vector<std::string> read_dat(const std::string& datafl, std::int32_t& nzaiout,
                                   std::int32_t& ndatout, std::string* trace = nullptr);
 
+// The same from the file's image in memory.
+std::vector<std::string> read_dat(const text_file_image& datafile, std::int32_t& nzaiout,
+                                  std::int32_t& ndatout, std::string* trace = nullptr);
+
 // The locus names of a genotype data file (field 1 of each locus line), in file order, cp932.
 // Throws input_error as read_dat does.
 std::vector<std::string> read_locus_names(const std::string& datafl);
+std::vector<std::string> read_locus_names(const text_file_image& datafile);
 
-// The same loci with their allele names (cp932).
+// The same loci with their allele names (cp932) and the locus line's fourth field, where an
+// import writes the site's place CHROM:POS ("" when the line has none).
 struct data_file_locus {
   std::string name;
   locus_alleles alleles;
+  std::string place;
 };
 std::vector<data_file_locus> read_loci(const std::string& datafl);
+std::vector<data_file_locus> read_loci(const text_file_image& datafile);
 
 }  // namespace velmora

@@ -4,19 +4,13 @@
 
 #include "base/c_format.h"
 #include "input/data_file_lines.h"
+#include "input/haplotype_texts.h"
 #include "records/faults.h"
 #include "text/field_splitter.h"
 
 namespace velmora {
 
 namespace {
-
-std::int32_t mode_of(const std::string& word) {
-  if (word == "DOMINANT") return mode_dominant;
-  if (word == "RECESSIVE") return mode_recessive;
-  if (word == "GENOTYPE") return mode_genotype;
-  return mode_no_association;
-}
 
 void read_subject(const text_line& line, const std::string& file, std::int32_t s,
                   genotype_data& g_Data, std::string& trace) {
@@ -44,14 +38,15 @@ void read_subject(const text_line& line, const std::string& file, std::int32_t s
   }
 }
 
-}  // namespace
-
-int set_dat(const std::string& inp_filename, genotype_data& g_Data, estimate_set& estimate_set,
-            std::string* trace_out) {
+// `source`: a path or a file image.
+template <class Source>
+int load_population(const Source& source, genotype_data& g_Data, estimate_set& estimate_set,
+                    std::string* trace_out) {
   // The trace goes straight into the caller's text, so that it is there when this throws.
   std::string scratch;
   std::string& trace = trace_out != nullptr ? *trace_out : scratch;
-  data_file_lines file(inp_filename, trace);
+  data_file_lines file(source, trace);
+  const std::string& inp_filename = file.path();
   text_line line;
   // Only the first line of each of the two head reads is echoed.
   const data_file_header header = read_head(file, line, trace, false);
@@ -100,7 +95,7 @@ int set_dat(const std::string& inp_filename, genotype_data& g_Data, estimate_set
     if (pattern[j] == '1') target |= bit;
     else if (pattern[j] == '*') mask |= bit;
   }
-  estimate_set.mode = mode_of(fields[0]);
+  estimate_set.mode = mode_of_word(fields[0]);
   estimate_set.target_haplotype = target;
   estimate_set.target_mask = mask;
 
@@ -109,21 +104,16 @@ int set_dat(const std::string& inp_filename, genotype_data& g_Data, estimate_set
   return 0;
 }
 
-namespace {
-
-int bit_of(std::uint32_t value, int i) { return i < 32 ? static_cast<int>((value >> i) & 1u) : 0; }
-
 }  // namespace
 
-std::string ck_binary(int n, std::uint32_t code) { return int2binary(n, code, 0); }
+int set_dat(const std::string& inp_filename, genotype_data& g_Data, estimate_set& estimate_set,
+            std::string* trace) {
+  return load_population(inp_filename, g_Data, estimate_set, trace);
+}
 
-std::string int2binary(int n, std::uint32_t code1, std::uint32_t code2) {
-  std::string text;
-  for (int i = n - 1; i >= 0; --i) {
-    if (bit_of(code2, i) != 0) text += '*';
-    else append_format(text, "%1d", bit_of(code1, i));
-  }
-  return text;
+int set_dat(const text_file_image& inp_file, genotype_data& g_Data, estimate_set& estimate_set,
+            std::string* trace) {
+  return load_population(inp_file, g_Data, estimate_set, trace);
 }
 
 }  // namespace velmora

@@ -1,5 +1,4 @@
-// The genotype data file: its reader set_dat (population, inheritance mode, target haplotype) and
-// the bit-pattern texts used by its trace and by the estimates file.
+// The genotype data file: its reader set_dat (population, inheritance mode, target haplotype).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +6,7 @@
 
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
+#include "text/text_lines.h"
 
 namespace velmora {
 
@@ -23,11 +23,8 @@ inline constexpr char set_dat_trace_name[] = "ck_set_dat.txt";
 // `g_Data`, which the caller discards.
 int set_dat(const std::string& inp_filename, genotype_data& g_Data, estimate_set& estimate_set,
             std::string* trace = nullptr);
-
-// Pattern text of `code` over `n` loci: first locus (highest bit) first, "0" or "1" each.
-std::string ck_binary(int n, std::uint32_t code);
-
-// The same with "*" at every locus whose bit is set in `code2` (the mask).
-std::string int2binary(int n, std::uint32_t code1, std::uint32_t code2);
+// The same from the file's image in memory, read once for the whole run.
+int set_dat(const text_file_image& inp_file, genotype_data& g_Data, estimate_set& estimate_set,
+            std::string* trace = nullptr);
 
 }  // namespace velmora

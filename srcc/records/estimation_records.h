@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/faults.h"
@@ -50,6 +51,24 @@ enum inheritance_mode : std::int32_t {
   mode_recessive = 2,
   mode_genotype = 3,
 };
+
+// The words that name the modes on the data file's target line and the estimates file's model
+// line, by mode; the no-association mode has none.
+inline constexpr std::array<std::string_view, 4> mode_words{"", "DOMINANT", "RECESSIVE", "GENOTYPE"};
+
+// The mode that `word` names; mode_no_association for any other word.
+inline std::int32_t mode_of_word(std::string_view word) {
+  for (std::int32_t mode = mode_dominant; mode <= mode_genotype; ++mode)
+    if (word == mode_words[static_cast<std::size_t>(mode)]) return mode;
+  return mode_no_association;
+}
+
+// The word of `mode`; empty for the no-association mode and any value outside the modes.
+inline std::string_view mode_word(std::int32_t mode) {
+  return mode >= 0 && mode < static_cast<std::int32_t>(mode_words.size())
+             ? mode_words[static_cast<std::size_t>(mode)]
+             : std::string_view();
+}
 
 // The stages of a run that report their progress.
 enum class run_stage { em_steps, intervals };

@@ -53,22 +53,33 @@ enum class import_fault {
   malformed,           // not readable as its format (a truncated or broken file); detail: what
   duplicate_sample,    // sample: the ID given twice
   multi_allelic,       // site; detail: the allele count
+  symbolic_allele,     // a chosen site's allele is symbolic or "*"; site; detail: the allele
   not_diploid,         // site, sample; detail: the number of alleles called
   bad_allele,          // a call of an allele the site does not have; site, sample
   no_genotypes,        // the site has no GT field; site
   duplicate_locus,     // two wanted sites (or two requests) of one name; site
   locus_not_found,     // site: the requested name
-  too_few_loci,        // detail: the count found
-  too_many_loci,       // detail: the count found
+  too_few_loci,        // detail: the count found; site: the region, if one was given
+  too_many_loci,       // detail: the count found; site: the region, if one was given
+  chromosome_absent,   // no site on the region's chromosome; site: it; detail: the file's chromosomes
+  no_locus_by_name,    // the patients' file has none of the data file's loci, looked up by name;
+                       // detail: the loci
+  no_locus_by_place,   // the same, looked up by name and by chromosome and position
   bed_magic,           // the .bed does not start with the SNP-major magic bytes
   bed_size,            // detail: "expected E bytes, found F"
   missing_column,      // the phenotype table has no such column; detail: the column name
   duplicate_table_id,  // line, sample
-  no_matching_ids,     // no ID of the phenotype table is a sample of the cohort
+  no_matching_ids,     // no ID of the phenotype table is a sample of the cohort; detail: a few
+                       // IDs of each, "table IDs|sample IDs"
+  status_values,       // the status column holds values the coding does not know; line: the first;
+                       // detail: "coding|the other coding if they fit it, else empty|value|..."
+  one_sided_cohort,    // no affected or no unaffected subject; detail:
+                       // "affected|unaffected|unknown|source" (fam, or the table's coding)
   no_subjects,         // no sample is left to write
   name_too_long,       // a data file line over 78 bytes; sample or site; detail: its length
   not_cp932,           // a character code page 932 cannot hold; sample or site; detail: it
-  bad_target,          // detail: the pattern
+  bad_target,          // not one entry per locus; detail: "target|entries|loci"
+  bad_target_allele,   // --target-alleles names an allele the site lacks; site; detail: "allele|A/B"
 };
 
 class import_error : public std::runtime_error {

@@ -9,12 +9,11 @@
 #include "engine/em_kernel.h"
 #include "records/faults.h"
 #include "engine/genotype_packs.h"
-#include "numeric/index_heap_sort.h"
 #include "engine/inheritance.h"
-#include "text/jp_texts.h"
 #include "engine/penetrance_interval.h"
+#include "numeric/index_heap_sort.h"
+#include "risk/estimates_file.h"
 #include "risk/result_texts.h"
-#include "text/text_file.h"
 
 namespace velmora {
 
@@ -27,111 +26,67 @@ bool known_mode(std::int32_t mode) {
   return mode == mode_dominant || mode == mode_recessive || mode == mode_genotype;
 }
 
-// Steps of one run after the enumeration: header lines, model, EM, intervals, ranking, reporting
-// cut and both texts. `population` is the text designated by the record.
-void build_texts(genotype_data& g_Data, estimate_set& estimate_set, std::string& population,
-                 std::string& result, std::string& result2) {
-  append_format(population, jp::loci_count_line, static_cast<int>(g_Data.Number_of_Loci));
-  append_format(population, jp::subject_count_line, static_cast<int>(g_Data.Number_of_Subjects));
-
-  const auto h = static_cast<std::size_t>(estimate_set.number_of_haplotypes);
+// The model's classes, the EM estimates of frequencies and penetrances, the penetrances'
+// intervals and the haplotypes ranked by frequency, all into the record.
+void estimate(estimate_set& table) {
+  const auto h = static_cast<std::size_t>(table.number_of_haplotypes);
   std::vector<double> f_old(h), f_new(h), f_subject(h);
 
-  alloc_diplotype_class(estimate_set);
-  const int mode = estimate_set.mode;
-  set_diplotype_class(estimate_set);
-  estimate_set.number_of_parameters = trait_inheritance_model(estimate_set, mode);
+  alloc_diplotype_class(table);
+  set_diplotype_class(table);
+  table.number_of_parameters = trait_inheritance_model(table, table.mode);
 
   // One flattened kernel for the EM loop and the interval search, which evaluates the likelihood
   // up to 103 times: it gives Total_likelihood_with_penetrance bit for bit at a fraction of the
   // cost.
-  em_kernel kernel(estimate_set);
-  Init_frequency(estimate_set, f_new, uniform_start);
-  EM_iteration_with_penetrance(estimate_set, kernel, f_old, f_new, f_subject);
-  estimate_set.frequency = std::move(f_new);
+  em_kernel kernel(table);
+  Init_frequency(table, f_new, uniform_start);
+  EM_iteration_with_penetrance(table, kernel, f_old, f_new, f_subject);
+  table.frequency = std::move(f_new);
 
   Confidence_interval_for_penetrance(
-      estimate_set, [&kernel](const struct estimate_set& table, std::span<const double> f) {
-        return kernel.likelihood(table, f);
+      table, [&kernel](const estimate_set& t, std::span<const double> f) {
+        return kernel.likelihood(t, f);
       });
-  f_subject = {};
-  f_old = {};
 
-  estimate_set.order.assign(h, 0);
-  hpsort_reverse_index_of_double_array(estimate_set.number_of_haplotypes, estimate_set.frequency,
-                                       estimate_set.order);
-
-  // The reported haplotypes are the leading run of `order` at or above the cut.
-  estimate_set.number_of_reported_haplotypes = estimate_set.number_of_haplotypes;
-  for (std::size_t i = 0; i < h; ++i) {
-    if (estimate_set.frequency[estimate_set.order[i]] < reporting_cut) {
-      estimate_set.number_of_reported_haplotypes = static_cast<std::int32_t>(i);
-      break;
-    }
-  }
-
-  print_haplotype_frequency(estimate_set, g_Data);
-  print_penetrances(estimate_set, g_Data);
-
-  std::string risk;
-  calc_risk_for_subject(estimate_set, g_Data, risk);
-
-  result = std::move(population);
-  result2 = std::move(risk);
-  estimate_set.result = &result2;
+  table.order.assign(h, 0);
+  hpsort_reverse_index_of_double_array(table.number_of_haplotypes, table.frequency, table.order);
 }
 
 }  // namespace
 
-int calc_risk(genotype_data& g_Data, estimate_set& estimate_set, const std::string& out_filename,
-              std::string& result, std::string& result2) {
+risk_report calculate_risk(genotype_data& g_Data, estimate_set& estimate_set) {
   // Without a model there is no free penetrance and no interval: refuse before any work.
   if (!known_mode(estimate_set.mode))
     throw estimation_error(estimation_fault::unknown_mode,
                            c_format("the data file names no known inheritance model (mode %d)",
                                     static_cast<int>(estimate_set.mode)));
-
   calc_pre(g_Data, estimate_set);
+  estimate(estimate_set);
+  risk_report report = make_report(estimate_set, g_Data);
+  estimate_set.number_of_reported_haplotypes = static_cast<std::int32_t>(report.reported);
+  estimate_set.subject_risk = report.keyin.risk;
+  estimate_set.subject_risk_ci = report.keyin.interval;
+  return report;
+}
 
-  // Both texts are built aside and handed over only when complete, so a run that throws leaves
-  // the caller's texts as they were (and the record designates no text).
-  std::string population;
-  estimate_set.result = &population;
-  try {
-    build_texts(g_Data, estimate_set, population, result, result2);
-  } catch (...) {
-    estimate_set.result = nullptr;
-    throw;
-  }
-
-  if (!out_filename.empty())
-    write_file_atomically(out_filename, to_crlf(out_file(g_Data, estimate_set)));
+int calc_risk(genotype_data& g_Data, estimate_set& estimate_set, const std::string& out_filename,
+              std::string& result, std::string& result2) {
+  const risk_report report = calculate_risk(g_Data, estimate_set);
+  result = population_text(report);
+  result2 = risk_text(report);
+  estimate_set.result = &result2;
+  write_estimates_file(out_filename, report);
   return 0;
 }
 
-keyin_diplotypes rank_keyin_diplotypes(const estimate_set& table, const genotype_data& genotype) {
-  keyin_diplotypes ranked;
-  ranked.pack = static_cast<std::size_t>(genotype.Subjects.at(0).pack_index);
-  const genotype_pack& pack = table.geno_info.at(ranked.pack);
-  const auto n = static_cast<std::size_t>(pack.number_of_combi);
-  // The keyed-in pack's phenotype is -1, so its weights are all 1: p_combi[k] is f(first) f(second)
-  // over the sum of those products in the pack, whatever the penetrances.
-  ranked.p_combi.resize(n);
-  ranked.order.resize(n);
-  diplotype_probability_with_penetrance(pack.number_of_combi, table.combi_of(ranked.pack),
-                                        pack.dclass, pack.phenotype, table, table.frequency,
-                                        ranked.p_combi);
-  hpsort_reverse_index_of_double_array(pack.number_of_combi, ranked.p_combi, ranked.order);
-  return ranked;
-}
-
 int calc_risk_for_subject(estimate_set& table, const genotype_data& genotype, std::string& result2) {
-  const keyin_diplotypes ranked = rank_keyin_diplotypes(table, genotype);
-  const genotype_pack& pack = table.geno_info[ranked.pack];
+  const keyin_breakdown keyin = keyin_breakdown_of(table, genotype);
   result2.clear();
+  append_risk(result2, keyin, genotype.Locus_List);
+  table.subject_risk = keyin.risk;
+  table.subject_risk_ci = keyin.interval;
   table.result = &result2;
-  table.subject_risk = print_risk(table, genotype, pack.number_of_combi, table.combi_of(ranked.pack),
-                                  pack.dclass, ranked.p_combi, ranked.order);
   return 0;
 }
 

@@ -39,8 +39,8 @@ struct chart_data {
   double subject_risk_upper = 0.0;
 };
 
-// The charts of a finished calculation (mode, target, estimates and the keyed-in pack of its
-// record; labels made the way the result texts make them).
+// The charts of a finished calculation: what its report shows, with the result texts' labels, and
+// the data file's subjects by phenotype.
 chart_data make_chart_data(const risk_outcome& outcome);
 
 }  // namespace velmora

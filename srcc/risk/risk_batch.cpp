@@ -2,34 +2,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
 
-#include "engine/em_estimation.h"
-#include "risk/calc_risk.h"
-#include "risk/result_texts.h"
+#include "input/haplotype_texts.h"
 
 namespace velmora {
 
 namespace {
 
 // The most probable diplotype of the keyed-in genotype: the first row of its breakdown.
-void take_top_diplotype(const risk_outcome& outcome, batch_estimate& estimate) {
-  const estimate_set& table = outcome.record;
-  const keyin_diplotypes ranked = rank_keyin_diplotypes(table, outcome.population);
-  estimate.diplotypes = table.geno_info[ranked.pack].number_of_combi;
-  if (ranked.order.empty()) return;
-  const std::span<const diplotype> combi = table.combi_of(ranked.pack);
-  const double top = ranked.p_combi[ranked.order[0]];
-  if (top < reporting_cut) return;
-  const diplotype& d = combi[ranked.order[0]];
+void take_top_diplotype(const risk_report& report, batch_estimate& estimate) {
+  estimate.diplotypes = report.keyin.diplotypes;
+  if (report.keyin.rows.empty()) return;
+  const reported_diplotype& top = report.keyin.rows.front();
   estimate.has_top = true;
-  estimate.top_probability = top;
-  estimate.top_first = sprint_haplotype(table.haplotype[static_cast<std::size_t>(d.first)], table,
-                                        outcome.population);
-  estimate.top_second = sprint_haplotype(table.haplotype[static_cast<std::size_t>(d.second)],
-                                         table, outcome.population);
+  estimate.top_probability = top.probability;
+  estimate.top_first = haplotype_text(top.first, report.loci);
+  estimate.top_second = haplotype_text(top.second, report.loci);
 }
 
 batch_estimate estimate_one(const risk_request& base, const std::vector<std::uint8_t>& genotype,
@@ -44,7 +36,7 @@ batch_estimate estimate_one(const risk_request& base, const std::vector<std::uin
     estimate.risk = outcome.record.subject_risk;
     estimate.lower = outcome.record.subject_risk_ci[0];
     estimate.upper = outcome.record.subject_risk_ci[1];
-    take_top_diplotype(outcome, estimate);
+    take_top_diplotype(outcome.report, estimate);
     estimate.risk_text = outcome.risk_text;
     if (with_figures) estimate.figures = make_chart_data(outcome);
   } catch (...) {
@@ -65,6 +57,14 @@ std::vector<batch_estimate> estimate_genotypes(
   std::mutex progress_lock;
   std::size_t done = 0;
   const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), genotypes.size());
+  // The data file is read once for all; when it cannot be, each calculation says why.
+  risk_request request = base;
+  if (!request.data_image) {
+    try {
+      request.data_image = std::make_shared<const text_file_image>(request.data_file);
+    } catch (const input_error&) {
+    }
+  }
   // Each worker takes the next genotype not yet taken and writes only its own slot.
   const auto work = [&] {
     for (std::size_t g = next++; g < genotypes.size(); g = next++) {

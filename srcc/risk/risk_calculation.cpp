@@ -1,71 +1,46 @@
 #include "risk/risk_calculation.h"
 
 #include <cstddef>
-#include <fstream>
-#include <ios>
-#include <iterator>
-#include <optional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "base/c_format.h"
-#include "risk/calc_risk.h"
+#include "input/data_file_lines.h"
 #include "input/genotype_choices.h"
 #include "input/genotype_file.h"
+#include "risk/calc_risk.h"
+#include "risk/estimates_file.h"
+#include "risk/result_texts.h"
 #include "text/text_file.h"
 
 namespace velmora {
 
 namespace {
 
-// A read takes at most 79 bytes of a line (80-byte buffer), so a longer line counts as several.
-constexpr std::size_t line_piece = 79;
-
-// The number of lines the readers could take from `path`, at most: each line of n bytes before
-// its line feed gives n / 79 + 1 reads. Nothing when the file cannot be read (missing, a folder,
-// a read error): set_dat then reports why, with its trace.
-std::optional<std::size_t> readable_lines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::size_t lines = 0, length = 0;
-  try {
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-      if (*it == '\n') {
-        lines += length / line_piece + 1;
-        length = 0;
-      } else {
-        ++length;
-      }
-    }
-  } catch (const std::ios_base::failure&) {  // the stream buffer throws on a failed read
-    return std::nullopt;
-  }
-  if (length > 0) lines += length / line_piece + 1;
-  return lines;
-}
-
 // Refuses counts that the file cannot hold before anything is sized from them: a description,
 // a header, L locus lines, N subject lines and a target line.
-void check_counts(const std::string& path, std::int32_t loci, std::int32_t subjects) {
+void check_counts(const text_file_image& file, std::int32_t loci, std::int32_t subjects) {
+  const std::string& path = file.path();
   if (loci > max_loci) throw input_error(input_fault::too_many_loci, path, 0, c_format("%d", loci));
   if (loci < 2) throw input_error(input_fault::too_few_loci, path, 0, c_format("%d", loci));
   if (subjects < 0)
     throw input_error(input_fault::bad_subject_count, path, 0, c_format("%d", subjects));
-  const std::optional<std::size_t> available = readable_lines(path);
+  const std::size_t available = readable_lines(file);
   const std::size_t needed =
       static_cast<std::size_t>(subjects) + static_cast<std::size_t>(loci) + 3;
-  if (available && needed > *available)
+  if (needed > available)
     throw input_error(input_fault::bad_subject_count, path, 0,
-                      c_format("%d (the file has only %zu lines)", subjects, *available));
+                      c_format("%d (the file has only %zu lines)", subjects, available));
 }
 
 // Counts from the selection that the file can no longer hold: when its header has changed since,
 // that is what the user is told (or what now makes the head unreadable), not a bad count.
-void refuse_changed_file(const std::string& path, std::int32_t loci, std::int32_t subjects) {
+void refuse_changed_file(const text_file_image& file, std::int32_t loci, std::int32_t subjects) {
   std::int32_t now_loci = 0, now_subjects = 0;
-  read_dat(path, now_loci, now_subjects);
+  read_dat(file, now_loci, now_subjects);
   if (now_loci != loci || now_subjects != subjects)
-    throw input_error(input_fault::counts_changed, path, 0,
+    throw input_error(input_fault::counts_changed, file.path(), 0,
                       c_format("%d loci and %d subjects, %d and %d when it was chosen", now_loci,
                                now_subjects, loci, subjects));
 }
@@ -121,45 +96,73 @@ void traced_read(const std::optional<std::string>& trace_dir, const char* name,
   if (failure && !trace_failure) trace_failure = std::move(failure);
 }
 
-}  // namespace
+// The data file, read whole once for every reader of the run. When it cannot be read, the trace of
+// the reader that would have come first says so, as that reader's own would.
+std::shared_ptr<const text_file_image> read_data_file(const risk_request& request,
+                                                      const char* first_reader,
+                                                      std::optional<output_error>& trace_failure) {
+  if (request.data_image) return request.data_image;
+  try {
+    return std::make_shared<const text_file_image>(request.data_file);
+  } catch (const input_error&) {
+    traced_read(request.trace_dir, first_reader, trace_failure, [&](std::string* trace) {
+      if (trace != nullptr) *trace += unopened_file_trace(request.data_file);
+      throw;
+    });
+    throw;
+  }
+}
 
-risk_outcome run_risk_calculation(const risk_request& request) {
+// Read: the data file once, its counts (given or read from its head) checked against what its
+// lines can hold, then the population around the keyed-in genotype and the record's mode and
+// target.
+void read_population(const risk_request& request, risk_outcome& outcome) {
+  const bool counts_given = request.expected_loci >= 0 && request.expected_subjects >= 0;
   std::int32_t loci = request.expected_loci;
   std::int32_t subjects = request.expected_subjects;
   std::optional<output_error> trace_failure;
-  if (loci < 0 || subjects < 0)
+  const std::shared_ptr<const text_file_image> file = read_data_file(
+      request, counts_given ? set_dat_trace_name : read_dat_trace_name, trace_failure);
+  if (!counts_given)
     traced_read(request.trace_dir, read_dat_trace_name, trace_failure, [&](std::string* trace) {
-      read_dat(request.data_file, loci, subjects, trace);
+      read_dat(*file, loci, subjects, trace);
     });
   try {
-    check_counts(request.data_file, loci, subjects);
+    check_counts(*file, loci, subjects);
   } catch (const input_error& e) {
-    if (e.fault() == input_fault::bad_subject_count && request.expected_loci >= 0 &&
-        request.expected_subjects >= 0)
-      refuse_changed_file(request.data_file, loci, subjects);
+    if (e.fault() == input_fault::bad_subject_count && counts_given)
+      refuse_changed_file(*file, loci, subjects);
     throw;
   }
   check_keyin_genotype(request.genotype, loci);
 
-  risk_outcome outcome;
   outcome.population.allocate(loci, subjects + 1);
   outcome.population.set_keyin_genotype(request.genotype);
   outcome.trace_error = std::move(trace_failure);
   traced_read(request.trace_dir, set_dat_trace_name, outcome.trace_error, [&](std::string* trace) {
-    set_dat(request.data_file, outcome.population, outcome.record, trace);
+    set_dat(*file, outcome.population, outcome.record, trace);
   });
+}
+
+}  // namespace
+
+risk_outcome run_risk_calculation(const risk_request& request) {
+  risk_outcome outcome;
+  read_population(request, outcome);
 
   outcome.record.progress = request.progress;
   outcome.record.memory_limit = request.memory_limit;
+  outcome.report = calculate_risk(outcome.population, outcome.record);
+  // The record must not call back the caller once the run has returned.
+  outcome.record.progress = nullptr;
+
+  outcome.population_text = population_text(outcome.report);
+  outcome.risk_text = risk_text(outcome.report);
   try {
-    calc_risk(outcome.population, outcome.record, request.estimates_file,
-              outcome.population_text, outcome.risk_text);
+    write_estimates_file(request.estimates_file, outcome.report);
   } catch (const output_error& e) {
     outcome.estimates_error = e;
   }
-  // The record must not point into an outcome that is about to move, nor call back the caller.
-  outcome.record.result = nullptr;
-  outcome.record.progress = nullptr;
   return outcome;
 }
 

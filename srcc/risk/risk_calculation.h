@@ -1,20 +1,27 @@
-// One calculation as the window, the command line and the batch run it: read the data file around
-// the keyed-in genotype, run calc_risk, and hand back both texts with the records of the run.
+// One calculation as the window, the command line and the batch run it, stage by stage: read the
+// data file once around the keyed-in genotype; enumerate, estimate and report (calculate_risk);
+// render the two texts and the estimates file from the report.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "records/faults.h"
 #include "records/estimation_records.h"
+#include "records/faults.h"
 #include "records/genotype_records.h"
+#include "risk/risk_report.h"
+#include "text/text_lines.h"
 
 namespace velmora {
 
 struct risk_request {
   std::string data_file;               // cp932 path, as the control table gives it
+  // The data file already read whole (the batch reads it once for all its genotypes); none: it is
+  // read here.
+  std::shared_ptr<const text_file_image> data_image;
   std::vector<std::uint8_t> genotype;  // the keyed-in codes, one per locus
   std::string estimates_file;          // empty: no estimates file is written
   std::optional<std::string> trace_dir;  // where ck_set_dat.txt goes; none: no trace file
@@ -29,6 +36,7 @@ struct risk_request {
 struct risk_outcome {
   std::string population_text;  // cp932, CR LF
   std::string risk_text;        // cp932, CR LF
+  risk_report report;  // what the texts and the estimates file show
   genotype_data population;
   estimate_set record;
   std::optional<output_error> estimates_error;  // the texts are valid even when this is set

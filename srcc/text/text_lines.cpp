@@ -11,25 +11,62 @@
 
 namespace velmora {
 
-text_line_reader::text_line_reader(const std::string& path, std::size_t keep)
-    : path_(path), keep_(keep), buffer_(std::make_unique<char[]>(buffer_size)) {
+namespace {
+
+// Opens `path` for reading if it is a regular file; sets `size`. Throws input_error(cannot_open).
+int open_regular_file(const std::string& path, std::uint64_t& size) {
   // O_NONBLOCK so that a FIFO cannot hang the open; only regular files are read.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) throw input_error(input_fault::cannot_open, path, 0, std::strerror(errno));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw input_error(input_fault::cannot_open, path, 0, std::strerror(errno));
   struct stat st {};
   int failure = 0;
-  if (::fstat(fd_, &st) != 0) failure = errno;
+  if (::fstat(fd, &st) != 0) failure = errno;
   else if (S_ISDIR(st.st_mode)) failure = EISDIR;
   else if (!S_ISREG(st.st_mode)) failure = EINVAL;
-  else if (::fcntl(fd_, F_SETFL, 0) != 0) failure = errno;
+  else if (::fcntl(fd, F_SETFL, 0) != 0) failure = errno;
   if (failure != 0) {
-    ::close(fd_);
-    fd_ = -1;
+    ::close(fd);
     throw input_error(input_fault::cannot_open, path, 0,
                       failure == EINVAL ? "not a regular file" : std::strerror(failure));
   }
-  file_size_ = static_cast<std::uint64_t>(st.st_size);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
 }
+
+}  // namespace
+
+text_file_image::text_file_image(const std::string& path) : path_(path) {
+  std::uint64_t size = 0;
+  const int fd = open_regular_file(path, size);
+  bytes_.reserve(static_cast<std::size_t>(size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int failure = errno;
+      ::close(fd);
+      throw input_error(input_fault::cannot_open, path, 0, std::strerror(failure));
+    }
+    if (n == 0) break;
+    bytes_.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+text_line_reader::text_line_reader(const std::string& path, std::size_t keep)
+    : path_(path), keep_(keep), buffer_(std::make_unique<char[]>(buffer_size)) {
+  fd_ = open_regular_file(path, file_size_);
+  data_ = buffer_.get();
+}
+
+text_line_reader::text_line_reader(const text_file_image& image, std::size_t keep)
+    : path_(image.path()),
+      keep_(keep),
+      file_size_(image.bytes().size()),
+      data_(image.bytes().data()),
+      end_(image.bytes().size()),
+      eof_(true) {}
 
 text_line_reader::~text_line_reader() {
   if (fd_ >= 0) ::close(fd_);
@@ -70,7 +107,7 @@ bool text_line_reader::read(text_line& line) {
     line.length += n;
   };
   for (;;) {
-    const char* start = buffer_.get() + pos_;
+    const char* start = data_ + pos_;
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
     if (lf != nullptr) {
       take(start, static_cast<std::size_t>(lf - start));

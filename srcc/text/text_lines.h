@@ -22,6 +22,22 @@ struct text_line {
 // `text`: a TAB before the line feed makes an empty last field only when the line feed is there.
 inline std::string as_read(const text_line& line) { return line.had_lf ? line.text + '\n' : line.text; }
 
+// A whole file read into memory at once, so that several readers can take its lines without
+// opening it again.
+class text_file_image {
+ public:
+  // Reads `path` whole; throws input_error(cannot_open) as text_line_reader's constructor does,
+  // and when reading fails.
+  explicit text_file_image(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string path_;
+  std::string bytes_;
+};
+
 class text_line_reader {
  public:
   static constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
@@ -31,6 +47,8 @@ class text_line_reader {
   // bytes keep only their first `keep` bytes in text (length still tells the whole length), so a
   // caller with a line limit never holds more than that.
   explicit text_line_reader(const std::string& path, std::size_t keep = unlimited);
+  // Reads the lines of `image`, which must outlive the reader; never fails.
+  explicit text_line_reader(const text_file_image& image, std::size_t keep = unlimited);
   ~text_line_reader();
   text_line_reader(const text_line_reader&) = delete;
   text_line_reader& operator=(const text_line_reader&) = delete;
@@ -52,7 +70,8 @@ class text_line_reader {
   std::uint64_t file_size_ = 0;
   int lines_read_ = 0;
   static constexpr std::size_t buffer_size = 65536;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // none when reading an image
+  const char* data_ = nullptr;      // the bytes at hand: the buffer or the image
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
 };

@@ -59,11 +59,20 @@ void list_sites(QWidget& dialog, FakeDesktop& desktop, const QString& cohort, co
   named<QPushButton>(dialog, "listSites")->click();
 }
 
-// The example's NAT2 data file as an import of its cohort writes it.
-std::string nat2_without_comments() {
+// The example's NAT2 data file as an import of its cohort writes it: without the comment lines,
+// each locus line with the site's place.
+std::string nat2_as_imported() {
+  const char* places[] = {"8:18400191", "8:18400282", "8:18400341", "8:18400481",
+                          "8:18400590", "8:18400803", "8:18400857"};
   std::string data;
-  for (const auto& line : QByteArray::fromStdString(read_bytes(QString(VELMORA_EXAMPLES "/nat2_adr.txt"))).split('\n'))
-    if (!line.isEmpty() && !line.startsWith('#')) data += line.toStdString() + "\n";
+  int line_number = 0;
+  for (const auto& line : QByteArray::fromStdString(read_bytes(QString(VELMORA_EXAMPLES "/nat2_adr.txt"))).split('\n')) {
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    ++line_number;
+    data += line.toStdString();
+    if (line_number >= 3 && line_number < 10) data += std::string("\t") + places[line_number - 3];
+    data += "\n";
+  }
   return data;
 }
 
@@ -177,9 +186,9 @@ class CohortDialogTest : public QObject {
       QVERIFY(!dialog.isVisible());
     });
 
-    // The files the command line writes: the example's data file without its comment lines, and
-    // the control table with one line more.
-    QCOMPARE(read_bytes(folder_->filePath("NAT2_VCF.txt")), nat2_without_comments());
+    // The files the command line writes: the example's data file as imported, and the control
+    // table with one line more.
+    QCOMPARE(read_bytes(folder_->filePath("NAT2_VCF.txt")), nat2_as_imported());
     QCOMPARE(read_bytes(folder_->filePath("control.txt")),
              control_before + cp932("NAT2副作用（VCFから）") + "\tNAT2_VCF.txt\tNAT2_VCF_estimates.txt\n");
 
@@ -213,7 +222,7 @@ class CohortDialogTest : public QObject {
       QCOMPARE(error_of(dialog), QString());
     });
 
-    QCOMPARE(read_bytes(folder_->filePath("plink.txt")), nat2_without_comments());
+    QCOMPARE(read_bytes(folder_->filePath("plink.txt")), nat2_as_imported());
     QCOMPARE(form_controls(window).comboBox1->currentText(), QString("plink"));
   }
 
@@ -267,6 +276,9 @@ class CohortDialogTest : public QObject {
     QTest::newRow("status column missing")
         << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << nat2_loci << "副作用"
         << QStringList{"ファイル「nat2_phenotypes.tsv」", "列「副作用」"};
+    QTest::newRow("PLINK's status coding not chosen")
+        << "long.vcf" << "plink_coded.tsv" << "rs1,rs2" << ""
+        << QStringList{"ファイル「plink_coded.tsv」", "状態の列", "「PLINK: 2 発症、1 非発症、0 と -9 は不明」にすれば"};
     QTest::newRow("locus not found") << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << "rs1801279,rs999" << ""
                                      << QStringList{"ファイル「nat2_cohort.vcf」", "部位 rs999"};
     QTest::newRow("ID given twice") << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << "rs1208, rs1801279 rs1208" << ""
@@ -293,6 +305,7 @@ class CohortDialogTest : public QObject {
     write_bytes(folder_->filePath("long.vcf"), vcf("A\t" + long_id, {"1\t100\trs1\tC\tT\t.\t.\t.\tGT\t0/1\t0/0",
                                                                      "1\t200\trs2\tG\tA\t.\t.\t.\tGT\t1/1\t0/0"}));
     write_bytes(folder_->filePath("long.tsv"), "id\tstatus\nA\t1\n" + long_id + "\t0\n");
+    write_bytes(folder_->filePath("plink_coded.tsv"), "id\tstatus\nA\t2\n" + long_id + "\t1\n");
     Form1 window(desktop_);
     window.show();
     const QStringList phenotypes = phenotypes_of(window);

@@ -13,7 +13,7 @@ foreach(sheet utf8 cp932)
       COMPARE results.tsv>${batch}/expected.tsv
               texts/P1.txt>${VELMORA_CLI_DATA}/risk_homozygous/risk.txt
               texts/P3.txt>${VELMORA_CLI_DATA}/risk_homozygous/risk.txt
-      STDERR "6 samples, 4 distinct genotypes estimated, 1 bad rows, 0 failed"
+      STDERR "6 samples, 4 distinct genotypes estimated, 1 bad row, 0 failed"
       EXISTS texts/P2.txt texts/患者5.txt texts/_._P6.txt
       MISSING estimates.txt texts/P4.txt P6.txt)
   endforeach()
@@ -62,10 +62,53 @@ velmora_cli_case(batch_vcf_absent_locus EXIT 3
   STDERR "4 samples, 0 distinct genotypes estimated, 4 bad rows, 0 failed")
 velmora_cli_case(batch_vcf_absent_locus_unknown EXIT 0
   ARGS batch ${batch_nat2} --vcf ${batch_vcf}/absent.vcf --absent-loci unknown
-  STDOUT "P03\t0\t0\t3\t0\t0\t0\t0\t0.0727")
+  STDOUT "P03\t0\t0\t3\t0\t0\t0\t0\t0.0727" "ok; rs1801280 absent, taken as unknown"
+  STDERR "warning: the file has no site rs1801280")
 velmora_cli_case(batch_vcf_other_alleles EXIT 3
   ARGS batch ${batch_nat2} --vcf ${batch_vcf}/mismatch.vcf
   STDOUT "bad row: the alleles at rs1799929 (C/G) are not those of the data file")
+# Patients' files that name the loci otherwise than the data file, whose locus lines record their
+# places: found by name (the half of a split site with the data file's alleles), else by place
+# (chr8 for 8, no IDs, REF/ALT swapped), giving the same table; an absent locus is a bad row, or
+# unknown with a warning and in every status; a file with none of the loci is refused, saying
+# how they were looked up.
+set(placed ${batch_vcf}/placed.txt>placed.txt ${batch_vcf}/placed_control.txt>control.txt)
+set(nat2_data ${PROJECT_SOURCE_DIR}/examples/nat2_adr.txt>nat2_adr.txt
+              ${PROJECT_SOURCE_DIR}/examples/control.txt>control.txt)
+foreach(matching_case
+    "by_name|placed|by_name.vcf||0|results.tsv>${batch_vcf}/placed_expected.tsv|"
+    "by_position|placed|by_place.vcf||0|results.tsv>${batch_vcf}/placed_expected.tsv|locus rs20 found by position at chr8:2000 (the file's site chr8:2000)"
+    "absent|placed|lacks_one.vcf||3||3 bad rows"
+    "absent_unknown|placed|lacks_one.vcf|--absent-loci unknown|0||warning: the file has no site rs30"
+    "none_by_position|placed|${PROJECT_SOURCE_DIR}/examples/nat2_patients.vcf|--absent-loci unknown|3||none of the data file's loci (rs10, rs20, rs30) is a site of this file, looked up by name and by chromosome and position"
+    "none_by_name|nat2_data|by_place.vcf|--absent-loci unknown|3||looked up by name only: the data file records no positions")
+  string(REPLACE "|" ";" parts "${matching_case}")
+  list(GET parts 0 case_name)
+  list(GET parts 1 inputs)
+  list(GET parts 2 patients)
+  list(GET parts 3 extra)
+  list(GET parts 4 status)
+  list(GET parts 5 compare)
+  list(GET parts 6 message)
+  separate_arguments(extra UNIX_COMMAND "${extra}")
+  if(NOT IS_ABSOLUTE "${patients}")
+    set(patients ${batch_vcf}/${patients})
+  endif()
+  set(phenotype placed)
+  if(inputs STREQUAL "nat2_data")
+    set(phenotype NAT2副作用)
+  endif()
+  velmora_cli_case(batch_vcf_match_${case_name} EXIT ${status}
+    COPY ${${inputs}}
+    ARGS batch --control control.txt --phenotype ${phenotype} --vcf ${patients} ${extra} --out results.tsv
+    COMPARE ${compare} STDERR ${message})
+endforeach()
+# The status of every row names the locus taken as unknown.
+velmora_cli_case(batch_vcf_absent_unknown_status EXIT 0
+  COPY ${placed}
+  ARGS batch --control control.txt --phenotype placed --vcf ${batch_vcf}/lacks_one.vcf --absent-loci unknown
+  STDOUT "\tok; rs30 absent, taken as unknown\nP2\t" "\tok; rs30 absent, taken as unknown\n")
+
 velmora_cli_case(batch_usage_sheet_and_vcf EXIT 2
   ARGS batch ${batch_nat2} --samples s.tsv --vcf ${batch_vcf}/absent.vcf)
 velmora_cli_case(batch_usage_no_rows EXIT 2 ARGS batch ${batch_nat2} STDERR "--samples, --vcf or --bfile")

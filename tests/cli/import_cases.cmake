@@ -1,44 +1,71 @@
 # velmora-cli import on small fixtures: a VCF written by hand, the PLINK fileset plink2 makes of
 # it, and files broken in one way each.
 set(import ${VELMORA_CLI_DATA}/cli_import)
-set(import_common --phenotypes ${import}/phenotypes.tsv --model DOMINANT --target 1)
+set(import_common --phenotypes ${import}/phenotypes.tsv --model DOMINANT)
 
+# Each locus line records its place in the fourth field; blanks around --loci names are dropped.
 velmora_cli_case(import_vcf EXIT 0
-  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs4,rs1,rs2,1:300 --description 小さな例
-       --out d.txt
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci "rs4, rs1,rs2 ,1:300" --target 1000
+       --description 小さな例 --out d.txt
   COMPARE d.txt>${import}/expected.txt
   STDERR "samples read: 4, kept: 3, without a phenotype row: 1 (left out)"
-         "phenotype table: 1 IDs are not samples of the cohort" "subjects: 1 affected, 1 unaffected, 1 unknown"
-         "locus  2 rs2: missing 33.3%, G 0.7500 A 0.2500" "warning: locus 1:300 is monomorphic"
-         "warning: locus rs2 is missing in 33.3%")
+         "phenotype table: 1 ID is not a sample of the cohort" "subjects: 1 affected, 1 unaffected, 1 unknown"
+         "locus  2 rs2: missing 33.3%, G 0.7500 A 0.2500" "target: 1000 = T,G,A,T"
+         "warning: locus 1:300 is monomorphic" "warning: locus rs2 is missing in 33.3%")
 velmora_cli_case(import_bfile_same_file EXIT 0
-  ARGS import --bfile ${import}/small ${import_common} --loci-file ${import}/loci.txt --description 小さな例
-       --out d.txt
+  ARGS import --bfile ${import}/small ${import_common} --loci-file ${import}/loci.txt --target 1000
+       --description 小さな例 --out d.txt
   COMPARE d.txt>${import}/expected.txt)
 velmora_cli_case(import_control_entry EXIT 0
   COPY ${import}/control.txt>sub/control.txt
-  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs4,rs1 --out d.txt
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs4,rs1 --target 10 --out d.txt
        --control sub/control.txt --name 新しい表現型
   COMPARE sub/control.txt>${import}/control_expected.txt
   EXISTS d.txt)
 # A control table that cannot be written keeps the data file from being written too.
 velmora_cli_case(import_unwritable_control EXIT 3
-  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs4,rs1 --out d.txt
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs4,rs1 --target 10 --out d.txt
        --control no/such/folder/control.txt --name 新しい表現型
   STDERR "control.txt" MISSING d.txt)
-velmora_cli_case(import_fam_status_and_index_names EXIT 0
-  ARGS import --bfile ${import}/small --loci rs1,rs4 --model RECESSIVE --target 10 --sample-names index
+
+# Cohorts as the field writes them, imported as they are meant: a status column in PLINK's coding
+# (chosen by number), sites named chr1 and split from a multi-allelic site, given by place and
+# alleles with the target in allele names, and IIDs that repeat across families.
+velmora_cli_case(import_status_coding_plink EXIT 0
+  ARGS import --vcf ${import}/small.vcf --phenotypes ${import}/codings.csv --id-column id --status-column 4
+       --status-coding plink --model DOMINANT --loci rs4,rs1,rs2,1:300 --target 1000 --description 小さな例
        --out d.txt
-  STDERR "subjects: 0 affected, 0 unaffected, 4 unknown"
-  EXISTS d.txt d_sample_names.txt)
+  COMPARE d.txt>${import}/expected.txt)
+velmora_cli_case(import_split_sites_by_place EXIT 0
+  ARGS import --vcf ${import}/split.vcf ${import_common} --loci 1:100:C:T,rs2,1:300,rs4
+       --target-alleles T,G,*,T --description 小さな例 --out d.txt
+  COMPARE d.txt>${import}/split_expected.txt
+  STDERR "target: 10*0 = T,G,*,T")
+velmora_cli_case(import_fid_iid EXIT 0
+  ARGS import --bfile ${import}/families --sample-names fid_iid --loci rs1,rs4 --model DOMINANT --target 10
+       --out d.txt
+  COMPARE d.txt>${import}/families_expected.txt)
 
 # Data errors: a clear message naming the file and the site or sample, and no file written.
+set(codings "--vcf ${import}/small.vcf --phenotypes ${import}/codings.csv --id-column 2 --loci rs1,rs4 --target 10")
+set(split "--vcf ${import}/split.vcf --phenotypes ${import}/phenotypes.tsv --target 10")
+set(unique_names "give the loci as CHROM:POS:REF:ALT, or name the sites so with bcftools annotate --set-id '%CHROM:%POS:%REF:%ALT'")
 foreach(error_case
-    "multi_allelic|--vcf ${import}/multi_allelic.vcf --phenotypes ${import}/phenotypes.tsv --loci rs1,rs4|site rs1: the site has 3 alleles|bcftools norm -m-"
-    "locus_not_found|--vcf ${import}/small.vcf --phenotypes ${import}/phenotypes.tsv --loci rs1,rs9|site rs9: no site|"
-    "no_matching_ids|--vcf ${import}/small.vcf --phenotypes ${import}/strangers.tsv --loci rs1,rs4|strangers.tsv: no sample ID|"
-    "bed_size|--bfile ${import}/short --loci rs1,rs4|short.bed: the .bed does not match|expected 7 bytes"
-    "one_locus|--vcf ${import}/small.vcf --phenotypes ${import}/phenotypes.tsv --region 1:1-150|1 loci were found|")
+    "multi_allelic|--vcf ${import}/multi_allelic.vcf --phenotypes ${import}/phenotypes.tsv --loci rs1,rs4 --target 10|site rs1: the site has 3 alleles|bcftools norm -m- first, then ${unique_names}"
+    "split_site_same_id|${split} --loci rs1,rs4|site rs1: the locus name is not unique|${unique_names}"
+    "symbolic_allele|${split} --loci rs4,rs5|site rs5: the allele <DEL> names no bases|"
+    "chromosome_absent|${split} --region 10:1-100|no site lies on chromosome 10|the file's chromosomes are chr1, chr2"
+    "one_locus|--vcf ${import}/small.vcf --phenotypes ${import}/phenotypes.tsv --region 1:1-150 --target 10|region 1:1-150: 1 locus was found in the region; at least 2|"
+    "locus_not_found|--vcf ${import}/small.vcf --phenotypes ${import}/phenotypes.tsv --loci rs1,rs9 --target 10|site rs9: no site|"
+    "no_matching_ids|--vcf ${import}/small.vcf --phenotypes ${import}/strangers.tsv --loci rs1,rs4 --target 10|strangers.tsv: no sample ID|the table has Q1, ...; the cohort A1, A2, A3, ..."
+    "plink_status_read_as_1_0|${codings} --status-column plink|codings.csv, line 2: the status column holds|\"2\"; they fit --status-coding plink"
+    "status_words|${codings} --status-column words|\"case\", \"control\"|(or as 2 and 1 with --status-coding plink)"
+    "no_unaffected_in_table|${codings} --status-column cases|2 affected, 0 unaffected and 1 unknown|--status-coding plink reads 2 affected"
+    "no_affected_in_fam|--bfile ${import}/small --loci rs1,rs4 --target 10|small.fam: the subjects chosen are 0 affected, 0 unaffected and 4 unknown|.fam's status reads 2 affected"
+    "target_too_short|--bfile ${import}/families --sample-names fid_iid --loci rs1,rs4 --target 1|--target: the target pattern \"1\" has 1 character for 2 loci|"
+    "target_allele_absent|--bfile ${import}/families --sample-names fid_iid --loci rs1,rs4 --target-alleles T,G|--target-alleles, site rs4: the site has no allele G; its alleles are T/C|"
+    "iid_in_two_families|--bfile ${import}/families --loci rs1,rs4 --target 10|families.fam, line 2, sample A1: the sample ID is given twice, in two families|--sample-names fid_iid"
+    "bed_size|--bfile ${import}/short --loci rs1,rs4 --target 10|short.bed: the .bed does not match|expected 7 bytes")
   string(REPLACE "|" ";" parts "${error_case}")
   list(GET parts 0 case_name)
   list(GET parts 1 case_args)
@@ -46,12 +73,12 @@ foreach(error_case
   list(GET parts 3 message2)
   separate_arguments(case_args UNIX_COMMAND "${case_args}")
   velmora_cli_case(import_error_${case_name} EXIT 3
-    ARGS import ${case_args} --model DOMINANT --target 1 --out d.txt --control control.txt --name X
+    ARGS import ${case_args} --model DOMINANT --out d.txt --control control.txt --name X
     STDERR ${message} ${message2}
     MISSING d.txt control.txt)
 endforeach()
 
-velmora_cli_case(import_usage_no_source EXIT 2 ARGS import --loci a,b --model DOMINANT --target 1 --out d.txt
+velmora_cli_case(import_usage_no_source EXIT 2 ARGS import --loci a,b --model DOMINANT --target 10 --out d.txt
   STDERR "--vcf or --bfile")
 velmora_cli_case(import_usage_vcf_without_phenotypes EXIT 2
   ARGS import --vcf ${import}/small.vcf --loci rs1,rs4 --model DOMINANT --target 1 --out d.txt STDERR --phenotypes)
@@ -63,8 +90,8 @@ velmora_cli_case(import_usage_loci_and_region EXIT 2
 velmora_cli_case(import_usage_bad_model EXIT 2
   ARGS import --bfile ${import}/small --loci rs1,rs4 --model ADDITIVE --target 1 --out d.txt)
 velmora_cli_case(import_help EXIT 0 ARGS import --help
-  STDOUT --vcf --bfile --loci-file --region --phenotypes --keep-unphenotyped --max-unknown-loci --sample-names
-         "bcftools norm -m-" "Exit status")
+  STDOUT --vcf --bfile --loci-file --region --phenotypes --status-coding --keep-unphenotyped --max-unknown-loci
+         --target-alleles --sample-names fid_iid "bcftools norm -m-" CHROM:POS:REF:ALT "fourth field" "Exit status")
 
 # The same cohort through the field's tools: VCF, bgzipped and indexed VCF, BCF and plink2's
 # fileset give byte-identical files that agree with bcftools query.
@@ -84,12 +111,12 @@ endif()
 
 # A sample ID too long for a subject line is refused by name; --sample-names index writes it all.
 velmora_cli_case(import_long_sample_id EXIT 3
-  ARGS import --bfile ${import}/long_id --loci rs1,rs4 --model DOMINANT --target 1 --out d.txt
+  ARGS import --bfile ${import}/long_id --loci rs1,rs4 --model DOMINANT --target 10 --out d.txt
   STDERR "sample ID_OF_A_SAMPLE_THAT_IS_FAR_TOO_LONG_FOR_ONE_LINE_OF_THE_DATA_FILE_AT_ALL_REALLY"
          "--sample-names index"
   MISSING d.txt)
 velmora_cli_case(import_long_sample_id_indexed EXIT 0
-  ARGS import --bfile ${import}/long_id --loci rs1,rs4 --model DOMINANT --target 1 --out d.txt
+  ARGS import --bfile ${import}/long_id --loci rs1,rs4 --model DOMINANT --target 10 --out d.txt
        --sample-names index --sample-map names.tsv
   COMPARE names.tsv>${import}/long_id_names.tsv
   EXISTS d.txt)

@@ -40,19 +40,6 @@ selections = {
     "positions": ["--loci", "1:1900,1:1400,1:2400"],
     "filtered": ["--loci", "rs7001,rs7002,rs7003,rs7005,rs7006", "--keep-unphenotyped", "--max-unknown-loci", "0"],
 }
-failures = []
-for selection, options in selections.items():
-    outputs = {}
-    for source, args in sources.items():
-        out = f"{selection}_{source}.txt"
-        run(cli, "import", *args, *options, "--phenotypes", "ph.tsv", "--model", "DOMINANT", "--target", "1",
-            "--description", "cohort", "--out", out)
-        with open(out, "rb") as f:
-            outputs[source] = f.read()
-    for source, data in outputs.items():
-        if data != outputs["vcf"]:
-            failures.append(f"{selection}: {source} differs from the plain VCF")
-
 # Independent expectation from bcftools query: codes from the GT strings, subjects from the table.
 query = run("bcftools", "query", "-f", "%CHROM\t%POS\t%ID\t%REF\t%ALT[\t%GT]\n", "cohort.vcf").stdout
 samples = run("bcftools", "query", "-l", "cohort.vcf").stdout.split()
@@ -62,7 +49,23 @@ for line in query.splitlines():
     chrom, pos, site_id, ref, alt, *calls = line.split("\t")
     name = f"{chrom}:{pos}" if site_id == "." else site_id
     chroms += [] if chrom in chroms else [chrom]
-    sites[name] = (ref, "" if alt == "." else alt, calls, (chroms.index(chrom), int(pos)))
+    sites[name] = (ref, "" if alt == "." else alt, calls, (chroms.index(chrom), int(pos)), f"{chrom}:{pos}")
+in_region = sum(1 for s in sites.values() if s[4].startswith("2:") and 4000 <= s[3][1] <= 5000)
+loci_of = {"names": 8, "region": in_region, "positions": 3, "filtered": 5}
+
+failures = []
+for selection, options in selections.items():
+    outputs = {}
+    for source, args in sources.items():
+        out = f"{selection}_{source}.txt"
+        run(cli, "import", *args, *options, "--phenotypes", "ph.tsv", "--model", "DOMINANT",
+            "--target", "1" + "0" * (loci_of[selection] - 1), "--description", "cohort", "--out", out)
+        with open(out, "rb") as f:
+            outputs[source] = f.read()
+    for source, data in outputs.items():
+        if data != outputs["vcf"]:
+            failures.append(f"{selection}: {source} differs from the plain VCF")
+
 status = {}
 with open("ph.tsv") as f:
     next(f)
@@ -84,17 +87,18 @@ kept = [s for s in samples if s in status]
 expected = ["cohort", f"{len(names)}\t{len(kept)}"]
 for n in expected_order:
     ref, alt = sites[n][:2]
-    expected.append(f"{n}\t{ref}\t{alt}" if alt else f"{n}\t{ref}")
+    expected.append(f"{n}\t{ref}\t{alt}\t{sites[n][4]}")
 for s_index, sample in enumerate(samples):
     if sample in status:
         codes = [code(sites[n][2][s_index]) for n in expected_order]
         expected.append("\t".join([sample, status[sample]] + codes))
-expected += ["DOMINANT\t1", ""]
+expected += ["DOMINANT\t10000000", ""]
 if lines != expected:
     first = next(i for i, (a, b) in enumerate(zip(lines + [""] * len(expected), expected)) if a != b)
     failures.append(f"names_vcf.txt line {first + 1}: {lines[first]!r}, bcftools query gives {expected[first]!r}")
 
-# The examples: the NAT2 cohort exported from nat2_adr.txt imports to that file (comments aside).
+# The examples: the NAT2 cohort exported from nat2_adr.txt imports to that file (comments and the
+# places of the loci aside).
 with open(os.path.join(examples, "nat2_adr.txt"), "rb") as f:
     nat2 = b"".join(line for line in f.readlines() if not line.startswith(b"#"))
 nat2_loci = "rs1801279,rs1041983,rs1801280,rs1799929,rs1799930,rs1208,rs1799931"
@@ -104,7 +108,13 @@ for source, args in {"vcf": ["--vcf", "nat2_cohort.vcf"], "bed": ["--bfile", "na
         "--phenotypes", os.path.join(examples, "nat2_phenotypes.tsv"), "--loci", nat2_loci, "--model", "RECESSIVE",
         "--target", "0100100", "--description", "NAT2遺伝子型とイソニアジド副作用", "--out", out)
     with open(out, "rb") as f:
-        if f.read() != nat2:
+        lines = f.read().split(b"\n")
+        for k in range(2, 9):
+            name, ref, alt, place = lines[k].split(b"\t")
+            if not place.startswith(b"8:184"):
+                failures.append(f"nat2 {source}: {name} has the place {place}")
+            lines[k] = b"\t".join([name, ref, alt])
+        if b"\n".join(lines) != nat2:
             failures.append(f"the example cohort as {source} does not give back nat2_adr.txt")
 
 if failures:

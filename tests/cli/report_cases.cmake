@@ -9,7 +9,7 @@ velmora_cli_case(batch_reports_bad_row EXIT 3
   ARGS batch --control control.txt --phenotype 例：劣性モデル --samples sheet.tsv --jobs 2
        --out results.tsv --reports reports
   COMPARE results.tsv>${batch}/expected.tsv
-  STDERR "6 samples, 4 distinct genotypes estimated, 1 bad rows, 0 failed"
+  STDERR "6 samples, 4 distinct genotypes estimated, 1 bad row, 0 failed"
   EXISTS reports/P1.pdf reports/P2.pdf reports/P3.pdf reports/患者5.pdf reports/_._P6.pdf
   MISSING reports/P4.pdf)
 # A report folder that cannot be made: every good row failed, saying why, and the table written.

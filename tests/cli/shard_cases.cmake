@@ -20,7 +20,7 @@ set_tests_properties(cli_batch_shard_other_sheet PROPERTIES FIXTURES_SETUP cli_s
 velmora_cli_case(batch_shard_bad_row_status EXIT 3
   COPY ${batch_inputs} ${batch}/sheet_utf8.tsv>sheet.tsv
   ARGS ${batch_args} --shard 1/3 --out shard.tsv
-  STDERR "1 bad rows" EXISTS shard.tsv)
+  STDERR "1 bad row" EXISTS shard.tsv)
 
 set(shard_tables ${shard_work}/batch_shard_1of3/shard.tsv>s1.tsv
                  ${shard_work}/batch_shard_2of3/shard.tsv>s2.tsv
@@ -55,7 +55,7 @@ velmora_cli_case(batch_all_phenotypes EXIT 3
   COPY ${batch_inputs} ${batch}/sheet_utf8.tsv>sheet.tsv
   ARGS batch --control control.txt --phenotype all --samples sheet.tsv --out "r_{phenotype}.tsv"
   COMPARE r_例：劣性モデル.tsv>${batch}/expected.tsv
-  STDERR "例：劣性モデル: 6 samples, 4 distinct genotypes estimated, 1 bad rows, 0 failed"
+  STDERR "例：劣性モデル: 6 samples, 4 distinct genotypes estimated, 1 bad row, 0 failed"
          "別の表現型: missing.txt: cannot open"
   MISSING r_別の表現型.tsv)
 velmora_cli_case(batch_usage_several_without_field EXIT 2

@@ -57,7 +57,7 @@ TEST(ReadPlinkCohort, RefusesFilesThatDoNotFitTogether) {
       {"one byte short", fam, bim, bed.substr(0, bed.size() - 1), "c.bed", import_fault::bed_size, 0, ""},
       {"one byte long", fam, bim, bed + "x", "c.bed", import_fault::bed_size, 0, ""},
       {"a sample fewer in the .fam", fam.substr(0, fam.rfind("F4")), bim, bed, "c.bed", import_fault::bed_size, 0, ""},
-      {"duplicate sample", fam + "F9 P2 0 0 1 1\n", bim, bed, "c.fam", import_fault::duplicate_sample, 6, "P2"},
+      {"duplicate sample", fam + "F1 P2 0 0 1 1\n", bim, bed, "c.fam", import_fault::duplicate_sample, 6, "P2"},
       {"short .fam line", "F1 P1 0 0 1\n", bim, bed, "c.fam", import_fault::malformed, 1, ""},
       {"short .bim line", fam, bim + "1\trs9\t0\t400\tA\n", bed, "c.bim", import_fault::malformed, 4, ""},
       {"position not a number", fam, "1\trs1\t0\tx\tT\tC\n", bed, "c.bim", import_fault::malformed, 1, ""},
@@ -79,6 +79,28 @@ TEST(ReadPlinkCohort, RefusesFilesThatDoNotFitTogether) {
       EXPECT_EQ(e.sample(), c.sample) << c.what;
     }
   }
+}
+
+// IIDs that repeat across families are told apart as FID_IID, as plink2 joins them, and the refusal
+// without it says that they would be; PLINK's 23 is chromosome X of a region.
+TEST(ReadPlinkCohort, FamiliesJoinedToIidAndChromosomeNumbers) {
+  scratch_folder dir;
+  const std::string six = fam + "F9 P2 0 0 1 1\n";
+  dir.write("c.fam", six);
+  dir.write("c.bim", "23\trs1\t0\t100\tT\tC\n23\trs2\t0\t150\tG\tA\n1\t.\t0\t300\t.\tA\n");
+  dir.write("c.bed", magic + "\x4b\x0f"s + "\x00\x0e"s + "\xfd\x0d"s);
+  const site_selection x = site_selection::by_region(*parse_region("chrX:1-200"));
+  try {
+    read_plink_cohort(dir.path("c"), x);
+    ADD_FAILURE() << "accepted";
+  } catch (const import_error& e) {
+    EXPECT_EQ(e.fault(), import_fault::duplicate_sample);
+    EXPECT_EQ(e.detail(), "families differ");
+  }
+  const cohort_genotypes c = read_plink_cohort(dir.path("c"), x, true);
+  EXPECT_EQ(c.samples, (std::vector<std::string>{"F1_P1", "F1_P2", "F2_P3", "F3_P4", "F4_P5", "F9_P2"}));
+  ASSERT_EQ(c.sites.size(), 2u);
+  EXPECT_EQ(c.sites[1].codes, (codes{2, 2, 2, 2, 1, 0}));
 }
 
 TEST(ReadPlinkCohort, AMissingFileIsNamed) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "records/faults.h"
@@ -138,20 +139,59 @@ TEST(ReadVcfCohort, RefusesBrokenFilesAndDuplicateSamples) {
   EXPECT_EQ(dup.sample(), "S1");
 }
 
-TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedEarlyUnlessListed) {
+TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedWithTheirCountUnlessListed) {
   scratch_folder dir;
   std::string body;
-  for (int pos = 1; pos <= 17; ++pos)
+  for (int pos = 1; pos <= 22; ++pos)
     body += site_line("1\t" + std::to_string(pos) + "\t.", "A\tG", "0/0\t0/0\t0/0\t0/0\t0/0\t0/0");
   try {
-    read(dir, body, site_selection::by_region(*parse_region("1:1-100")));
+    read(dir, body, site_selection::by_region(*parse_region("chr1:1-100")));
     ADD_FAILURE() << "accepted";
   } catch (const import_error& e) {
     EXPECT_EQ(e.fault(), import_fault::too_many_loci);
+    EXPECT_EQ(e.detail(), "22");
+    EXPECT_EQ(e.site(), "chr1:1-100");
   }
   // Listed for a choice among them, the region's sites are all read, up to the listing's limit.
-  EXPECT_EQ(read(dir, body, site_selection::by_region(*parse_region("1:1-100"), 17)).sites.size(), 17u);
-  EXPECT_THROW(read(dir, body, site_selection::by_region(*parse_region("1:1-100"), 16)), import_error);
+  EXPECT_EQ(read(dir, body, site_selection::by_region(*parse_region("chr1:1-100"), 22)).sites.size(), 22u);
+  EXPECT_THROW(read(dir, body, site_selection::by_region(*parse_region("chr1:1-100"), 21)), import_error);
+}
+
+// Sites named otherwise than asked: chr1 for 1, CHROM:POS for a site with an ID, the halves of a
+// split multi-allelic site by their alleles; a region on a chromosome the file lacks names the
+// file's chromosomes; a symbolic allele is refused by name.
+TEST(ReadVcfCohort, SitesFoundByPlaceAndRefusalsThatShowTheWay) {
+  scratch_folder dir;
+  const std::string calls = "0/1\t0/0\t1/1\t0/0\t0/0\t0/0";
+  const std::string body = site_line("1\t100\trs1", "C\tT", calls) + site_line("1\t100\trs1", "C\tG", calls) +
+                           site_line("1\t200\trs2", "G\t<DEL>", calls) + site_line("2\t50\trs4", "T\tC", calls);
+  const cohort_genotypes c = read(dir, body, site_selection::by_names({"chr1:100:G:C", "chr2:50"}, "--loci"));
+  ASSERT_EQ(c.sites.size(), 2u);
+  EXPECT_EQ(c.sites[0].name, "chr1:100:G:C");
+  EXPECT_EQ(c.sites[0].second_allele, "G");
+  EXPECT_EQ(c.sites[1].name, "chr2:50");
+  EXPECT_EQ(c.sites[1].chrom, "2");
+  using fault = std::tuple<import_fault, std::string, std::string>;  // fault, site, detail
+  const auto fault_of = [&](const site_selection& selection) {
+    try {
+      read(dir, body, selection);
+    } catch (const import_error& e) {
+      return fault{e.fault(), e.site(), e.detail()};
+    }
+    return fault{import_fault::no_subjects, "accepted", ""};
+  };
+  EXPECT_EQ(fault_of(site_selection::by_names({"rs1", "rs4"}, "--loci")),
+            fault(import_fault::duplicate_locus, "rs1", "in the file"));
+  EXPECT_EQ(fault_of(site_selection::by_names({"rs2", "rs4"}, "--loci")),
+            fault(import_fault::symbolic_allele, "rs2", "<DEL>"));
+  EXPECT_EQ(fault_of(site_selection::by_region(*parse_region("chr10:1-100"))),
+            fault(import_fault::chromosome_absent, "chr10", "1, 2"));
+  EXPECT_EQ(fault_of(site_selection::by_region(*parse_region("chr1:150-250"))),
+            fault(import_fault::symbolic_allele, "rs2", "<DEL>"));
+  // A batch takes every site of a name or place, whatever its alleles, and refuses none.
+  const cohort_genotypes patients =
+      read(dir, body, site_selection::for_loci({"rs1", "rs9"}, {{"chr1", 200, {}, {}}}, "d.txt"));
+  EXPECT_EQ(patients.sites.size(), 3u);
 }
 
 TEST(ParseRegion, AcceptsChromFromToAndSinglePositionsWhenAsked) {

@@ -32,6 +32,14 @@ TEST(ReadDat, WorkedExample) {
   EXPECT_EQ(choices[2].size(), 5u);
   EXPECT_EQ(splitm(choices[1]), (texts{"0:A/A", "1:A/G", "2:G/G", unknown}));
   EXPECT_EQ(to_crlf(trace), "file=" + path + "\r\n" + read_bytes(data_folder + "/worked_example/ck_read_dat_tail.txt"));
+
+  // The file's image in memory reads the same.
+  std::int32_t image_nzai = -1, image_ndat = -1;
+  std::string image_trace;
+  EXPECT_EQ(read_dat(text_file_image(path), image_nzai, image_ndat, &image_trace), choices);
+  EXPECT_EQ(image_nzai, 2);
+  EXPECT_EQ(image_ndat, 3);
+  EXPECT_EQ(image_trace, trace);
 }
 
 TEST(ReadDat, SixteenLoci) {
@@ -60,8 +68,11 @@ TEST(ReadLoci, NamesAndAllelesInFileOrder) {
   scratch_folder folder;
   const std::string path = folder.write("d.txt", "d\n2\t0\nL1\tC\nL2\tINS\tDEL\nDOMINANT\t1\n");
   EXPECT_EQ(read_locus_names(path), (texts{"L1", "L2"}));
+  EXPECT_EQ(read_locus_names(text_file_image(path)), (texts{"L1", "L2"}));
+  EXPECT_EQ(read_loci(text_file_image(path))[1].alleles.second, "DEL");
   const std::string bare = folder.write("e.txt", "d\n2\t0\nL1\nL2\tINS\tDEL\nDOMINANT\t1\n");
   EXPECT_THROW(read_loci(bare), input_error);
+  EXPECT_THROW(read_loci(text_file_image(bare)), input_error);
 }
 
 // Unlike set_dat's trace, every head line is echoed, and of the lines read for a locus all but

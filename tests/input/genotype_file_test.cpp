@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/data_file_lines.h"
 #include "records/faults.h"
 #include "malformed_data_files.h"
 #include "reader_test_files.h"
@@ -68,6 +69,19 @@ TEST(SetDat, WorkedExample) {
 
   // The trace file as the caller writes it, byte for byte.
   EXPECT_EQ(to_crlf(trace), "file=" + path + "\r\n" + read_bytes(data_folder + "/worked_example/ck_set_dat_tail.txt"));
+
+  // The file's image in memory gives the same records and trace.
+  genotype_data from_image;
+  prepare(from_image, 2, 3);
+  estimate_set image_run;
+  std::string image_trace;
+  EXPECT_EQ(set_dat(text_file_image(path), from_image, image_run, &image_trace), 0);
+  EXPECT_EQ(image_trace, trace);
+  for (std::size_t s = 0; s <= 3; ++s) {
+    EXPECT_EQ(from_image.Subjects[s].Name, g_Data.Subjects[s].Name);
+    EXPECT_EQ(codes_of(from_image.Subjects[s]), codes_of(g_Data.Subjects[s]));
+  }
+  EXPECT_EQ(image_run.target_mask, run.target_mask);
 }
 
 TEST(SetDat, SixteenLoci) {
@@ -179,9 +193,11 @@ TEST(SetDat, LongestLineAndLongNames) {
   EXPECT_EQ(g_Data.Locus_List[1].Allele_Name[0], "ALU_LONG_NAME");
 }
 
+// Read from the path and from the file's image in memory alike.
 TEST(SetDat, MalformedFiles) {
   scratch_folder folder;
-  for (const malformed_case& c : malformed_cases()) {
+  for (const malformed_case& c : malformed_cases())
+  for (const bool from_image : {false, true}) {
     const std::string path = folder.write("bad.txt", c.bytes);
     genotype_data g_Data;
     prepare(g_Data, 3, 3);
@@ -191,7 +207,8 @@ TEST(SetDat, MalformedFiles) {
     run.target_mask = 99;
     std::string trace;
     try {
-      set_dat(path, g_Data, run, &trace);
+      if (from_image) set_dat(text_file_image(path), g_Data, run, &trace);
+      else set_dat(path, g_Data, run, &trace);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const input_error& e) {
       EXPECT_EQ(e.fault(), c.fault) << c.name << ": " << e.what();
@@ -250,20 +267,10 @@ TEST(SetDat, MissingFile) {
     EXPECT_EQ(e.detail(), "No such file or directory");
   }
   // "ファイルが存在してません。" and the name, without a line end.
+  EXPECT_EQ(trace, unopened_file_trace(path));
   EXPECT_EQ(trace, "file=" + path + "\n\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xc4\x82\xdc"
                    "\x82\xb9\x82\xf1\x81" "B" + path);
   EXPECT_EQ(run.mode, 7);
-}
-
-TEST(PatternTexts, DigitsFirstLocusFirstAndMaskedLoci) {
-  EXPECT_EQ(ck_binary(3, 4), "100");
-  EXPECT_EQ(ck_binary(2, 1), "01");
-  EXPECT_EQ(ck_binary(16, 0x8001), "1000000000000001");
-  EXPECT_EQ(ck_binary(0, 5), "");
-  EXPECT_EQ(int2binary(3, 4, 2), "1*0");
-  EXPECT_EQ(int2binary(3, 6, 2), "1*0");  // a masked bit shows "*" whatever its value
-  EXPECT_EQ(int2binary(4, 0, 15), "****");
-  EXPECT_EQ(int2binary(33, 0xFFFFFFFFu, 0), "0" + std::string(32, '1'));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,24 @@ TEST_F(RiskRun, HandCheckedPopulationsByteForByte) {
     EXPECT_SAME_BYTES(read_bytes(fixture(c.name) / "estimates.txt"),
                       read_bytes(request.estimates_file), "estimates file");
   }
+}
+
+// The run reads its data file once: given the file's image, it never goes back to the file.
+TEST_F(RiskRun, AFileReadOnceIsNotOpenedAgain) {
+  const fs::path data = dir_ / "data.txt";
+  fs::copy_file(fixture("risk_genotype_model") / "data.txt", data);
+  risk_request request;
+  request.data_image = std::make_shared<const text_file_image>(data.string());
+  fs::remove(data);
+  request.data_file = data.string();
+  request.genotype = {1, 0};
+  request.trace_dir = dir_.string();
+  const risk_outcome outcome = run_risk_calculation(request);
+  EXPECT_SAME_BYTES(read_bytes(fixture("risk_genotype_model") / "population.txt"),
+                    outcome.population_text, "population text");
+  EXPECT_SAME_BYTES(read_bytes(fixture("risk_genotype_model") / "risk.txt"), outcome.risk_text,
+                    "risk text");
+  EXPECT_EQ(read_bytes(dir_ / set_dat_trace_name).rfind("file=" + data.string() + "\r\n", 0), 0u);
 }
 
 // Three loci, 200 subjects with many heterozygous genotypes: an EM run of several steps.
@@ -200,6 +219,13 @@ TEST_F(RiskRun, SecondRunOnTheSameTextsKeepsNothingOfTheFirst) {
     load(fixture(c.name) / "data.txt", c.keyin, g, t);
     EXPECT_EQ(calc_risk(g, t, "", result, result2), 0);
     EXPECT_EQ(t.result, &result2);
+    // The subject's part alone, from the finished record, gives the same text and sums.
+    std::string subject = "left over";
+    const double risk = t.subject_risk;
+    EXPECT_EQ(calc_risk_for_subject(t, g, subject), 0);
+    EXPECT_EQ(subject, result2);
+    EXPECT_EQ(t.subject_risk, risk);
+    EXPECT_EQ(t.result, &subject);
   }
   EXPECT_SAME_BYTES(read_bytes(fixture("risk_homozygous") / "population.txt"), result, "population");
   EXPECT_SAME_BYTES(read_bytes(fixture("risk_homozygous") / "risk.txt"), result2, "risk");

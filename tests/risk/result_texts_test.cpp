@@ -7,60 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "risk/records_for_texts.h"
 #include "sjis_text.h"
 
 using namespace velmora;
 
 namespace {
-
-genotype_data loci_with_alleles(const std::vector<std::array<std::string, 2>>& names) {
-  genotype_data g;
-  g.allocate(static_cast<std::int32_t>(names.size()), 1);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    g.Locus_List[i].Allele_Name = names[i];
-    g.Locus_List[i].number_of_allele = 2;
-  }
-  return g;
-}
-
-// Two loci A/G and C/T; haplotypes AC, GT, AT, GC with the frequencies given, ranked as listed.
-estimate_set two_locus_run(std::array<double, 4> frequency, int reported) {
-  estimate_set t;
-  t.haplotype = {0b00, 0b11, 0b01, 0b10};
-  t.frequency.assign(frequency.begin(), frequency.end());
-  t.order = {0, 1, 2, 3};
-  t.number_of_haplotypes = 4;
-  t.number_of_reported_haplotypes = reported;
-  t.target_haplotype = 0b10;  // G at locus 1, locus 2 masked: "G*" / "1*"
-  t.target_mask = 0b01;
-  t.penetrance = {0.1234, 0.5, 0.75};
-  t.penetrance_ci = {{{0.0512, 0.2468}, {0.3, 0.7}, {0.6, 0.875}}};
-  return t;
-}
-
-#define EXPECT_SAME_TEXT(expected, actual) \
-  EXPECT_EQ(expected, actual) << first_difference(expected, actual)
-
-TEST(HaplotypeText, AllelesInLocusOrderWithMaskedLoci) {
-  const genotype_data g = loci_with_alleles({{"A", "G"}, {"C", "T"}, {"TT", "ATC"}});
-  const estimate_set t;
-  EXPECT_EQ(sprint_haplotype(0b000, t, g), "ACTT");
-  EXPECT_EQ(sprint_haplotype(0b101, t, g), "GCATC");
-  EXPECT_EQ(sprint_haplotype(0b011, t, g), "ATATC");
-  // Target bit 2 set, locus 1 masked, bit 0 clear.
-  EXPECT_EQ(sprint_haplotype_with_mask(0b100, 0b010, t, g), "G*TT");
-  EXPECT_EQ(sprint_haplotype_with_mask(0b111, 0b111, t, g), "***");
-}
-
-TEST(HaplotypeText, LongNamesAreKeptWhole) {
-  const genotype_data g =
-      loci_with_alleles(std::vector<std::array<std::string, 2>>(16, {"ABC", "XYZ"}));
-  const estimate_set t;
-  std::string all_second;
-  for (int i = 0; i < 16; ++i) all_second += "XYZ";
-  EXPECT_EQ(sprint_haplotype(0xFFFF, t, g), all_second);
-  EXPECT_EQ(sprint_haplotype_with_mask(0xFFFF, 0x0001, t, g).size(), 46u);
-}
 
 TEST(HaplotypeFrequencyTable, RowsTotalAndCut) {
   const genotype_data g = loci_with_alleles({{"A", "G"}, {"C", "T"}});
@@ -207,53 +159,6 @@ TEST(RiskText, FirstCaseNumbersAsPrinted) {
   print_risk(t, g, 2, combi, dclass, p, order);
   EXPECT_EQ(text.substr(0, text.find("\r\n") + 2),
             sjis("遺伝子型が指定された検体の発症確率 = 0.3870 (95%信頼区間 : 0.2254 - 0.5640)\r\n"));
-}
-
-TEST(EstimatesFile, TwoLociWithCutAndZeroFrequency) {
-  const genotype_data g = loci_with_alleles({{"A", "G"}, {"C", "T"}});
-  estimate_set t = two_locus_run({0.5, 0.49997, 0.00003, 0.0}, 2);
-  t.mode = mode_dominant;
-  const std::string expected = sjis(
-      "# 説明文\n"
-      "2 2\n"
-      "# コメント行\n"
-      "         1\tA\tG\n"
-      "         2\tC\tT\n"
-      "# ハプロタイプ表現\t頻度\n"
-      "00\t0.5000\n"
-      "11\t0.5000\n"
-      "01\t0.0000\n"
-      "# 遺伝形式\tハプロタイプ表現\t浸透率0\t浸透率1\t浸透率2\n"
-      "DOMINANT\t1*\t0.1234\t0.5000\n");
-  EXPECT_SAME_TEXT(expected, out_file(g, t));
-}
-
-TEST(EstimatesFile, ModelLineOfEveryMode) {
-  const genotype_data g = loci_with_alleles({{"A", "G"}, {"C", "T"}, {"G", "A"}});
-  estimate_set t;
-  t.haplotype = {0b010};
-  t.frequency = {1.0};
-  t.order = {0};
-  t.number_of_haplotypes = 1;
-  t.number_of_reported_haplotypes = 1;
-  t.target_haplotype = 0b010;  // first allele, second allele, masked: 01*
-  t.target_mask = 0b001;
-  t.penetrance = {0.125, 0.25, 0.5};
-  const std::vector<std::pair<int, std::string>> rows = {
-      {3, "GENOTYPE\t01*\t0.1250\t0.2500\t0.5000\n"},
-      {1, "DOMINANT\t01*\t0.1250\t0.2500\n"},
-      {2, "RECESSIVE\t01*\t0.1250\t0.2500\n"},
-      {0, "01*\t0.1250\t0.2500\n"},
-  };
-  for (const auto& [mode, line] : rows) {
-    t.mode = mode;
-    const std::string text = out_file(g, t);
-    const std::string expected_head = "3 1\n", haplotype_line = "010\t1.0000\n";
-    EXPECT_NE(text.find(expected_head), std::string::npos) << "mode " << mode;
-    EXPECT_NE(text.find(haplotype_line), std::string::npos) << "mode " << mode;
-    const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
-    EXPECT_EQ(text.substr(last), line) << "mode " << mode;
-  }
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ TEST(Cp932, SystemTextsRoundTrip) {
   const std::string_view texts[] = {
       jp::loci_count_line,   jp::subject_count_line,   jp::frequency_title,      jp::frequency_header,
       jp::frequency_total,   jp::penetrance_title,     jp::model_genotype,       jp::model_dominant,
-      jp::model_recessive,   jp::genotype_class0,      jp::genotype_class1,      jp::genotype_class2,
-      jp::dominant_class0,   jp::dominant_class1,      jp::recessive_class0,     jp::recessive_class1,
+      jp::model_recessive,   jp::class_line_head,      jp::carries_none,         jp::carries_one,
+      jp::carries_two,       jp::carries_one_or_more,  jp::carries_one_or_fewer, jp::class_line_pad,
+      jp::class_line_tail,
       jp::risk_line,         jp::breakdown_head,       jp::out_description,      jp::out_comment,
       jp::out_haplotype_header, jp::out_model_header,  jp::trace_missing_file,   jp::choice_unknown,
       jp::print_phenotype_line, jp::print_genotype_label, jp::print_continuation, jp::print_sample_id,

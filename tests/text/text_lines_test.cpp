@@ -18,11 +18,30 @@ struct expected_line {
   bool had_lf;
 };
 
-std::vector<text_line> read_all(const std::string& path, std::size_t keep = text_line_reader::unlimited) {
-  text_line_reader reader(path, keep);
+template <class Source>
+std::vector<text_line> lines_of(const Source& source, std::size_t keep) {
+  text_line_reader reader(source, keep);
   std::vector<text_line> lines;
   text_line line;
   while (reader.read(line)) lines.push_back(line);
+  return lines;
+}
+
+bool same_lines(const std::vector<text_line>& a, const std::vector<text_line>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].text != b[i].text || a[i].length != b[i].length || a[i].had_lf != b[i].had_lf ||
+        a[i].has_nul != b[i].has_nul || a[i].number != b[i].number)
+      return false;
+  return true;
+}
+
+// The lines read from the file, checked to be those read from its image in memory.
+std::vector<text_line> read_all(const std::string& path, std::size_t keep = text_line_reader::unlimited) {
+  const std::vector<text_line> lines = lines_of(path, keep);
+  const text_file_image image(path);
+  EXPECT_EQ(image.bytes().size(), text_line_reader(path).file_size());
+  EXPECT_TRUE(same_lines(lines, lines_of(image, keep))) << path << ": the image reads otherwise";
   return lines;
 }
 
@@ -94,13 +113,16 @@ TEST(TextLines, OnlyRegularFilesOpen) {
   // A FIFO would block a plain open until a writer comes: it must be refused at once.
   ASSERT_EQ(::mkfifo(folder.path("fifo").c_str(), 0600), 0);
   for (const std::string& path : {folder.path("missing"), folder.path(""), folder.path("fifo")}) {
-    try {
-      text_line_reader reader(path);
-      ADD_FAILURE() << path << ": opened";
-    } catch (const input_error& e) {
-      EXPECT_EQ(e.fault(), input_fault::cannot_open) << path;
-      EXPECT_EQ(e.file(), path);
-      EXPECT_FALSE(e.detail().empty()) << path;
+    for (const bool whole : {false, true}) {
+      try {
+        if (whole) text_file_image image(path);
+        else text_line_reader reader(path);
+        ADD_FAILURE() << path << ": opened";
+      } catch (const input_error& e) {
+        EXPECT_EQ(e.fault(), input_fault::cannot_open) << path;
+        EXPECT_EQ(e.file(), path);
+        EXPECT_FALSE(e.detail().empty()) << path;
+      }
     }
   }
 }
