@@ -17,6 +17,7 @@ void add_run_command(CLI::App& app, int& exit_status);
 void add_batch_command(CLI::App& app, int& exit_status);
 void add_merge_command(CLI::App& app, int& exit_status);
 void add_import_command(CLI::App& app, int& exit_status);
+void add_phenotypes_command(CLI::App& app, int& exit_status);
 
 // --memory-limit of the commands that estimate: bytes, with an optional unit (8G, 512M; K, M, G
 // are 1024-fold); `bytes` stays 0, the library's default, when it is not given.

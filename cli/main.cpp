@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   add_batch_command(app, exit_status);
   add_merge_command(app, exit_status);
   add_import_command(app, exit_status);
+  add_phenotypes_command(app, exit_status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -336,3 +336,7 @@ std::string no_phenotypes(const std::string& control_file) {
   return terminal_text(control_file) + ": the control table names no phenotype";
 }
 
+std::string unnamed_phenotype(const std::string& control_file) {
+  return terminal_text(control_file) +
+         ": an entry has an empty phenotype name, which no file name can stand for";
+}

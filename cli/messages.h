@@ -43,3 +43,5 @@ std::string unknown_phenotype(const std::string& phenotype, const std::string& c
 std::string needs_phenotype_field(const std::string& option, const std::string& value);
 std::string bad_shard_number(const std::string& text);
 std::string no_phenotypes(const std::string& control_file);
+// A control table entry whose phenotype name is empty, which no file name can stand for.
+std::string unnamed_phenotype(const std::string& control_file);

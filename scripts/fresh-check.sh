@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Proves that the README's two set-up commands work on a freshly installed Debian 12: makes a
 # minimal Debian 12 root (debootstrap --variant=minbase bookworm), copies the committed tree into
-# it (git archive HEAD) and runs there, as root, the test command (release pass only) and the
-# start command on a virtual screen, checking that the window comes up on the examples and stays
-# up. Prints how long each stage took; exits non-zero naming the stage that failed.
+# it (git archive HEAD) and runs there, as root, the test command and the start command on a
+# virtual screen, checking that the window comes up on the examples and stays up. Prints how long
+# each stage took; exits non-zero naming the stage that failed.
 #
 # The pristine root and every downloaded .deb are kept in a cache folder outside the repository
 # (VELMORA_FRESH_CACHE, default /var/cache/velmora-fresh), so later runs skip debootstrap and
 # the downloads; each run installs into a new copy of the pristine root and removes it at the end.
+# The build starts from an empty compiler cache, as on a new machine, unless VELMORA_FRESH_CCACHE
+# names a cache folder of this machine to lend it (CI does, for the builds it repeats).
 # Run as root. The host's packages are left alone, except that scripts/install-deps.sh installs
 # the list (which holds debootstrap) when debootstrap is missing.
 set -euo pipefail
@@ -121,15 +123,20 @@ mount --bind /dev "$fresh/dev"
 mount --bind /dev/pts "$fresh/dev/pts"
 mount -t tmpfs tmpfs "$fresh/dev/shm"
 mount --bind "$debs" "$fresh/var/cache/apt/archives"
+ccache_env=()
+if [[ -n "${VELMORA_FRESH_CCACHE:-}" ]]; then
+  mkdir -p "$VELMORA_FRESH_CCACHE" "$fresh/var/cache/ccache"
+  mount --bind "$VELMORA_FRESH_CCACHE" "$fresh/var/cache/ccache"
+  ccache_env=(CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/root/velmora)
+fi
 finish
 
 # Runs a shell command inside the fresh root, with a root login's clean environment.
-in_fresh=(chroot "$fresh" /usr/bin/env -i HOME=/root TERM=dumb
+in_fresh=(chroot "$fresh" /usr/bin/env -i HOME=/root TERM=dumb "${ccache_env[@]}"
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c)
 
-begin "scripts/test.sh (install, build, release tests)"
-"${in_fresh[@]}" "cd /root/velmora \
-  && VELMORA_SKIP_ASAN=1 VELMORA_SKIP_TSAN=1 VELMORA_SKIP_FUZZ=1 scripts/test.sh"
+begin "scripts/test.sh (install, build, tests)"
+"${in_fresh[@]}" "cd /root/velmora && scripts/test.sh"
 finish
 
 begin "scripts/start.sh (window on a virtual screen)"

@@ -27,8 +27,10 @@ fi
 seconds="$2"
 build="${VELMORA_FUZZ_BUILD:-$root/build/fuzz}"
 
+# shellcheck source=build_steps.sh
+source "$root/scripts/build_steps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_FUZZ=ON -DVELMORA_GUI=OFF -DVELMORA_BENCH=OFF >/dev/null
+  -DVELMORA_FUZZ=ON -DVELMORA_GUI=OFF -DVELMORA_BENCH=OFF "$(compiler_launcher)" >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 python3 "$root/scripts/fuzz_seeds.py" "$build/seeds"
 

@@ -10,13 +10,12 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+# shellcheck source=build_steps.sh
+source scripts/build_steps.sh
 
-if [[ "${VELMORA_SKIP_DEPS:-0}" != 1 ]]; then
-  scripts/install-deps.sh
-fi
-
-build="${VELMORA_BUILD_ROOT:-$root/build}/release"
-cmake --preset release -B "$build"
+install_missing
+build="$builds/release"
+cmake --preset release -B "$build" "$(compiler_launcher)"
 # Only the programs, not the tests; the window exists when the build has the app folder
 # (VELMORA_GUI=ON, the default).
 targets=(velmora-cli)

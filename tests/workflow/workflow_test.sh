@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sharded batch workflow run locally on a copy of the examples: two phenotypes, a sheet with
-# repeated and bad rows, 3 shards; then one phenotype with the patients in a VCF, 2 shards. Every
+# repeated and bad rows, 3 shards; then one phenotype with the patients in a VCF, 2 shards; then
+# the shipped configuration of the examples (every phenotype, the VCF, 3 shards). Every
 # table must equal, byte for byte, what an unsharded batch writes. A first run in which one shard fails must exit non-zero and keep the finished shards; the
 # rerun redoes only what is missing.
 #   workflow_test.sh VELMORA_CLI SOURCE_DIR      (exit 77: skipped, snakemake is not installed)
@@ -87,4 +88,18 @@ if [[ -x "$(dirname "$cli")/velmora-report" ]]; then
   [[ -f unsharded_reports/P01.pdf ]] || fail "the unsharded batch wrote no reports"
   diff -r unsharded_reports report_results/reports/NAT2副作用 || fail "the workflow's reports differ"
 fi
+# The shipped configuration of the examples, from a copy of the repository's layout: every
+# phenotype, named as batch --out '{phenotype}' names them.
+mkdir -p examples_run unsharded_examples
+cp -r "$source_dir/examples" examples_run/examples
+(cd examples_run && snakemake -s "$source_dir/workflow/Snakefile" --cores 2 \
+  --configfile "$source_dir/workflow/examples.yaml" --config velmora_cli="$cli" >>../snakemake.log 2>&1) ||
+  fail "the workflow on the examples failed (see $work/snakemake.log)"
+"$cli" batch --control examples_run/examples/control.txt --phenotype all \
+  --vcf examples_run/examples/nat2_patients.vcf --out 'unsharded_examples/{phenotype}.tsv' 2>/dev/null || true
+[[ $(ls unsharded_examples | wc -l) -eq 4 ]] || fail "the unsharded batch of the examples wrote $(ls unsharded_examples)"
+for table in unsharded_examples/*.tsv; do
+  cmp "$table" "examples_run/build/workflow-examples/${table#unsharded_examples/}" ||
+    fail "$table differs from the workflow's"
+done
 echo "workflow tables equal the unsharded batch tables"
