@@ -1,5 +1,5 @@
 // What the window needs of the desktop: modal message boxes, opening a file with its associated
-// program, the local clock, a report printer and the choice of a file to save to. The window reaches the desktop only through this
+// program, the local clock, a report printer and the choice of a file to save to or to read. The window reaches the desktop only through this
 // interface, so tests drive it with a fake that never blocks and needs no printer.
 #pragma once
 
@@ -70,6 +70,10 @@ class Desktop {
   // such as "PNG (*.png)". Returns an empty string when the user cancels.
   virtual QString choose_save_file(const QString& title, const QString& suggested,
                                    const QString& filter) = 0;
+
+  // Asks for an existing file to read; `filter` as above. Returns an empty string when the user
+  // cancels.
+  virtual QString choose_open_file(const QString& title, const QString& filter) = 0;
 };
 
 }  // namespace WFA

@@ -15,6 +15,7 @@
 
 #include "base/c_format.h"
 #include "chart_window.h"
+#include "cohort_dialog.h"
 #include "text/cp932.h"
 #include "records/faults.h"
 #include "text/field_splitter.h"
@@ -157,6 +158,9 @@ void Form1::InitializeComponent() {
   place(button5, "button5", 496, 36, 72, 24, 138);
   button5->setFont(ui_gothic(label_font_points));
 
+  button6 = new QPushButton(QStringLiteral("コホート読込"));
+  place(button6, "button6", 496, 62, 128, 20, 139);
+
   linkLabel1 = new LinkLabel;
   place(linkLabel1, "linkLabel1", 80, 68, 312, 14, 127);
   linkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -233,6 +237,7 @@ void Form1::InitializeComponent() {
   connect(button3, &QPushButton::clicked, this, &Form1::button3_Click);
   connect(button4, &QPushButton::clicked, this, &Form1::button4_Click);
   connect(button5, &QPushButton::clicked, this, &Form1::button5_Click);
+  connect(button6, &QPushButton::clicked, this, &Form1::button6_Click);
   connect(linkLabel1, &LinkLabel::linkClicked, this, &Form1::linkLabel1_LinkClicked);
   connect(linkLabel2, &LinkLabel::linkClicked, this, &Form1::linkLabel2_LinkClicked);
   constexpr std::array<void (Form1::*)(), locus_controls> locus_handlers{
@@ -279,7 +284,15 @@ void Form1::show_message(const QString& text, const QString& caption) {
 
 void Form1::Form1_Load() {
   for (int k = 1; k <= locus_controls; ++k) hide_locus(k);
+  if (!load_control_table()) return;
+  // Showing the first name selects the first entry, so its loci are there at once.
+  comboBox1->setCurrentIndex(0);
+  comboBox1_SelectedIndexChanged();
+}
 
+// Reads the control table into the phenotype box, showing the first name; false (with a message)
+// when it offers no entry.
+bool Form1::load_control_table() {
   std::string names;
   bool table_read = true;
   try {
@@ -302,13 +315,9 @@ void Form1::Form1_Load() {
     comboBox1->addItems(entries);
     comboBox1->setEditText(entries.isEmpty() ? QString() : from_cp932(in_file.phenotype_name[0]));
   }
-  if (entries.isEmpty()) {
-    if (table_read) show_message(messages::control_table_without_entries(), from_cp932(jp::caption_error));
-    return;
-  }
-  // Showing the first name selects the first entry, so its loci are there at once.
-  comboBox1->setCurrentIndex(0);
-  comboBox1_SelectedIndexChanged();
+  if (entries.isEmpty() && table_read)
+    show_message(messages::control_table_without_entries(), from_cp932(jp::caption_error));
+  return !entries.isEmpty();
 }
 
 void Form1::comboBox1_SelectedIndexChanged() { button1_Click(); }
@@ -531,6 +540,21 @@ void Form1::button5_Click() {
   chart_window_->show();
   chart_window_->raise();
   chart_window_->activateWindow();
+}
+
+// Imports a cohort into the control table, then shows the table again with the new phenotype
+// selected, its loci at once in the controls.
+void Form1::button6_Click() {
+  CohortDialog dialog(desktop_, this);
+  dialog.set_progress_delay(progress_delay_ms_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!load_control_table()) return;
+  const int entry = comboBox1->findText(dialog.imported_name());
+  {
+    const QSignalBlocker quiet(comboBox1);
+    comboBox1->setCurrentIndex(entry);
+  }
+  comboBox1_SelectedIndexChanged();
 }
 
 void Form1::button4_Click() {

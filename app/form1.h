@@ -78,11 +78,13 @@ class Form1 : public QWidget {
   void button3_Click();
   void button4_Click();
   void button5_Click();
+  void button6_Click();
   bool printDocument1_PrintPage(page_surface& e);  // true when another page follows
   void linkLabel1_LinkClicked();
   void linkLabel2_LinkClicked();
 
   void InitializeComponent();
+  bool load_control_table();
   void set_tab_order();
   void locus_selection_changed(int k);
   void show_locus(int k, const std::vector<std::string>& choices, const data_file_locus& locus);
@@ -112,6 +114,7 @@ class Form1 : public QWidget {
   QPushButton* button2;
   QPushButton* button3;
   QPushButton* button5;  // "グラフ"
+  QPushButton* button6;  // "コホート読込", under "グラフ": the window's own addition to the design
   LinkLabel* linkLabel1;
   QLabel* labelR;
   QLabel* label2;

@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include <QStringList>
+
 #include <new>
 #include <utility>
 
@@ -55,9 +57,110 @@ QString what_is_wrong(const input_error& error) {
   return QStringLiteral("を読めません（%1）。").arg(detail);
 }
 
+QString where(const import_error& error) {
+  QStringList place;
+  if (error.line() > 0) place << QStringLiteral("%1 行目").arg(error.line());
+  const bool region = error.fault() == import_fault::too_few_loci || error.fault() == import_fault::too_many_loci;
+  if (!error.site().empty() && error.fault() != import_fault::chromosome_absent)
+    place << (region ? QStringLiteral("領域 %1") : QStringLiteral("部位 %1")).arg(file_text(error.site()));
+  if (!error.sample().empty()) place << QStringLiteral("サンプル %1").arg(file_text(error.sample()));
+  QString text = QStringLiteral("ファイル「%1」").arg(file_text(error.file()));
+  if (!place.isEmpty()) text += QStringLiteral("（%1）").arg(place.join(QStringLiteral("、")));
+  return text;
+}
+
 }  // namespace
 
+QString status_coding_text(const QString& coding) {
+  return coding == QStringLiteral("plink") ? QStringLiteral("PLINK: 2 発症、1 非発症、0 と -9 は不明")
+                                           : QStringLiteral("1 発症、0 非発症、空欄・NA・-9・9 は不明");
+}
+
+namespace {
+
+QString what_is_wrong(const import_error& error) {
+  const QString detail = file_text(error.detail());
+  switch (error.fault()) {
+    case import_fault::cannot_open:
+      return QStringLiteral("を開けません（%1）。").arg(detail);
+    case import_fault::malformed:
+      return QStringLiteral("を読めません（%1）。").arg(detail);
+    case import_fault::duplicate_sample:
+      return QStringLiteral("に同じサンプル ID が二度あります。");
+    case import_fault::multi_allelic:
+      return QStringLiteral("の部位のアレルは %1 個です。読み込めるのは 2 アレルの部位だけです"
+                            "（bcftools norm -m- で先に分けてください）。")
+          .arg(detail);
+    case import_fault::not_diploid:
+      return QStringLiteral("の遺伝子型のアレルは %1 個です。読み込めるのは二倍体の遺伝子型だけです。").arg(detail);
+    case import_fault::bad_allele:
+      return QStringLiteral("の遺伝子型が、部位にないアレル %1 を指しています。").arg(detail);
+    case import_fault::no_genotypes:
+      return QStringLiteral("の部位に GT（遺伝子型）がありません。");
+    case import_fault::duplicate_locus:
+      return QStringLiteral("に同じ名前の部位が二つあります。");
+    case import_fault::locus_not_found:
+      return QStringLiteral("にこの名前の部位（ID、ID のない部位では 染色体:位置）がありません。");
+    case import_fault::too_few_loci:
+      return QStringLiteral("に見つかった部位は %1 個です。2 座位以上が必要です。").arg(detail);
+    case import_fault::too_many_loci:
+      return QStringLiteral("に見つかった部位は %1 個です。16 座位までです。範囲を狭めてください。").arg(detail);
+    case import_fault::bed_magic:
+      return QStringLiteral("は SNP 順の PLINK 1 .bed ではありません（先頭は 6c 1b 01 のはずです）。");
+    case import_fault::bed_size:
+      return QStringLiteral("の大きさが .bim と .fam に合いません（%1）。").arg(detail);
+    case import_fault::missing_column:
+      return QStringLiteral("の見出しに列「%1」がありません。").arg(detail);
+    case import_fault::duplicate_table_id:
+      return QStringLiteral("に同じサンプル ID が二度あります。");
+    case import_fault::no_matching_ids:
+      return QStringLiteral("のどの ID もコホートのサンプルではありません。");
+    case import_fault::no_subjects:
+      return QStringLiteral("を当てると、書き込む個体が一人も残りません。");
+    case import_fault::name_too_long:
+      return QStringLiteral("の行が %1 バイトになります（1 行は 78 バイトまでです）。").arg(detail);
+    case import_fault::not_cp932:
+      return QStringLiteral("の「%1」はシフト JIS（コードページ 932）にない文字です。").arg(detail);
+    case import_fault::bad_target: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return f.size() < 3 ? QStringLiteral("の標的ハプロタイプ「%1」は、座位ごとに 0、1、* のいずれかです。").arg(detail)
+                          : QStringLiteral("の標的ハプロタイプ「%1」は %2 座位分ですが、座位は %3 です。")
+                                .arg(f[f.size() - 3], f[f.size() - 2], f.back());
+    }
+    case import_fault::symbolic_allele:
+      return QStringLiteral("の部位のアレル %1 は塩基を表しません（シンボリックアレルか *）。").arg(detail);
+    case import_fault::chromosome_absent:
+      return QStringLiteral("に染色体 %1 の部位がありません（chr10 と 10 などは同じ染色体とみなします）。"
+                            "ファイルの染色体: %2")
+          .arg(file_text(error.site()), detail);
+    case import_fault::no_locus_by_name:
+    case import_fault::no_locus_by_place:
+      return QStringLiteral("に、データファイルのどの座位（%1）もありません。").arg(detail);
+    case import_fault::status_values: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      QString text = QStringLiteral("の状態の列に、状態の符号で読めない値があります（%1）。").arg(f.mid(2).join(QStringLiteral("、")));
+      if (f.size() > 1 && !f[1].isEmpty()) text += QStringLiteral("符号を「%1」にすれば読めます。").arg(status_coding_text(f[1]));
+      return text;
+    }
+    case import_fault::one_sided_cohort: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return QStringLiteral("を当てると、発症 %1、非発症 %2、不明 %3 です。推定には発症と非発症の両方の個体が必要です。")
+          .arg(f.value(0), f.value(1), f.value(2));
+    }
+    case import_fault::bad_target_allele: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return QStringLiteral("の部位にアレル %1 はありません（アレルは %2）。").arg(f.value(0), f.value(1));
+    }
+  }
+  return QStringLiteral("を読み込めません（%1）。").arg(detail);
+}
+
+}  // namespace
+
+QString file_text(const std::string& text) { return is_valid_utf8(text) ? QString::fromStdString(text) : from_cp932(text); }
+
 QString describe(const input_error& error) { return where(error) + what_is_wrong(error); }
+QString describe(const import_error& error) { return where(error) + what_is_wrong(error); }
 
 QString describe(const estimation_error& error) {
   switch (error.fault()) {
@@ -105,6 +208,8 @@ QString describe(std::exception_ptr failure) {
   } catch (const numeric_error& error) {
     return describe(error);
   } catch (const output_error& error) {
+    return describe(error);
+  } catch (const import_error& error) {
     return describe(error);
   } catch (const std::bad_alloc&) {
     return QStringLiteral("メモリが足りないため計算できませんでした。");
@@ -200,6 +305,30 @@ QString save_charts_pdf_title() { return QStringLiteral("グラフを PDF とし
 
 QString file_not_written(const QString& path) {
   return QStringLiteral("ファイル「%1」を書き込めませんでした。").arg(path);
+}
+
+QString import_summary(const import_counts& counts, bool from_table) {
+  const std::size_t kept = counts.affected + counts.unaffected + counts.unknown;
+  QString text = QStringLiteral("サンプル %1 件を読み込み、%2 件を採用").arg(counts.samples_read).arg(kept);
+  if (from_table) text += QStringLiteral("、表現型の表に行のないもの %1 件を除外").arg(counts.without_phenotype);
+  text += QLatin1Char('\n');
+  if (from_table && counts.table_ids_elsewhere > 0)
+    text += QStringLiteral("表現型の表の ID のうち %1 件はコホートのサンプルではありません\n")
+                .arg(counts.table_ids_elsewhere);
+  return text + QStringLiteral("個体: 発症 %1、非発症 %2、不明 %3\n")
+                    .arg(counts.affected)
+                    .arg(counts.unaffected)
+                    .arg(counts.unknown);
+}
+
+QString locus_warnings(const locus_summary& locus) {
+  QStringList warnings;
+  if (locus.monomorphic) warnings << QStringLiteral("対象者の中で単一アレル");
+  if (locus.mostly_missing)
+    warnings << QStringLiteral("欠測が %1%（%2% 超）")
+                    .arg(100.0 * locus.missing_rate, 0, 'f', 1)
+                    .arg(100.0 * high_missing_rate, 0, 'f', 0);
+  return warnings.join(QStringLiteral("、"));
 }
 
 }  // namespace WFA::messages

@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "cohort/cohort_import.h"
 #include "records/faults.h"
 #include "records/estimation_records.h"
 
@@ -14,10 +15,14 @@ using namespace velmora;
 
 namespace WFA::messages {
 
+// Names as the user's paths and the cohort's files give them: UTF-8, or else code page 932.
+QString file_text(const std::string& text);
+
 QString describe(const input_error& error);
 QString describe(const estimation_error& error);
 QString describe(const numeric_error& error);
 QString describe(const output_error& error);
+QString describe(const import_error& error);  // file, line, site and sample as the error names them
 // Any failure of a library call, caught as std::current_exception(): the one place that turns the
 // library's errors (and running out of memory) into the window's words.
 QString describe(std::exception_ptr failure);
@@ -65,5 +70,11 @@ QString close_button();
 QString save_png_title();
 QString save_charts_pdf_title();
 QString file_not_written(const QString& path);
+
+// Cohort import: a phenotype table's status coding by its name ("01" or "plink"); what the summary says before anything is written (samples kept and left out,
+// the subjects' phenotypes) and a locus's warnings ("" for none).
+QString status_coding_text(const QString& coding);
+QString import_summary(const import_counts& counts, bool from_table);
+QString locus_warnings(const locus_summary& locus);
 
 }  // namespace WFA::messages

@@ -1,5 +1,6 @@
 #include "qt_desktop.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -95,6 +96,12 @@ void QtDesktop::save_as_pdf(const print_job& job) {
 QString QtDesktop::choose_save_file(const QString& title, const QString& suggested,
                                    const QString& filter) {
   return QFileDialog::getSaveFileName(window_, title, suggested, filter);
+}
+
+QString QtDesktop::choose_open_file(const QString& title, const QString& filter) {
+  return QFileDialog::getOpenFileName(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                          : window_.data(),
+                                      title, QString(), filter);
 }
 
 }  // namespace WFA

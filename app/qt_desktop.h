@@ -27,6 +27,7 @@ class QtDesktop : public Desktop {
   void print(const print_job& job) override;
   QString choose_save_file(const QString& title, const QString& suggested,
                            const QString& filter) override;
+  QString choose_open_file(const QString& title, const QString& filter) override;
 
  private:
   void preview(const print_job& job);

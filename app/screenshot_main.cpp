@@ -45,6 +45,7 @@ class unattended_desktop : public WFA::Desktop {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(report));
   }
   QString choose_save_file(const QString&, const QString&, const QString&) override { return {}; }
+  QString choose_open_file(const QString&, const QString&) override { return {}; }
   QString report;
 };
 

@@ -1,10 +1,7 @@
 // velmora-cli import: a genotype data file from a cohort in VCF or BCF (through htslib) or in a
 // PLINK 1 binary fileset, with the phenotypes of a table or of the .fam, and optionally its entry
 // in the control table. Everything is checked before the first byte is written.
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,14 +9,9 @@
 #include "records/estimation_records.h"
 #include "records/faults.h"
 #include "commands.h"
-#include "cohort/cohort_import.h"
+#include "cohort/import_job.h"
 #include "import_summary.h"
-#include "input/control_table.h"
-#include "cohort/phenotype_table.h"
-#include "cohort/plink_cohort.h"
-#include "cohort/vcf_cohort.h"
 #include "messages.h"
-#include "text/cp932.h"
 #include "text/table_text.h"
 #include "text/text_file.h"
 
@@ -39,81 +31,43 @@ struct import_command_options {
   std::string control, name, estimates;
 };
 
-namespace fs = std::filesystem;
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw import_error(import_fault::cannot_open, path, "no such file or not readable");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One name a line; blanks around it and empty lines are dropped, "#" starts a comment line.
-std::vector<std::string> read_locus_list(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& [number, line] : table_lines(read_bytes(path))) {
-    const std::string name(trim_blanks(line));
-    if (!name.empty() && name[0] != '#') names.push_back(name);
-  }
-  return names;
-}
-
-// `file` as the control table names it: relative to the table's folder.
-std::string name_from_control(const std::string& file, const std::string& control) {
-  const fs::path folder = fs::absolute(fs::path(control)).parent_path();
-  return fs::absolute(fs::path(file)).lexically_proximate(folder).generic_string();
-}
-
-std::string with_suffix(const std::string& out, const std::string& suffix) {
-  const fs::path path(out);
-  return (path.parent_path() / (path.stem().string() + suffix)).string();
-}
-
 int run_import(const import_command_options& o) {
   try {
-    const std::string source = o.vcf.empty() ? o.bfile : o.vcf;
+    import_request request;
+    request.vcf = o.vcf;
+    request.bfile = o.bfile;
     std::vector<std::string> loci = o.loci;
     for (std::string& name : loci) name = std::string(trim_blanks(name));
-    const site_selection selection =
-        !o.region.empty() ? site_selection::by_region(*parse_region(o.region))
-                          : site_selection::by_names(o.loci_file.empty() ? loci : read_locus_list(o.loci_file),
-                                                     o.loci_file.empty() ? std::string("--loci") : o.loci_file);
-    phenotype_table table;
-    import_options options;
-    if (!o.phenotypes.empty()) {
-      options.coding = o.status_coding == "plink" ? status_coding::plink : status_coding::ones_zeros;
-      table = read_phenotype_table(o.phenotypes, o.id_column, o.status_column, options.coding);
-      options.phenotypes = &table;
-      options.phenotype_file = o.phenotypes;
-    } else {
-      options.phenotype_file = o.bfile + ".fam";
-    }
-    options.keep_unphenotyped = o.keep_unphenotyped;
-    options.max_unknown_loci = o.max_unknown_loci;
-    options.index_names = o.sample_names == "index";
-    const cohort_genotypes cohort = o.vcf.empty() ? read_plink_cohort(o.bfile, selection, o.sample_names == "fid_iid")
-                                                  : read_vcf_cohort(o.vcf, selection);
-    const chosen_subjects chosen = choose_subjects(cohort, options);
-    const data_file_labels labels{
-        o.description.empty() ? "imported from " + fs::path(source).filename().string() : o.description, o.model,
-        o.target_alleles.empty() ? o.target : target_from_alleles(cohort, o.target_alleles)};
-    const std::string data = format_data_file(cohort, chosen, labels, o.out);
-    std::string control;
-    if (!o.control.empty()) {
-      const std::string old = fs::exists(o.control) ? read_bytes(o.control) : std::string();
-      const std::string estimates = o.estimates.empty() ? with_suffix(o.out, "_estimates.txt") : o.estimates;
-      control = control_with_entry(old, utf8_to_cp932(o.name), utf8_to_cp932(name_from_control(o.out, o.control)),
-                                   utf8_to_cp932(name_from_control(estimates, o.control)));
-    }
-    std::cerr << import_summary(cohort, chosen, summarize_loci(cohort, chosen), options, labels.target) << std::flush;
+    request.loci = !o.region.empty() ? site_selection::by_region(*parse_region(o.region))
+                                     : site_selection::by_names(o.loci_file.empty() ? loci : read_locus_list(o.loci_file),
+                                                                o.loci_file.empty() ? std::string("--loci") : o.loci_file);
+    request.phenotypes = o.phenotypes;
+    request.id_column = o.id_column;
+    request.status_column = o.status_column;
+    request.coding = o.status_coding == "plink" ? status_coding::plink : status_coding::ones_zeros;
+    request.keep_unphenotyped = o.keep_unphenotyped;
+    request.max_unknown_loci = o.max_unknown_loci;
+    request.index_names = o.sample_names == "index";
+    request.fid_iid_names = o.sample_names == "fid_iid";
+    request.model = o.model;
+    request.target = o.target;
+    request.target_alleles = o.target_alleles;
+    request.description = o.description;
+    request.out = o.out;
+    request.sample_map = o.sample_map;
+    request.control = o.control;
+    request.name = o.name;
+    request.estimates = o.estimates;
+    const imported_cohort read = read_import_cohort(request);
+    const std::vector<import_file> written = import_files(request, read);
+    std::cerr << import_summary(read.cohort, read.chosen, summarize_loci(read.cohort, read.chosen), read.options(),
+                                read.target)
+              << std::flush;
     // The data file, its name map and the control table entry go together or not at all.
     staged_files files;
-    files.add(o.out, data);
-    if (options.index_names)
-      files.add(o.sample_map.empty() ? with_suffix(o.out, "_sample_names.txt") : o.sample_map,
-                subject_name_map(cohort, chosen));
-    if (!o.control.empty()) files.add(o.control, control);
+    for (const import_file& file : written) files.add(file.path, file.bytes);
     files.commit();
-    std::cerr << import_written(o.out, cohort.sites.size(), chosen.subjects.size());
+    std::cerr << import_written(o.out, read.cohort.sites.size(), read.chosen.subjects.size());
     return exit_ok;
   } catch (...) {
     std::cerr << error_line(describe_failure(std::current_exception()));

@@ -4,7 +4,8 @@
 # docs/charts.png (offscreen platform, no display needed). The charts use their own genotype row,
 # by default 3 (every locus unknown), so that the breakdown has several diplotypes to show. Also one
 # patient's report of `velmora-cli batch --reports` (NAT2, a patient heterozygous at four loci and
-# untyped at one) as docs/report.png (pdftoppm).
+# untyped at one) as docs/report.png (pdftoppm), and the cohort import dialog, filled in on the
+# example VCF before anything is written, as docs/cohort_import.png.
 # Usage: scripts/screenshot.sh [PHENOTYPE_INDEX [GENOTYPE_ROW [CHART_GENOTYPE_ROW]]]
 #        (defaults 0, 1 and 3)
 set -euo pipefail
@@ -13,7 +14,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMORA_BUILD_DIR:-$root/build/screenshot}"
 
 cmake -S "$root" -B "$build" -G Ninja -DVELMORA_GUI=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target velmora-screenshot velmora-cli velmora-report -j2
+cmake --build "$build" --target velmora-screenshot velmora-import-screenshot velmora-cli velmora-report -j2
 
 # The calculation writes its estimates and trace files into the working directory: run on a copy.
 work="$(mktemp -d)"
@@ -33,3 +34,5 @@ printf 'sample_id\trs1801279\trs1041983\trs1801280\trs1799929\trs1799930\trs1208
   --phenotype NAT2副作用 --samples patient.tsv --out report.tsv --reports reports)
 pdftoppm -png -r 110 -singlefile "$work/reports/患者001.pdf" "$root/docs/report"
 echo "wrote docs/report.png"
+QT_QPA_PLATFORM=offscreen "$build/app/velmora-import-screenshot" "$work" "$root/docs/cohort_import.png"
+echo "wrote docs/cohort_import.png"

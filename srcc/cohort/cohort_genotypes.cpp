@@ -93,10 +93,11 @@ site_selection site_selection::by_names(const std::vector<std::string>& names, c
   return selection;
 }
 
-site_selection site_selection::by_region(const genomic_region& region) {
+site_selection site_selection::by_region(const genomic_region& region, int most_sites) {
   site_selection selection;
   selection.kind_ = kind::region;
   selection.region_ = region;
+  selection.most_sites_ = static_cast<std::size_t>(most_sites);
   return selection;
 }
 
@@ -147,7 +148,7 @@ std::optional<std::string> site_selection::wanted(const site_key& site) const {
 }
 
 bool site_selection::has_room(std::size_t kept) const {
-  return kind_ == kind::patients || kept < static_cast<std::size_t>(max_import_loci);
+  return kind_ == kind::patients || kept < most_sites_;
 }
 
 void site_selection::keep(const std::string& file, cohort_site site, std::vector<cohort_site>& sites) const {
@@ -162,7 +163,7 @@ void site_selection::finish(const std::string& file, std::vector<cohort_site>& s
   if (kind_ != kind::patients) {
     const std::size_t count = sites.size() + beyond;
     const std::string where = kind_ == kind::region ? region_text(region_) : std::string();
-    if (count > static_cast<std::size_t>(max_import_loci))
+    if (count > most_sites_)
       throw import_error(import_fault::too_many_loci, file, std::to_string(count), 0, where);
     std::set<std::string> found;
     for (const cohort_site& site : sites)

@@ -66,7 +66,8 @@ class site_selection {
  public:
   // Throws import_error(duplicate_locus) naming a name given twice (file: `origin`).
   static site_selection by_names(const std::vector<std::string>& names, const std::string& origin);
-  static site_selection by_region(const genomic_region& region);
+  // `most_sites` above 16 lists a region's sites for a choice among them, not for an import.
+  static site_selection by_region(const genomic_region& region, int most_sites = max_import_loci);
   // Every site whose name (ID, or CHROM:POS without one) is one of `names` or that lies at one of
   // `places`; any number, nothing refused but a name given twice (file: `origin`).
   static site_selection for_loci(const std::vector<std::string>& names, const std::vector<site_locator>& places,
@@ -79,8 +80,8 @@ class site_selection {
   // The name a wanted site gets (the name asked for, else the file's), nullopt for a site not wanted.
   std::optional<std::string> wanted(const site_key& site) const;
 
-  // False once 16 sites are kept for an import: further wanted sites are only counted, so that a
-  // wide region is read without its genotypes and its count can be told.
+  // False once 16 sites (a region's most_sites) are kept for an import: further wanted sites are
+  // only counted, so that a wide region is read without its genotypes and its count can be told.
   bool has_room(std::size_t kept) const;
 
   // Adds a wanted site to `sites`; for an import, throws import_error(symbolic_allele) naming a
@@ -90,8 +91,8 @@ class site_selection {
   // Checks and orders the sites found (`beyond`: wanted sites counted but not kept; `chromosomes`:
   // the file's, for the message when a region's is absent). For an import, throws import_error
   // (file: `file`) for two sites of one name (duplicate_locus), a name not found (locus_not_found),
-  // a region on a chromosome the file lacks (chromosome_absent), fewer than 2 or more than 16
-  // sites (too_few_loci, too_many_loci: detail the count, site the region). Then sorts them by
+  // a region on a chromosome the file lacks (chromosome_absent), fewer than 2 or more than 16 (or
+  // most_sites) sites (too_few_loci, too_many_loci: detail the count, site the region). Then sorts them by
   // chromosome rank and position.
   void finish(const std::string& file, std::vector<cohort_site>& sites, std::size_t beyond,
               const std::vector<std::string>& chromosomes) const;
@@ -103,6 +104,7 @@ class site_selection {
   std::vector<std::optional<site_locator>> locators_;  // of names_, for kind::names
   std::vector<std::pair<std::string, std::int64_t>> places_;  // chromosome key and position
   genomic_region region_;
+  std::size_t most_sites_ = max_import_loci;
 };
 
 // The name of a site: its ID, or CHROM:POS where the ID is "." or empty.

@@ -1,6 +1,7 @@
 // A desktop for window tests: records every message box and every file it was asked to open,
-// answers Yes/No boxes as scripted, has a fixed clock, prints onto recorded pages (their texts; lines and drawings are left out) and answers
-// requests for a file to save to with scripted paths.
+// answers Yes/No boxes as scripted, has a fixed clock, prints onto recorded pages (their texts;
+// lines and drawings are left out) and answers requests for a file to save to or to read with
+// scripted paths.
 #pragma once
 
 #include <QFileInfo>
@@ -38,6 +39,7 @@ class FakeDesktop : public Desktop {
   };
   std::vector<save_request> save_requests;
   std::deque<QString> save_paths;  // answers in order; empty (cancelled) when none is left
+  std::deque<QString> open_paths;  // answers to choose_open_file, likewise
 
   message_answer message_box(const QString& text, const QString& caption,
                              message_buttons buttons) override {
@@ -90,6 +92,13 @@ class FakeDesktop : public Desktop {
     if (save_paths.empty()) return {};
     QString path = save_paths.front();
     save_paths.pop_front();
+    return path;
+  }
+
+  QString choose_open_file(const QString&, const QString&) override {
+    if (open_paths.empty()) return {};
+    QString path = open_paths.front();
+    open_paths.pop_front();
     return path;
   }
 

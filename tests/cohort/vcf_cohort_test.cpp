@@ -139,7 +139,7 @@ TEST(ReadVcfCohort, RefusesBrokenFilesAndDuplicateSamples) {
   EXPECT_EQ(dup.sample(), "S1");
 }
 
-TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedWithTheirCount) {
+TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedWithTheirCountUnlessListed) {
   scratch_folder dir;
   std::string body;
   for (int pos = 1; pos <= 22; ++pos)
@@ -152,6 +152,9 @@ TEST(ReadVcfCohort, MoreThanSixteenSitesInARegionAreRefusedWithTheirCount) {
     EXPECT_EQ(e.detail(), "22");
     EXPECT_EQ(e.site(), "chr1:1-100");
   }
+  // Listed for a choice among them, the region's sites are all read, up to the listing's limit.
+  EXPECT_EQ(read(dir, body, site_selection::by_region(*parse_region("chr1:1-100"), 22)).sites.size(), 22u);
+  EXPECT_THROW(read(dir, body, site_selection::by_region(*parse_region("chr1:1-100"), 21)), import_error);
 }
 
 // Sites named otherwise than asked: chr1 for 1, CHROM:POS for a site with an ID, the halves of a

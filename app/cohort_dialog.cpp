@@ -1,0 +1,572 @@
+#include "cohort_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+
+#include "cohort/cohort_import.h"
+#include "cohort/import_job.h"
+#include "input/control_table.h"
+#include "messages.h"
+#include "records/faults.h"
+#include "text/cp932.h"
+#include "text/text_file.h"
+#include "watched_calculation.h"
+
+using namespace velmora;
+
+namespace WFA {
+
+namespace {
+
+enum site_column { id_column, place_column, alleles_column, missing_column, frequency_column, target_column,
+                   warning_column, site_columns };
+
+template <typename T>
+struct job_result {
+  std::optional<T> value;
+  std::exception_ptr failure;
+  bool cancelled = false;
+};
+
+// A job's hand-over: the job fills it under the lock, the window's thread reads it once done.
+// Plain threads and a mutex rather than Qt's thread pool and futures, whose hand-over inside the
+// uninstrumented Qt the thread sanitizer cannot see.
+template <typename T>
+struct job_state {
+  std::mutex lock;
+  bool done = false;
+  job_result<T> result;
+};
+
+// Jobs whose result was dropped on Cancel run to their end here; joined at exit.
+class abandoned_jobs {
+ public:
+  ~abandoned_jobs() { join_all(); }
+  void add(std::thread job) {
+    const std::lock_guard held(lock_);
+    jobs_.push_back(std::move(job));
+  }
+  void join_all() {
+    std::vector<std::thread> jobs;
+    {
+      const std::lock_guard held(lock_);
+      jobs.swap(jobs_);
+    }
+    for (std::thread& job : jobs) job.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::thread> jobs_;
+};
+
+abandoned_jobs& abandoned() {
+  static abandoned_jobs jobs;
+  return jobs;
+}
+
+constexpr int job_poll_ms = 20;
+constexpr int max_listed_sites = 64;  // a region's sites listed for the choice of 2 to 16
+
+// Runs `work` on a thread of its own while a nested event loop keeps the windows painting; the
+// progress dialog with its Cancel button shows once the work has lasted `delay_ms`. The readers
+// cannot be stopped halfway: on Cancel the work is left to end on its own and its result dropped.
+template <typename T, typename Work>
+job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const std::function<void()>& gate,
+                      Work work) {
+  auto state = std::make_shared<job_state<T>>();
+  std::thread job([state, gate, work] {
+    job_result<T> result;
+    try {
+      if (gate) gate();
+      result.value.emplace(work());
+    } catch (...) {
+      result.failure = std::current_exception();
+    }
+    const std::lock_guard held(state->lock);
+    state->result = std::move(result);
+    state->done = true;
+  });
+  QProgressDialog progress(label, messages::cancel_button(), 0, 0, owner);
+  progress.setWindowTitle(label);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setAutoReset(false);
+  progress.setAutoClose(false);
+  progress.setMinimumDuration(delay_ms);
+  progress.setValue(0);  // starts the delay
+  QEventLoop wait;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+    const std::lock_guard held(state->lock);
+    if (state->done) wait.quit();
+  });
+  QObject::connect(&progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
+  poll.start(job_poll_ms);
+  wait.exec();
+  if (progress.wasCanceled()) {
+    abandoned().add(std::move(job));
+    return {std::nullopt, nullptr, true};
+  }
+  job.join();
+  return std::move(state->result);
+}
+
+bool cp932_holds(const std::string& utf8) {
+  const std::string cp932 = utf8_to_cp932(utf8);
+  return std::count(cp932.begin(), cp932.end(), '?') == std::count(utf8.begin(), utf8.end(), '?');
+}
+
+bool is_plain_file_name(const QString& name) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._/-]+$"));
+  return plain.match(name).hasMatch();
+}
+
+// A file name stem from the phenotype's name: its letters and digits, other runs as "_".
+QString file_stem(const QString& name) {
+  QString stem = name;
+  stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+  while (stem.startsWith(QLatin1Char('_'))) stem.remove(0, 1);
+  while (stem.endsWith(QLatin1Char('_'))) stem.chop(1);
+  return stem;
+}
+
+QString frequency_text(const cohort_site& site, const locus_summary& locus) {
+  QString text = QStringLiteral("%1 %2").arg(messages::file_text(site.first_allele)).arg(locus.first_frequency, 0, 'f', 4);
+  if (!site.second_allele.empty())
+    text += QStringLiteral(" %1 %2").arg(messages::file_text(site.second_allele)).arg(locus.second_frequency, 0, 'f', 4);
+  return text;
+}
+
+// A region with more sites than a listing takes is said as such; every other refusal in the
+// reader's words.
+QString listing_refusal(const std::exception_ptr& failure, bool region) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const import_error& error) {
+    if (region && error.fault() == import_fault::too_many_loci)
+      return QStringLiteral("ファイル「%1」の領域の部位が %2 を超えます。範囲を狭めてください。")
+          .arg(messages::file_text(error.file()))
+          .arg(max_listed_sites);
+  } catch (...) {
+  }
+  return messages::describe(failure);
+}
+
+struct site_listing {
+  std::vector<cohort_site> sites;  // without their codes
+  std::vector<locus_summary> loci;
+  QString summary;
+};
+
+}  // namespace
+
+CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
+    : QDialog(parent), desktop_(desktop), progress_delay_ms_(progress_dialog_delay_ms) {
+  setObjectName(QStringLiteral("CohortDialog"));
+  setWindowTitle(QStringLiteral("コホート読込"));
+  form_ = new QWidget;
+  auto* layout = new QVBoxLayout(form_);
+
+  auto named = [](auto* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+  };
+  auto file_row = [&](QLineEdit* edit, const char* button_name, void (CohortDialog::*choose)()) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit);
+    auto* browse = named(new QPushButton(QStringLiteral("参照…")), button_name);
+    connect(browse, &QPushButton::clicked, this, choose);
+    row->addWidget(browse);
+    return row;
+  };
+
+  auto* files = new QGroupBox(QStringLiteral("ファイル"));
+  auto* files_form = new QFormLayout(files);
+  cohort_file_ = named(new QLineEdit, "cohortFile");
+  cohort_file_->setPlaceholderText(QStringLiteral("VCF、bgzip 圧縮 VCF、BCF、PLINK の .bed"));
+  files_form->addRow(QStringLiteral("コホート"), file_row(cohort_file_, "cohortBrowse", &CohortDialog::choose_cohort));
+  phenotype_file_ = named(new QLineEdit, "phenotypeFile");
+  phenotype_file_->setPlaceholderText(QStringLiteral("PLINK では省略可（.fam の状態を使います）"));
+  files_form->addRow(QStringLiteral("表現型の表"),
+                     file_row(phenotype_file_, "phenotypeBrowse", &CohortDialog::choose_phenotypes));
+  auto* columns = new QHBoxLayout;
+  id_column_ = named(new QLineEdit, "idColumn");
+  id_column_->setPlaceholderText(QStringLiteral("省略時は 1 列目"));
+  status_column_ = named(new QLineEdit, "statusColumn");
+  status_column_->setPlaceholderText(QStringLiteral("省略時は 2 列目"));
+  columns->addWidget(new QLabel(QStringLiteral("ID の列")));
+  columns->addWidget(id_column_);
+  columns->addWidget(new QLabel(QStringLiteral("状態の列")));
+  columns->addWidget(status_column_);
+  files_form->addRow(QStringLiteral("列名"), columns);
+  status_coding_ = named(new QComboBox, "statusCoding");
+  for (const char* coding : {"01", "plink"})
+    status_coding_->addItem(messages::status_coding_text(QString::fromLatin1(coding)), QString::fromLatin1(coding));
+  files_form->addRow(QStringLiteral("状態の符号"), status_coding_);
+  fid_iid_ = named(new QCheckBox(QStringLiteral("PLINK の .fam のサンプルを FID_IID と名付ける")), "fidIid");
+  files_form->addRow(QString(), fid_iid_);
+  layout->addWidget(files);
+
+  auto* loci = new QGroupBox(QStringLiteral("座位"));
+  auto* loci_grid = new QGridLayout(loci);
+  by_region_ = named(new QRadioButton(QStringLiteral("領域")), "byRegion");
+  auto* by_ids = named(new QRadioButton(QStringLiteral("ID")), "byIds");
+  by_ids->setChecked(true);
+  region_chrom_ = named(new QLineEdit, "regionChrom");
+  region_chrom_->setPlaceholderText(QStringLiteral("染色体"));
+  region_from_ = named(new QLineEdit, "regionFrom");
+  region_from_->setPlaceholderText(QStringLiteral("開始位置"));
+  region_to_ = named(new QLineEdit, "regionTo");
+  region_to_->setPlaceholderText(QStringLiteral("終了位置"));
+  loci_ids_ = named(new QLineEdit, "lociIds");
+  loci_ids_->setPlaceholderText(QStringLiteral("rs1801279, rs1041983, …（ID のない部位は 染色体:位置）"));
+  auto* list_button = named(new QPushButton(QStringLiteral("部位を一覧")), "listSites");
+  connect(list_button, &QPushButton::clicked, this, &CohortDialog::list_sites);
+  loci_grid->addWidget(by_region_, 0, 0);
+  loci_grid->addWidget(region_chrom_, 0, 1);
+  loci_grid->addWidget(region_from_, 0, 2);
+  loci_grid->addWidget(region_to_, 0, 3);
+  loci_grid->addWidget(by_ids, 1, 0);
+  loci_grid->addWidget(loci_ids_, 1, 1, 1, 3);
+  loci_grid->addWidget(list_button, 0, 4, 2, 1);
+  site_table_ = named(new QTableWidget(0, site_columns), "siteTable");
+  site_table_->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("位置"), QStringLiteral("アレル"),
+                                          QStringLiteral("欠測率"), QStringLiteral("アレル頻度"),
+                                          QStringLiteral("標的"), QStringLiteral("注意")});
+  site_table_->verticalHeader()->hide();
+  site_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  site_table_->horizontalHeader()->setSectionResizeMode(warning_column, QHeaderView::Stretch);
+  site_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  site_table_->setSelectionMode(QAbstractItemView::NoSelection);
+  site_table_->setMinimumHeight(200);
+  connect(site_table_, &QTableWidget::itemChanged, this, &CohortDialog::update_pattern);
+  loci_grid->addWidget(new QLabel(QStringLiteral("読み込む座位（2～16 個）にチェックを付け、座位ごとに標的のアレルを選びます。")),
+                       2, 0, 1, 5);
+  loci_grid->addWidget(site_table_, 3, 0, 1, 5);
+  layout->addWidget(loci);
+
+  auto* phenotype = new QGroupBox(QStringLiteral("表現型"));
+  auto* phenotype_form = new QFormLayout(phenotype);
+  model_ = named(new QComboBox, "model");
+  model_->addItems({QStringLiteral("DOMINANT"), QStringLiteral("RECESSIVE"), QStringLiteral("GENOTYPE")});
+  phenotype_form->addRow(QStringLiteral("遺伝形式"), model_);
+  target_pattern_ = named(new QLabel, "targetPattern");
+  phenotype_form->addRow(QStringLiteral("標的ハプロタイプ"), target_pattern_);
+  phenotype_name_ = named(new QLineEdit, "phenotypeName");
+  phenotype_form->addRow(QStringLiteral("表現型名"), phenotype_name_);
+  description_ = named(new QLineEdit, "description");
+  description_->setPlaceholderText(QStringLiteral("省略時は imported from ファイル名"));
+  phenotype_form->addRow(QStringLiteral("説明"), description_);
+  data_file_ = named(new QLineEdit, "dataFile");
+  phenotype_form->addRow(QStringLiteral("データファイル"), data_file_);
+  estimates_file_ = named(new QLineEdit, "estimatesFile");
+  phenotype_form->addRow(QStringLiteral("推定値ファイル"), estimates_file_);
+  connect(phenotype_name_, &QLineEdit::textChanged, this, &CohortDialog::update_file_names);
+  for (QLineEdit* edit : {data_file_, estimates_file_})
+    connect(edit, &QLineEdit::textEdited, this, [this] { file_names_edited_ = true; });
+  layout->addWidget(phenotype);
+
+  summary_ = named(new QPlainTextEdit, "summary");
+  summary_->setReadOnly(true);
+  summary_->setMaximumHeight(70);
+  layout->addWidget(summary_);
+  error_text_ = named(new QLabel, "errorText");
+  error_text_->setWordWrap(true);
+  error_text_->setStyleSheet(QStringLiteral("color: #b00000"));
+  error_text_->hide();
+  layout->addWidget(error_text_);
+
+  auto* buttons = new QDialogButtonBox;
+  auto* import_button = named(buttons->addButton(QStringLiteral("読込"), QDialogButtonBox::AcceptRole), "importButton");
+  named(buttons->addButton(messages::cancel_button(), QDialogButtonBox::RejectRole), "cancelButton");
+  // Not accepted(): the import closes the dialog only once its files are written.
+  connect(import_button, &QPushButton::clicked, this, &CohortDialog::import_cohort);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  layout->addWidget(buttons);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(form_);
+  // A listing made of other files or columns no longer says what an import would write.
+  for (QLineEdit* edit : {cohort_file_, phenotype_file_, id_column_, status_column_})
+    connect(edit, &QLineEdit::textChanged, this, &CohortDialog::clear_sites);
+  connect(status_coding_, &QComboBox::currentIndexChanged, this, &CohortDialog::clear_sites);
+  connect(fid_iid_, &QCheckBox::toggled, this, &CohortDialog::clear_sites);
+  update_pattern();
+}
+
+void CohortDialog::wait_for_abandoned_work() { abandoned().join_all(); }
+
+void CohortDialog::choose_cohort() {
+  const QString path = desktop_.choose_open_file(
+      QStringLiteral("コホートのファイル"),
+      QStringLiteral("コホート (*.vcf *.vcf.gz *.bcf *.bed);;すべてのファイル (*)"));
+  if (!path.isEmpty()) cohort_file_->setText(path);
+}
+
+void CohortDialog::choose_phenotypes() {
+  const QString path = desktop_.choose_open_file(
+      QStringLiteral("表現型の表"), QStringLiteral("表 (*.tsv *.txt *.csv);;すべてのファイル (*)"));
+  if (!path.isEmpty()) phenotype_file_->setText(path);
+}
+
+void CohortDialog::reject() {
+  if (form_->isEnabled()) QDialog::reject();  // not while the work of a button runs
+}
+
+void CohortDialog::clear_sites() {
+  sites_.clear();
+  site_table_->setRowCount(0);
+  summary_->clear();
+  update_pattern();
+}
+
+void CohortDialog::show_error(const QString& text) {
+  error_text_->setText(text);
+  error_text_->setVisible(!text.isEmpty());
+}
+
+namespace {
+
+// The files and phenotype columns of the dialog as the command line's options give them; an
+// error text instead when they do not make an import.
+std::variant<import_request, QString> base_request(const QString& cohort, const QString& phenotypes,
+                                                   const QString& id_column, const QString& status_column,
+                                                   bool plink_coding, bool fid_iid) {
+  import_request request;
+  if (cohort.isEmpty()) return QStringLiteral("コホートのファイルを選んでください。");
+  if (cohort.endsWith(QStringLiteral(".bed"), Qt::CaseInsensitive)) {
+    request.bfile = cohort.chopped(4).toStdString();
+    request.fid_iid_names = fid_iid;
+  } else {
+    if (phenotypes.isEmpty())
+      return QStringLiteral("VCF と BCF には表現型がありません。表現型の表を選んでください。");
+    if (fid_iid) return QStringLiteral("FID_IID の名前は PLINK の .fam のものです。VCF と BCF では使えません。");
+    request.vcf = cohort.toStdString();
+  }
+  request.coding = plink_coding ? status_coding::plink : status_coding::ones_zeros;
+  request.phenotypes = phenotypes.toStdString();
+  request.id_column = id_column.trimmed().toStdString();
+  request.status_column = status_column.trimmed().toStdString();
+  return request;
+}
+
+}  // namespace
+
+void CohortDialog::list_sites() {
+  show_error({});
+  clear_sites();
+  auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text(),
+                           status_coding_->currentData().toString() == QStringLiteral("plink"), fid_iid_->isChecked());
+  if (auto* error = std::get_if<QString>(&made)) return show_error(*error);
+  import_request request = std::get<import_request>(std::move(made));
+  try {
+    if (by_region_->isChecked()) {
+      const auto region = parse_region(QStringLiteral("%1:%2-%3")
+                                           .arg(region_chrom_->text().trimmed(), region_from_->text().trimmed(),
+                                                region_to_->text().trimmed())
+                                           .toStdString());
+      if (!region) return show_error(QStringLiteral("領域は染色体と開始・終了位置（開始 ≦ 終了）で指定してください。"));
+      request.loci = site_selection::by_region(*region, max_listed_sites);
+    } else {
+      std::vector<std::string> names;
+      for (const QString& name : loci_ids_->text().split(QRegularExpression(QStringLiteral("[,\\s]+")),
+                                                         Qt::SkipEmptyParts))
+        names.push_back(name.toStdString());
+      request.loci = site_selection::by_names(names, "ID");
+    }
+  } catch (const import_error& error) {  // a name given twice
+    return show_error(QStringLiteral("ID「%1」が二度入力されています。").arg(messages::file_text(error.site())));
+  }
+
+  form_->setEnabled(false);
+  job_result<site_listing> listed = run_job<site_listing>(
+      this, QStringLiteral("部位を読み込み中…"), progress_delay_ms_, work_gate_, [request] {
+        const imported_cohort read = read_import_cohort(request);
+        site_listing listing;
+        listing.loci = summarize_loci(read.cohort, read.chosen);
+        listing.summary = messages::import_summary(read.chosen.counts, !request.phenotypes.empty());
+        listing.sites = read.cohort.sites;
+        for (cohort_site& site : listing.sites) site.codes = {};
+        return listing;
+      });
+  form_->setEnabled(true);
+  if (listed.cancelled) return;
+  if (listed.failure) return show_error(listing_refusal(listed.failure, by_region_->isChecked()));
+
+  sites_ = listed.value->sites;
+  const QSignalBlocker quiet(site_table_);
+  site_table_->setRowCount(static_cast<int>(sites_.size()));
+  QString warnings;
+  for (std::size_t k = 0; k < sites_.size(); ++k) {
+    const cohort_site& site = sites_[k];
+    const locus_summary& locus = listed.value->loci[k];
+    const int row = static_cast<int>(k);
+    auto* id = new QTableWidgetItem(messages::file_text(site.name));
+    id->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    id->setCheckState(Qt::Checked);
+    site_table_->setItem(row, id_column, id);
+    const QString alleles = messages::file_text(site.first_allele) +
+                            (site.second_allele.empty() ? QString() : QLatin1Char('/') + messages::file_text(site.second_allele));
+    const QString warning = messages::locus_warnings(locus);
+    const QString cells[] = {QStringLiteral("%1:%2").arg(messages::file_text(site.chrom)).arg(site.position), alleles,
+                             QStringLiteral("%1%").arg(100.0 * locus.missing_rate, 0, 'f', 1),
+                             frequency_text(site, locus)};
+    for (int c = place_column; c <= frequency_column; ++c)
+      site_table_->setItem(row, c, new QTableWidgetItem(cells[c - place_column]));
+    site_table_->setItem(row, warning_column, new QTableWidgetItem(warning));
+    if (!warning.isEmpty()) warnings += QStringLiteral("注意: %1 は%2\n").arg(messages::file_text(site.name), warning);
+
+    auto* target = new QComboBox;
+    target->setObjectName(QStringLiteral("target%1").arg(row + 1));
+    target->addItem(messages::file_text(site.first_allele), QStringLiteral("0"));
+    if (!site.second_allele.empty()) target->addItem(messages::file_text(site.second_allele), QStringLiteral("1"));
+    target->addItem(QStringLiteral("任意"), QStringLiteral("*"));
+    target->setCurrentIndex(target->count() - 1);
+    connect(target, &QComboBox::currentIndexChanged, this, &CohortDialog::update_pattern);
+    site_table_->setCellWidget(row, target_column, target);
+  }
+  summary_->setPlainText(listed.value->summary + warnings);
+  update_pattern();
+}
+
+std::vector<std::string> CohortDialog::ticked_names() const {
+  std::vector<std::string> names;
+  for (int row = 0; row < site_table_->rowCount(); ++row)
+    if (site_table_->item(row, id_column)->checkState() == Qt::Checked) names.push_back(sites_[row].name);
+  return names;
+}
+
+std::string CohortDialog::ticked_pattern() const {
+  std::string pattern;
+  for (int row = 0; row < site_table_->rowCount(); ++row)
+    if (site_table_->item(row, id_column)->checkState() == Qt::Checked)
+      pattern += qobject_cast<QComboBox*>(site_table_->cellWidget(row, target_column))->currentData().toString().toStdString();
+  return pattern;
+}
+
+// The pattern as the data file writes it, and in allele names ("*" for any).
+void CohortDialog::update_pattern() {
+  QStringList letters;
+  for (int row = 0; row < site_table_->rowCount(); ++row) {
+    if (site_table_->item(row, id_column) == nullptr || site_table_->item(row, id_column)->checkState() != Qt::Checked)
+      continue;
+    auto* target = qobject_cast<QComboBox*>(site_table_->cellWidget(row, target_column));
+    if (target == nullptr) return;  // the row is still being filled
+    letters << (target->currentData().toString() == QStringLiteral("*") ? QStringLiteral("*") : target->currentText());
+  }
+  const std::string pattern = ticked_pattern();
+  target_pattern_->setText(letters.isEmpty() ? QStringLiteral("（座位を一覧してください）")
+                                             : QStringLiteral("%1（%2）")
+                                                   .arg(QString::fromStdString(pattern), letters.join(QLatin1Char(' '))));
+}
+
+void CohortDialog::update_file_names() {
+  if (file_names_edited_) return;
+  QString stem = file_stem(phenotype_name_->text());
+  if (stem.isEmpty()) stem = QFileInfo(cohort_file_->text()).baseName();
+  data_file_->setText(stem.isEmpty() ? QString() : stem + QStringLiteral(".txt"));
+  estimates_file_->setText(stem.isEmpty() ? QString() : stem + QStringLiteral("_estimates.txt"));
+}
+
+// Asks before an existing phenotype of the name, or an existing file that is not its own, is
+// replaced; true to go on.
+bool CohortDialog::confirm_overwrite(const QString& phenotype) {
+  in_file table;
+  try {
+    read_control(table);
+  } catch (const input_error&) {
+    table = {};  // no table yet: the import makes it
+  }
+  const std::string name = utf8_to_cp932(phenotype.toStdString());
+  const std::string data_file = data_file_->text().toStdString();
+  const auto entry = std::find(table.phenotype_name.begin(), table.phenotype_name.end(), name);
+  const bool replaces = entry != table.phenotype_name.end();
+  if (replaces &&
+      desktop_.message_box(QStringLiteral("表現型「%1」は既にあります。置き換えますか？").arg(phenotype),
+                           QStringLiteral("コホート読込"), message_buttons::yes_no) != message_answer::yes)
+    return false;
+  const bool own_file = replaces && table.data_file[entry - table.phenotype_name.begin()] == data_file;
+  if (!own_file && QFileInfo::exists(data_file_->text()) &&
+      desktop_.message_box(QStringLiteral("ファイル「%1」は既にあります。上書きしますか？").arg(data_file_->text()),
+                           QStringLiteral("コホート読込"), message_buttons::yes_no) != message_answer::yes)
+    return false;
+  return true;
+}
+
+void CohortDialog::import_cohort() {
+  show_error({});
+  auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text(),
+                           status_coding_->currentData().toString() == QStringLiteral("plink"), fid_iid_->isChecked());
+  if (auto* error = std::get_if<QString>(&made)) return show_error(*error);
+  import_request request = std::get<import_request>(std::move(made));
+  const std::vector<std::string> names = ticked_names();
+  if (names.size() < static_cast<std::size_t>(min_import_loci) || names.size() > static_cast<std::size_t>(max_import_loci))
+    return show_error(QStringLiteral("座位を 2～16 個選んでください（選んだ座位 %1 個）。").arg(names.size()));
+  const QString name = phenotype_name_->text().trimmed();
+  const std::string utf8_name = name.toStdString();
+  if (name.isEmpty()) return show_error(QStringLiteral("表現型名を入力してください。"));
+  if (name.contains(QLatin1Char('\t')) || !cp932_holds(utf8_name))
+    return show_error(QStringLiteral("表現型名にタブやシフト JIS にない文字は使えません。"));
+  for (QLineEdit* file : {data_file_, estimates_file_})
+    if (!is_plain_file_name(file->text()))
+      return show_error(QStringLiteral("ファイル名「%1」には半角の英数字と . _ - / だけを使ってください。").arg(file->text()));
+  if (!confirm_overwrite(name)) return;
+
+  request.loci = site_selection::by_names(names, "ID");
+  request.model = model_->currentText().toStdString();
+  request.target = ticked_pattern();
+  request.description = description_->text().toStdString();
+  request.out = data_file_->text().toStdString();
+  request.control = control_file_name;
+  request.name = utf8_name;
+  request.estimates = estimates_file_->text().toStdString();
+
+  form_->setEnabled(false);
+  using staged = std::shared_ptr<staged_files>;
+  job_result<staged> written =
+      run_job<staged>(this, QStringLiteral("読み込み中…"), progress_delay_ms_, work_gate_, [request] {
+        const imported_cohort read = read_import_cohort(request);
+        auto files = std::make_shared<staged_files>();
+        for (const import_file& file : import_files(request, read)) files->add(file.path, file.bytes);
+        return files;
+      });
+  form_->setEnabled(true);
+  if (written.cancelled) return;  // the staged files go with the work's result, never committed
+  try {
+    if (written.failure) std::rethrow_exception(written.failure);
+    (*written.value)->commit();
+  } catch (...) {
+    return show_error(messages::describe(std::current_exception()));
+  }
+  imported_name_ = name;
+  accept();
+}
+
+}  // namespace WFA

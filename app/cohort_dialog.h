@@ -1,0 +1,95 @@
+// The cohort import of the window: a VCF, BCF or PLINK fileset with its phenotype table becomes a
+// genotype data file and a control table entry, as `velmora-cli import --control ... --name ...`
+// writes them, through the same library calls. The sites are listed with their statistics so
+// that 2 to 16 of them can be ticked and the target chosen per locus by allele. Reading runs off
+// the window's thread with a progress dialog; nothing is written before the last check, nor on
+// any refusal or Cancel.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cohort/cohort_genotypes.h"
+#include "desktop.h"
+
+using namespace velmora;
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QTableWidget;
+
+namespace WFA {
+
+class CohortDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  CohortDialog(Desktop& desktop, QWidget* parent = nullptr);
+
+  // Background work lasting longer than this shows its progress dialog.
+  void set_progress_delay(int ms) { progress_delay_ms_ = ms; }
+  // Runs first in every background job, on its thread; tests hold the work back with it.
+  void set_work_gate(std::function<void()> gate) { work_gate_ = std::move(gate); }
+
+  // Waits for the work that Cancel left to run to its end.
+  static void wait_for_abandoned_work();
+
+  // The phenotype written, once the dialog is accepted.
+  QString imported_name() const { return imported_name_; }
+
+ public slots:
+  void reject() override;
+
+ private:
+  void choose_cohort();
+  void choose_phenotypes();
+  void list_sites();
+  void clear_sites();
+  void update_pattern();
+  void update_file_names();
+  void import_cohort();
+  void show_error(const QString& text);
+  bool confirm_overwrite(const QString& phenotype);
+
+  // The target pattern of the ticked sites, in genomic order: 0, 1 or * per locus.
+  std::string ticked_pattern() const;
+  std::vector<std::string> ticked_names() const;
+
+  Desktop& desktop_;
+  int progress_delay_ms_;
+  std::function<void()> work_gate_;
+  QString imported_name_;
+  std::vector<cohort_site> sites_;  // listed, without their genotype codes
+  bool file_names_edited_ = false;
+
+  QWidget* form_;  // every control, the buttons too: disabled while the work of a button runs
+  QLineEdit* cohort_file_;
+  QLineEdit* phenotype_file_;
+  QLineEdit* id_column_;
+  QLineEdit* status_column_;
+  QComboBox* status_coding_;
+  QCheckBox* fid_iid_;
+  QRadioButton* by_region_;
+  QLineEdit* region_chrom_;
+  QLineEdit* region_from_;
+  QLineEdit* region_to_;
+  QLineEdit* loci_ids_;
+  QTableWidget* site_table_;
+  QComboBox* model_;
+  QLabel* target_pattern_;
+  QLineEdit* phenotype_name_;
+  QLineEdit* description_;
+  QLineEdit* data_file_;
+  QLineEdit* estimates_file_;
+  QPlainTextEdit* summary_;
+  QLabel* error_text_;
+};
+
+}  // namespace WFA

@@ -1,0 +1,366 @@
+// The window's cohort import driven as a user would: from the examples' VCF and phenotype table to
+// a selected phenotype, refusals that leave the folder as it was, and Cancel while it reads.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSemaphore>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "cohort_dialog.h"
+#include "fake_desktop.h"
+#include "form1.h"
+#include "text/cp932.h"
+#include "window_fixture.h"
+
+using namespace velmora;
+using namespace WFA;
+using namespace WFA::fixture;
+
+namespace {
+
+const QString nat2_loci = QStringLiteral("rs1801279,rs1041983,rs1801280,rs1799929,rs1799930,rs1208,rs1799931");
+
+// Every file of the folder with its bytes.
+std::map<QString, std::string> folder_contents(const QString& folder) {
+  std::map<QString, std::string> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    files[name] = read_bytes(QDir(folder).filePath(name));
+  return files;
+}
+
+QStringList phenotypes_of(const Form1& window) {
+  const QComboBox* box = form_controls(window).comboBox1;
+  QStringList names;
+  for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+  return names;
+}
+
+// The cohort and phenotype table chosen through the file chooser, the loci by ID, then listed.
+void list_sites(QWidget& dialog, FakeDesktop& desktop, const QString& cohort, const QString& table,
+                const QString& loci) {
+  desktop.open_paths = {cohort, table};
+  named<QPushButton>(dialog, "cohortBrowse")->click();
+  if (!table.isEmpty()) named<QPushButton>(dialog, "phenotypeBrowse")->click();
+  named<QLineEdit>(dialog, "lociIds")->setText(loci);
+  named<QPushButton>(dialog, "listSites")->click();
+}
+
+// The example's NAT2 data file as an import of its cohort writes it: without the comment lines,
+// each locus line with the site's place.
+std::string nat2_as_imported() {
+  const char* places[] = {"8:18400191", "8:18400282", "8:18400341", "8:18400481",
+                          "8:18400590", "8:18400803", "8:18400857"};
+  std::string data;
+  int line_number = 0;
+  for (const auto& line : QByteArray::fromStdString(read_bytes(QString(VELMORA_EXAMPLES "/nat2_adr.txt"))).split('\n')) {
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    ++line_number;
+    data += line.toStdString();
+    if (line_number >= 3 && line_number < 10) data += std::string("\t") + places[line_number - 3];
+    data += "\n";
+  }
+  return data;
+}
+
+// The example's model, target, name and description, then "読込".
+void import_nat2(QWidget& dialog, const QString& name) {
+  named<QComboBox>(dialog, "model")->setCurrentText("RECESSIVE");
+  const std::string pattern = "0100100";
+  const auto* sites = named<QTableWidget>(dialog, "siteTable");
+  for (int k = 0; k < sites->rowCount(); ++k)
+    qobject_cast<QComboBox*>(sites->cellWidget(k, 5))->setCurrentIndex(pattern[k] - '0');
+  named<QLineEdit>(dialog, "phenotypeName")->setText(name);
+  named<QLineEdit>(dialog, "description")->setText("NAT2遺伝子型とイソニアジド副作用");
+  named<QPushButton>(dialog, "importButton")->click();
+}
+
+QString error_of(const QWidget& dialog) {
+  const QLabel* error = named<QLabel>(dialog, "errorText");
+  return error->isHidden() ? QString() : error->text();
+}
+
+std::string vcf(const std::string& samples_header, const std::vector<std::string>& records) {
+  std::string out = "##fileformat=VCFv4.2\n##contig=<ID=1>\n"
+                    "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+                    "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t" + samples_header + "\n";
+  for (const auto& record : records) out += record + "\n";
+  return out;
+}
+
+}  // namespace
+
+class CohortDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<working_folder> folder_;
+  FakeDesktop desktop_;
+
+  void copy_examples() {
+    for (const QString& name : QDir(VELMORA_EXAMPLES).entryList(QDir::Files))
+      QVERIFY(QFile::copy(QDir(VELMORA_EXAMPLES).filePath(name), folder_->filePath(name)));
+  }
+
+  // Presses "コホート読込" and runs `drive` on the dialog while it is open; closes it with Cancel
+  // unless `drive` ended it.
+  void with_dialog(Form1& window, const std::function<void(CohortDialog&)>& drive) {
+    bool driven = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* dialog = qobject_cast<CohortDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      driven = true;
+      drive(*dialog);
+      if (dialog->isVisible()) named<QPushButton>(*dialog, "cancelButton")->click();
+    });
+    named<QPushButton>(window, "button6")->click();
+    QVERIFY(driven);
+  }
+
+  // Picks row `code` of every shown locus and presses "リスク算出"; the two result texts.
+  static QStringList calculate(const Form1& window, const std::vector<int>& codes) {
+    const form_controls controls(window);
+    controls.calculate([&](int k, int) { return codes[k - 1]; });
+    return {controls.textBoxAA->toPlainText(), controls.textBoxA->toPlainText()};
+  }
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<working_folder>();
+    desktop_ = FakeDesktop();
+  }
+  void cleanup() {
+    CohortDialog::wait_for_abandoned_work();
+    folder_.reset();
+  }
+
+  void importsTheExampleCohortAndSelectsIt() {
+    copy_examples();
+    Form1 window(desktop_);
+    window.show();
+    const std::string control_before = read_bytes(folder_->filePath("control.txt"));
+    const QString name = QStringLiteral("NAT2副作用（VCFから）");
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
+      QCOMPARE(error_of(dialog), QString());
+      const auto* sites = named<QTableWidget>(dialog, "siteTable");
+      QCOMPARE(sites->rowCount(), 7);
+      QCOMPARE(sites->item(0, 0)->text(), QString("rs1801279"));
+      QCOMPARE(sites->item(0, 1)->text(), QString("8:18400191"));
+      QCOMPARE(sites->item(0, 2)->text(), QString("G/A"));
+      QCOMPARE(sites->item(0, 4)->text(), QString("G 1.0000 A 0.0000"));
+      QVERIFY(sites->item(0, 6)->text().contains("単一アレル"));
+      QCOMPARE(sites->item(1, 6)->text(), QString());
+      const QString summary = named<QPlainTextEdit>(dialog, "summary")->toPlainText();
+      QVERIFY2(summary.contains("サンプル 600 件を読み込み、600 件を採用"), qPrintable(summary));
+      QVERIFY2(summary.contains("個体: 発症 49、非発症 551、不明 0"), qPrintable(summary));
+
+      // An existing name is replaced only when the user says so; No writes nothing.
+      const auto folder_before = folder_contents(folder_->path());
+      import_nat2(dialog, "NAT2副作用");
+      const QString shown = named<QLabel>(dialog, "targetPattern")->text();
+      QVERIFY2(shown.startsWith("0100100（G T T C A A G）"), qPrintable(shown));
+      QVERIFY(desktop_.messages.back().text.contains("置き換えますか"));
+      QVERIFY(dialog.isVisible());
+      QVERIFY(folder_contents(folder_->path()) == folder_before);
+
+      named<QLineEdit>(dialog, "phenotypeName")->setText(name);
+      QCOMPARE(named<QLineEdit>(dialog, "dataFile")->text(), QString("NAT2_VCF.txt"));
+      QCOMPARE(named<QLineEdit>(dialog, "estimatesFile")->text(), QString("NAT2_VCF_estimates.txt"));
+      named<QPushButton>(dialog, "importButton")->click();
+      QCOMPARE(error_of(dialog), QString());
+      QVERIFY(!dialog.isVisible());
+    });
+
+    // The files the command line writes: the example's data file as imported, and the control
+    // table with one line more.
+    QCOMPARE(read_bytes(folder_->filePath("NAT2_VCF.txt")), nat2_as_imported());
+    QCOMPARE(read_bytes(folder_->filePath("control.txt")),
+             control_before + cp932("NAT2副作用（VCFから）") + "\tNAT2_VCF.txt\tNAT2_VCF_estimates.txt\n");
+
+    const form_controls controls(window);
+    QCOMPARE(controls.comboBox1->currentText(), name);
+    QCOMPARE(controls.shown_loci(), 7);
+    QCOMPARE(controls.locusName(1)->toolTip(), QString("rs1801279（アレル G/A）"));
+    const QStringList imported = calculate(window, {0, 2, 0, 0, 2, 0, 0});
+    QVERIFY2(imported[0].contains("0.3182"), qPrintable(imported[0]));
+    controls.comboBox1->setCurrentIndex(0);  // the example's own NAT2 data file
+    QCOMPARE(calculate(window, {0, 2, 0, 0, 2, 0, 0}), imported);
+  }
+
+  // The PLINK fileset of the same cohort, its loci by region: the same file.
+  void aPlinkFilesetByRegionGivesTheSameFile() {
+    copy_examples();
+    Form1 window(desktop_);
+    window.show();
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      desktop_.open_paths = {"nat2_cohort.bed", "nat2_phenotypes.tsv"};
+      named<QPushButton>(dialog, "cohortBrowse")->click();
+      named<QPushButton>(dialog, "phenotypeBrowse")->click();
+      named<QRadioButton>(dialog, "byRegion")->setChecked(true);
+      named<QLineEdit>(dialog, "regionChrom")->setText("8");
+      named<QLineEdit>(dialog, "regionFrom")->setText("18400000");
+      named<QLineEdit>(dialog, "regionTo")->setText("18400900");
+      named<QPushButton>(dialog, "listSites")->click();
+      QCOMPARE(named<QTableWidget>(dialog, "siteTable")->rowCount(), 7);
+      import_nat2(dialog, "plink");
+      QCOMPARE(error_of(dialog), QString());
+    });
+
+    QCOMPARE(read_bytes(folder_->filePath("plink.txt")), nat2_as_imported());
+    QCOMPARE(form_controls(window).comboBox1->currentText(), QString("plink"));
+  }
+
+  // A region's sites are listed even beyond 16, for the choice of 2 to 16 of them.
+  void aRegionIsListedWholeAndTwoToSixteenSitesAreTaken() {
+    std::vector<std::string> records;
+    for (int pos = 1; pos <= 18; ++pos)
+      records.push_back("1\t" + std::to_string(pos * 10) + "\t.\tA\tG\t.\t.\t.\tGT\t0/1\t0/0\t1/1");
+    write_bytes(folder_->filePath("wide.vcf"), vcf("A\tB\tC", records));
+    write_bytes(folder_->filePath("wide.tsv"), "id\tstatus\nA\t1\nB\t0\nC\t1\n");
+    write_control(folder_->path(), {});
+    Form1 window(desktop_);
+    window.show();
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      desktop_.open_paths = {"wide.vcf", "wide.tsv"};
+      named<QPushButton>(dialog, "cohortBrowse")->click();
+      named<QPushButton>(dialog, "phenotypeBrowse")->click();
+      named<QRadioButton>(dialog, "byRegion")->setChecked(true);
+      named<QLineEdit>(dialog, "regionChrom")->setText("1");
+      named<QLineEdit>(dialog, "regionFrom")->setText("15");
+      named<QLineEdit>(dialog, "regionTo")->setText("1000");
+      named<QPushButton>(dialog, "listSites")->click();
+      auto* sites = named<QTableWidget>(dialog, "siteTable");
+      QCOMPARE(sites->rowCount(), 17);
+      QCOMPARE(sites->item(0, 0)->text(), QString("1:20"));
+      named<QLineEdit>(dialog, "phenotypeName")->setText("wide");
+      named<QPushButton>(dialog, "importButton")->click();
+      QVERIFY(error_of(dialog).contains("選んだ座位 17 個"));
+      sites->item(0, 0)->setCheckState(Qt::Unchecked);
+      QCOMPARE(named<QLabel>(dialog, "targetPattern")->text().left(16), QString(16, '*'));
+      named<QPushButton>(dialog, "importButton")->click();
+      QCOMPARE(error_of(dialog), QString());
+    });
+
+    const form_controls controls(window);
+    QCOMPARE(controls.comboBox1->currentText(), QString("wide"));
+    QCOMPARE(controls.shown_loci(), 16);
+    QCOMPARE(controls.locusName(1)->toolTip(), QString("1:30（アレル A/G）"));
+  }
+
+  void refusalsLeaveTheFolderAsItWas_data() {
+    QTest::addColumn<QString>("cohort");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("loci");
+    QTest::addColumn<QString>("status_column");
+    QTest::addColumn<QStringList>("said");
+
+    QTest::newRow("multi-allelic site") << "multi.vcf" << "multi.tsv" << "rs1,rs2" << ""
+                                        << QStringList{"ファイル「multi.vcf」", "部位 rs2", "アレルは 3 個"};
+    QTest::newRow("status column missing")
+        << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << nat2_loci << "副作用"
+        << QStringList{"ファイル「nat2_phenotypes.tsv」", "列「副作用」"};
+    QTest::newRow("PLINK's status coding not chosen")
+        << "long.vcf" << "plink_coded.tsv" << "rs1,rs2" << ""
+        << QStringList{"ファイル「plink_coded.tsv」", "状態の列", "「PLINK: 2 発症、1 非発症、0 と -9 は不明」にすれば"};
+    QTest::newRow("locus not found") << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << "rs1801279,rs999" << ""
+                                     << QStringList{"ファイル「nat2_cohort.vcf」", "部位 rs999"};
+    QTest::newRow("ID given twice") << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << "rs1208, rs1801279 rs1208" << ""
+                                    << QStringList{"ID「rs1208」が二度入力されています"};
+    QTest::newRow("VCF without a table") << "nat2_cohort.vcf" << "" << nat2_loci << ""
+                                         << QStringList{"表現型の表を選んでください"};
+    // Listed without fault, refused when the data file is made: its line would be too long.
+    QTest::newRow("sample ID too long for the data file")
+        << "long.vcf" << "long.tsv" << "rs1,rs2" << ""
+        << QStringList{"ファイル「long.txt」", "サンプル " + QString(80, 'X'), "78 バイトまで"};
+  }
+
+  void refusalsLeaveTheFolderAsItWas() {
+    QFETCH(QString, cohort);
+    QFETCH(QString, table);
+    QFETCH(QString, loci);
+    QFETCH(QString, status_column);
+    QFETCH(QStringList, said);
+    copy_examples();
+    write_bytes(folder_->filePath("multi.vcf"),
+                vcf("A\tB", {"1\t100\trs1\tC\tT\t.\t.\t.\tGT\t0/1\t0/0", "1\t200\trs2\tG\tA,T\t.\t.\t.\tGT\t0/2\t0/0"}));
+    write_bytes(folder_->filePath("multi.tsv"), "id\tstatus\nA\t1\nB\t0\n");
+    const std::string long_id(80, 'X');
+    write_bytes(folder_->filePath("long.vcf"), vcf("A\t" + long_id, {"1\t100\trs1\tC\tT\t.\t.\t.\tGT\t0/1\t0/0",
+                                                                     "1\t200\trs2\tG\tA\t.\t.\t.\tGT\t1/1\t0/0"}));
+    write_bytes(folder_->filePath("long.tsv"), "id\tstatus\nA\t1\n" + long_id + "\t0\n");
+    write_bytes(folder_->filePath("plink_coded.tsv"), "id\tstatus\nA\t2\n" + long_id + "\t1\n");
+    Form1 window(desktop_);
+    window.show();
+    const QStringList phenotypes = phenotypes_of(window);
+    const auto folder_before = folder_contents(folder_->path());
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      named<QLineEdit>(dialog, "statusColumn")->setText(status_column);
+      list_sites(dialog, desktop_, cohort, table, loci);
+      if (error_of(dialog).isEmpty()) {
+        named<QLineEdit>(dialog, "phenotypeName")->setText("long");
+        named<QPushButton>(dialog, "importButton")->click();
+      }
+      const QString error = error_of(dialog);
+      for (const QString& words : said) QVERIFY2(error.contains(words), qPrintable(error));
+      QVERIFY(dialog.isVisible());
+    });
+
+    QVERIFY(folder_contents(folder_->path()) == folder_before);
+    QCOMPARE(phenotypes_of(window), phenotypes);
+    QCOMPARE(form_controls(window).comboBox1->currentIndex(), 0);
+  }
+
+  void cancelWhileReadingWritesNothing() {
+    copy_examples();
+    Form1 window(desktop_);
+    window.show();
+    const auto folder_before = folder_contents(folder_->path());
+    QSemaphore held;
+    bool cancelled = false;
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
+      named<QLineEdit>(dialog, "phenotypeName")->setText("cancelled");
+      dialog.set_progress_delay(0);
+      dialog.set_work_gate([&held] { held.acquire(); });
+      QTimer watch;
+      connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = dialog.findChild<QProgressDialog*>();
+        if (progress == nullptr || !progress->isVisible() || cancelled) return;
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        cancelled = true;
+        held.release();  // the reading goes on to its end; its files must not be written
+      });
+      watch.start(10);
+      named<QPushButton>(dialog, "importButton")->click();
+      QVERIFY(cancelled);
+      QCOMPARE(error_of(dialog), QString());
+      QVERIFY(dialog.isVisible());
+      CohortDialog::wait_for_abandoned_work();
+    });
+
+    QVERIFY(folder_contents(folder_->path()) == folder_before);
+    QVERIFY(!phenotypes_of(window).contains("cancelled"));
+  }
+};
+
+QTEST_MAIN(CohortDialogTest)
+#include "cohort_dialog_test.moc"
