@@ -29,13 +29,19 @@
 #include <thread>
 #include <variant>
 
+#include "base/machine.h"
 #include "cohort/cohort_import.h"
 #include "cohort/import_job.h"
+#include "input/haplotype_texts.h"
 #include "input/control_table.h"
 #include "messages.h"
 #include "records/faults.h"
+#include "risk/haplotype_scan.h"
+#include "risk/result_texts.h"
+#include "risk/risk_calculation.h"
 #include "text/cp932.h"
 #include "text/text_file.h"
+#include "text/text_lines.h"
 #include "watched_calculation.h"
 
 using namespace velmora;
@@ -46,6 +52,8 @@ namespace {
 
 enum site_column { id_column, place_column, alleles_column, missing_column, frequency_column, target_column,
                    warning_column, site_columns };
+enum scan_column { haplotype_column, scan_frequency_column, model_column, p_column, adjusted_p_column,
+                   penetrance_column, scan_columns };
 
 template <typename T>
 struct job_result {
@@ -184,6 +192,55 @@ struct site_listing {
   QString summary;
 };
 
+// A row of the scan as the table shows it; `pattern` over the ticked loci, in genomic order.
+struct scan_line {
+  QString pattern, cells[scan_columns];
+};
+
+// The population as the import would write its data file `request.out`, built in memory and
+// scanned under every model; nothing is written.
+std::vector<scan_line> scan_population(const import_request& request) {
+  const imported_cohort read = read_import_cohort(request);
+  estimate_set record;
+  genotype_data subjects = without_keyin_slot(
+      read_file_population(text_file_image(request.out, import_files(request, read).front().bytes), record));
+  scan_settings settings;
+  settings.modes = {mode_dominant, mode_recessive, mode_genotype};
+  settings.jobs = available_cores();
+  const scan_result result = scan_haplotypes(subjects, settings);
+  const estimate_set no_run;
+  std::vector<scan_line> lines;
+  for (const scan_row& row : result.rows) {
+    scan_line line;
+    line.pattern = QString::fromStdString(ck_binary(subjects.Number_of_Loci, row.haplotype));
+    line.cells[haplotype_column] = messages::file_text(sprint_haplotype(row.haplotype, no_run, subjects));
+    line.cells[scan_frequency_column] = QString::number(row.frequency, 'f', 4);
+    line.cells[model_column] = QString::fromLatin1(mode_words.at(static_cast<std::size_t>(row.mode)));
+    if (row.failure) {
+      line.cells[penetrance_column] = messages::describe(row.failure);
+    } else {
+      line.cells[p_column] = QString::number(row.p_value, 'g', 4);
+      line.cells[adjusted_p_column] = QString::number(row.adjusted_p, 'g', 4);
+      QStringList penetrances;
+      for (int c = 0; c <= row.df; ++c) penetrances << QString::number(row.penetrance[c], 'f', 4);
+      line.cells[penetrance_column] = penetrances.join(QStringLiteral(" / "));
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// A table of rows to read, columns as wide as their contents but `stretched`.
+QTableWidget* read_only_table(const QStringList& headers, int stretched) {
+  auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
+  table->setHorizontalHeaderLabels(headers);
+  table->verticalHeader()->hide();
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setSectionResizeMode(stretched, QHeaderView::Stretch);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  return table;
+}
+
 }  // namespace
 
 CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
@@ -255,20 +312,40 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   loci_grid->addWidget(by_ids, 1, 0);
   loci_grid->addWidget(loci_ids_, 1, 1, 1, 3);
   loci_grid->addWidget(list_button, 0, 4, 2, 1);
-  site_table_ = named(new QTableWidget(0, site_columns), "siteTable");
-  site_table_->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("位置"), QStringLiteral("アレル"),
-                                          QStringLiteral("欠測率"), QStringLiteral("アレル頻度"),
-                                          QStringLiteral("標的"), QStringLiteral("注意")});
-  site_table_->verticalHeader()->hide();
-  site_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  site_table_->horizontalHeader()->setSectionResizeMode(warning_column, QHeaderView::Stretch);
-  site_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  site_table_ = named(read_only_table({QStringLiteral("ID"), QStringLiteral("位置"), QStringLiteral("アレル"),
+                                        QStringLiteral("欠測率"), QStringLiteral("アレル頻度"), QStringLiteral("標的"),
+                                        QStringLiteral("注意")},
+                                       warning_column),
+                       "siteTable");
   site_table_->setSelectionMode(QAbstractItemView::NoSelection);
   site_table_->setMinimumHeight(200);
-  connect(site_table_, &QTableWidget::itemChanged, this, &CohortDialog::update_pattern);
+  // A tick changes the loci: a scan of the others no longer applies.
+  connect(site_table_, &QTableWidget::itemChanged, this, [this] {
+    clear_scan();
+    update_pattern();
+  });
   loci_grid->addWidget(new QLabel(QStringLiteral("読み込む座位（2～16 個）にチェックを付け、座位ごとに標的のアレルを選びます。")),
                        2, 0, 1, 5);
   loci_grid->addWidget(site_table_, 3, 0, 1, 5);
+  auto* scan_buttons = new QHBoxLayout;
+  auto* scan_button = named(new QPushButton(QStringLiteral("スキャン")), "scanButton");
+  scan_button->setToolTip(QStringLiteral("チェックした座位のハプロタイプごとに、発症との関連を遺伝形式ごとに検定します。"));
+  connect(scan_button, &QPushButton::clicked, this, &CohortDialog::scan_loci);
+  auto* take_button = named(new QPushButton(QStringLiteral("選んだ行を標的に")), "takeScanRow");
+  connect(take_button, &QPushButton::clicked, this, &CohortDialog::take_scan_row);
+  scan_buttons->addWidget(scan_button);
+  scan_buttons->addWidget(take_button);
+  scan_buttons->addStretch();
+  loci_grid->addLayout(scan_buttons, 4, 0, 1, 5);
+  scan_table_ = named(read_only_table({QStringLiteral("ハプロタイプ"), QStringLiteral("頻度"), QStringLiteral("遺伝形式"),
+                                        QStringLiteral("p 値"), QStringLiteral("補正 p 値"), QStringLiteral("浸透率")},
+                                       penetrance_column),
+                       "scanTable");
+  scan_table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  scan_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  scan_table_->setMinimumHeight(120);
+  connect(scan_table_, &QTableWidget::cellDoubleClicked, this, &CohortDialog::take_scan_row);
+  loci_grid->addWidget(scan_table_, 5, 0, 1, 5);
   layout->addWidget(loci);
 
   auto* phenotype = new QGroupBox(QStringLiteral("表現型"));
@@ -343,6 +420,7 @@ void CohortDialog::reject() {
 void CohortDialog::clear_sites() {
   sites_.clear();
   site_table_->setRowCount(0);
+  clear_scan();
   summary_->clear();
   update_pattern();
 }
@@ -379,11 +457,15 @@ std::variant<import_request, QString> base_request(const QString& cohort, const 
 
 }  // namespace
 
+std::variant<import_request, QString> CohortDialog::files_request() const {
+  return base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text(),
+                      status_coding_->currentData().toString() == QStringLiteral("plink"), fid_iid_->isChecked());
+}
+
 void CohortDialog::list_sites() {
   show_error({});
   clear_sites();
-  auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text(),
-                           status_coding_->currentData().toString() == QStringLiteral("plink"), fid_iid_->isChecked());
+  auto made = files_request();
   if (auto* error = std::get_if<QString>(&made)) return show_error(*error);
   import_request request = std::get<import_request>(std::move(made));
   try {
@@ -520,15 +602,29 @@ bool CohortDialog::confirm_overwrite(const QString& phenotype) {
   return true;
 }
 
-void CohortDialog::import_cohort() {
-  show_error({});
-  auto made = base_request(cohort_file_->text(), phenotype_file_->text(), id_column_->text(), status_column_->text(),
-                           status_coding_->currentData().toString() == QStringLiteral("plink"), fid_iid_->isChecked());
-  if (auto* error = std::get_if<QString>(&made)) return show_error(*error);
+std::optional<import_request> CohortDialog::ticked_request() {
+  auto made = files_request();
+  if (auto* error = std::get_if<QString>(&made)) {
+    show_error(*error);
+    return std::nullopt;
+  }
   import_request request = std::get<import_request>(std::move(made));
   const std::vector<std::string> names = ticked_names();
-  if (names.size() < static_cast<std::size_t>(min_import_loci) || names.size() > static_cast<std::size_t>(max_import_loci))
-    return show_error(QStringLiteral("座位を 2～16 個選んでください（選んだ座位 %1 個）。").arg(names.size()));
+  if (names.size() < static_cast<std::size_t>(min_import_loci) || names.size() > static_cast<std::size_t>(max_import_loci)) {
+    show_error(QStringLiteral("座位を 2～16 個選んでください（選んだ座位 %1 個）。").arg(names.size()));
+    return std::nullopt;
+  }
+  request.loci = site_selection::by_names(names, "ID");
+  request.model = model_->currentText().toStdString();
+  request.target = ticked_pattern();
+  return request;
+}
+
+void CohortDialog::import_cohort() {
+  show_error({});
+  std::optional<import_request> ticked = ticked_request();
+  if (!ticked) return;
+  import_request& request = *ticked;
   const QString name = phenotype_name_->text().trimmed();
   const std::string utf8_name = name.toStdString();
   if (name.isEmpty()) return show_error(QStringLiteral("表現型名を入力してください。"));
@@ -539,9 +635,6 @@ void CohortDialog::import_cohort() {
       return show_error(QStringLiteral("ファイル名「%1」には半角の英数字と . _ - / だけを使ってください。").arg(file->text()));
   if (!confirm_overwrite(name)) return;
 
-  request.loci = site_selection::by_names(names, "ID");
-  request.model = model_->currentText().toStdString();
-  request.target = ticked_pattern();
   request.description = description_->text().toStdString();
   request.out = data_file_->text().toStdString();
   request.control = control_file_name;
@@ -567,6 +660,50 @@ void CohortDialog::import_cohort() {
   }
   imported_name_ = name;
   accept();
+}
+
+void CohortDialog::clear_scan() { scan_table_->setRowCount(0); }
+
+void CohortDialog::scan_loci() {
+  show_error({});
+  clear_scan();
+  std::optional<import_request> ticked = ticked_request();
+  if (!ticked) return;
+  import_request& request = *ticked;
+  // Only named in messages: the data file stays in memory.
+  const QString out = data_file_->text().isEmpty() ? QFileInfo(cohort_file_->text()).baseName() + QStringLiteral(".txt")
+                                                   : data_file_->text();
+  request.out = out.toStdString();
+
+  form_->setEnabled(false);
+  job_result<std::vector<scan_line>> scanned = run_job<std::vector<scan_line>>(
+      this, QStringLiteral("スキャン中…"), progress_delay_ms_, work_gate_, [request] { return scan_population(request); });
+  form_->setEnabled(true);
+  if (scanned.cancelled) return;
+  if (scanned.failure) return show_error(messages::describe(scanned.failure));
+
+  scan_table_->setRowCount(static_cast<int>(scanned.value->size()));
+  for (int row = 0; row < scan_table_->rowCount(); ++row) {
+    const scan_line& line = (*scanned.value)[static_cast<std::size_t>(row)];
+    for (int c = 0; c < scan_columns; ++c) scan_table_->setItem(row, c, new QTableWidgetItem(line.cells[c]));
+    scan_table_->item(row, haplotype_column)->setData(Qt::UserRole, line.pattern);
+    scan_table_->item(row, haplotype_column)->setToolTip(line.pattern);
+  }
+  if (scan_table_->rowCount() > 0) scan_table_->selectRow(0);
+}
+
+void CohortDialog::take_scan_row() {
+  const int row = scan_table_->currentRow();
+  if (row < 0) return show_error(QStringLiteral("スキャン結果の行を選んでください。"));
+  show_error({});
+  const QString pattern = scan_table_->item(row, haplotype_column)->data(Qt::UserRole).toString();
+  qsizetype k = 0;
+  for (int site = 0; site < site_table_->rowCount(); ++site) {
+    if (site_table_->item(site, id_column)->checkState() != Qt::Checked) continue;
+    auto* target = qobject_cast<QComboBox*>(site_table_->cellWidget(site, target_column));
+    target->setCurrentIndex(target->findData(QString(pattern.at(k++))));
+  }
+  model_->setCurrentText(scan_table_->item(row, model_column)->text());
 }
 
 }  // namespace WFA

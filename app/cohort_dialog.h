@@ -3,16 +3,20 @@
 // writes them, through the same library calls. The sites are listed with their statistics so
 // that 2 to 16 of them can be ticked and the target chosen per locus by allele. Reading runs off
 // the window's thread with a progress dialog; nothing is written before the last check, nor on
-// any refusal or Cancel.
+// any refusal or Cancel. The scan of the ticked loci runs on the population as the import would
+// write it, made in memory, and a row of its results can be taken as the target.
 #pragma once
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cohort/cohort_genotypes.h"
+#include "cohort/import_job.h"
 #include "desktop.h"
 
 using namespace velmora;
@@ -55,9 +59,18 @@ class CohortDialog : public QDialog {
   void update_pattern();
   void update_file_names();
   void import_cohort();
+  void scan_loci();
+  void take_scan_row();
+  void clear_scan();
   void show_error(const QString& text);
   bool confirm_overwrite(const QString& phenotype);
 
+  // The files and phenotype columns as the command line's options give them, or why they make no
+  // import.
+  std::variant<import_request, QString> files_request() const;
+  // With the ticked loci, the model and the target as chosen; nullopt (the error shown) when the
+  // files or the count of ticked loci make no import.
+  std::optional<import_request> ticked_request();
   // The target pattern of the ticked sites, in genomic order: 0, 1 or * per locus.
   std::string ticked_pattern() const;
   std::vector<std::string> ticked_names() const;
@@ -82,6 +95,7 @@ class CohortDialog : public QDialog {
   QLineEdit* region_to_;
   QLineEdit* loci_ids_;
   QTableWidget* site_table_;
+  QTableWidget* scan_table_;
   QComboBox* model_;
   QLabel* target_pattern_;
   QLineEdit* phenotype_name_;

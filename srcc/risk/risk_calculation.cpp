@@ -167,7 +167,10 @@ risk_outcome run_risk_calculation(const risk_request& request) {
 }
 
 genotype_data read_file_population(const std::string& data_file, estimate_set& record) {
-  const text_file_image file(data_file);
+  return read_file_population(text_file_image(data_file), record);
+}
+
+genotype_data read_file_population(const text_file_image& file, estimate_set& record) {
   std::int32_t loci = 0, subjects = 0;
   read_dat(file, loci, subjects);
   check_counts(file, loci, subjects);

@@ -54,5 +54,6 @@ risk_outcome run_risk_calculation(const risk_request& request);
 // slot 0 left empty for a keyed-in genotype, and its mode and target into `record`. Throws
 // input_error as run_risk_calculation does.
 genotype_data read_file_population(const std::string& data_file, estimate_set& record);
+genotype_data read_file_population(const text_file_image& file, estimate_set& record);
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -29,6 +30,8 @@ class text_file_image {
   // Reads `path` whole; throws input_error(cannot_open) as text_line_reader's constructor does,
   // and when reading fails.
   explicit text_file_image(const std::string& path);
+  // Bytes made in memory, read as the file `path` would be; nothing is opened.
+  text_file_image(std::string path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
 
   const std::string& path() const { return path_; }
   const std::string& bytes() const { return bytes_; }

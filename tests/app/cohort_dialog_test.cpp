@@ -1,5 +1,6 @@
 // The window's cohort import driven as a user would: from the examples' VCF and phenotype table to
-// a selected phenotype, refusals that leave the folder as it was, and Cancel while it reads.
+// a selected phenotype, refusals that leave the folder as it was, the scan of the ticked loci, and
+// Cancel while it reads or scans.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -328,7 +329,47 @@ class CohortDialogTest : public QObject {
     QCOMPARE(form_controls(window).comboBox1->currentIndex(), 0);
   }
 
-  void cancelWhileReadingWritesNothing() {
+  // The scan of the example's cohort finds the example's own target first, as `velmora-cli scan`
+  // does on its data file; taking that row sets the target and the model. Nothing is written.
+  void theScansFirstRowBecomesTheTarget() {
+    copy_examples();
+    Form1 window(desktop_);
+    window.show();
+    const auto folder_before = folder_contents(folder_->path());
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
+      named<QPushButton>(dialog, "scanButton")->click();
+      QCOMPARE(error_of(dialog), QString());
+      const auto* rows = named<QTableWidget>(dialog, "scanTable");
+      QCOMPARE(rows->rowCount(), 15);  // 5 candidates, 3 models
+      const QStringList first{"GTTCAAG", "0.1948", "RECESSIVE", "0.001041", "0.01562"};
+      for (int c = 0; c < first.size(); ++c) QCOMPARE(rows->item(0, c)->text(), first[c]);
+      QCOMPARE(rows->item(0, 5)->text().count(" / "), 1);
+      QCOMPARE(rows->item(1, 2)->text(), QString("GENOTYPE"));
+      QCOMPARE(rows->item(1, 5)->text().count(" / "), 2);
+
+      named<QPushButton>(dialog, "takeScanRow")->click();
+      const QString shown = named<QLabel>(dialog, "targetPattern")->text();
+      QVERIFY2(shown.startsWith("0100100（G T T C A A G）"), qPrintable(shown));
+      QCOMPARE(named<QComboBox>(dialog, "model")->currentText(), QString("RECESSIVE"));
+
+      // Another choice of loci makes the scan stale.
+      named<QTableWidget>(dialog, "siteTable")->item(0, 0)->setCheckState(Qt::Unchecked);
+      QCOMPARE(rows->rowCount(), 0);
+    });
+
+    QVERIFY(folder_contents(folder_->path()) == folder_before);
+  }
+
+  void cancelWritesAndChangesNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("import") << "importButton";
+    QTest::newRow("scan") << "scanButton";
+  }
+
+  void cancelWritesAndChangesNothing() {
+    QFETCH(QString, button);
     copy_examples();
     Form1 window(desktop_);
     window.show();
@@ -350,10 +391,15 @@ class CohortDialogTest : public QObject {
         held.release();  // the reading goes on to its end; its files must not be written
       });
       watch.start(10);
-      named<QPushButton>(dialog, "importButton")->click();
+      const QString pattern = named<QLabel>(dialog, "targetPattern")->text();
+      const QString model = named<QComboBox>(dialog, "model")->currentText();
+      named<QPushButton>(dialog, button)->click();
       QVERIFY(cancelled);
       QCOMPARE(error_of(dialog), QString());
       QVERIFY(dialog.isVisible());
+      QCOMPARE(named<QTableWidget>(dialog, "scanTable")->rowCount(), 0);
+      QCOMPARE(named<QLabel>(dialog, "targetPattern")->text(), pattern);
+      QCOMPARE(named<QComboBox>(dialog, "model")->currentText(), model);
       CohortDialog::wait_for_abandoned_work();
     });
 
