@@ -3,7 +3,6 @@
 // the target and the phenotype's name as the README's walk-through does, and saves the dialog as
 // a PNG before anything is written. Message boxes are written to standard error and answered No.
 #include <QApplication>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
@@ -57,7 +56,7 @@ int main(int argc, char* argv[]) {
   }
   unattended_desktop desktop;
   WFA::CohortDialog dialog(desktop);
-  dialog.resize(780, 880);
+  dialog.resize(780, 1080);
   dialog.show();
   control<QPushButton>(dialog, "cohortBrowse")->click();
   control<QPushButton>(dialog, "phenotypeBrowse")->click();
@@ -69,9 +68,13 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "the example's sites were not listed\n");
     return 1;
   }
-  control<QComboBox>(dialog, "model")->setCurrentText(QStringLiteral("RECESSIVE"));
-  const char pattern[] = "0100100";
-  for (int k = 0; k < 7; ++k) qobject_cast<QComboBox*>(sites->cellWidget(k, 5))->setCurrentIndex(pattern[k] - '0');
+  // The target and model from the scan's first row: G T T C A A G, RECESSIVE.
+  control<QPushButton>(dialog, "scanButton")->click();
+  if (control<QTableWidget>(dialog, "scanTable")->rowCount() == 0) {
+    std::fprintf(stderr, "the example's loci were not scanned\n");
+    return 1;
+  }
+  control<QPushButton>(dialog, "takeScanRow")->click();
   control<QLineEdit>(dialog, "phenotypeName")->setText(QStringLiteral("NAT2副作用（VCFから）"));
   control<QLineEdit>(dialog, "description")->setText(QStringLiteral("NAT2遺伝子型とイソニアジド副作用"));
   QApplication::processEvents();
