@@ -449,15 +449,16 @@ class Form1Test : public QObject {
 
     bool dialog_seen = false, pressed_again = false, cancelled = false;
     QTimer watch;
+    // The first tick of the long calculation presses again, whether or not its progress dialog
+    // shows yet (on a busy machine it may show before any tick); the next ticks cancel.
     connect(&watch, &QTimer::timeout, [&] {
-      auto* dialog = window->findChild<QProgressDialog*>();
-      if (dialog == nullptr || !dialog->isVisible()) {
-        if (c.comboBox1->currentIndex() == 1 && !pressed_again) {
-          QTest::mouseClick(c.button2, Qt::LeftButton);
-          pressed_again = true;
-        }
+      if (c.comboBox1->currentIndex() == 1 && !pressed_again) {
+        QTest::mouseClick(c.button2, Qt::LeftButton);
+        pressed_again = true;
         return;
       }
+      auto* dialog = window->findChild<QProgressDialog*>();
+      if (dialog == nullptr || !dialog->isVisible()) return;
       dialog_seen = true;
       auto* cancel = dialog->findChild<QPushButton*>();
       QVERIFY(cancel != nullptr);
