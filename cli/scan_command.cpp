@@ -44,10 +44,16 @@ struct scan_options {
   std::int64_t memory_limit = 0;
 };
 
+// The words --model takes: the data file's model words, then every_model.
+std::vector<std::string> model_choices() {
+  std::vector<std::string> words(mode_words.begin() + mode_dominant, mode_words.end());
+  words.emplace_back(every_model);
+  return words;
+}
+
 std::vector<std::int32_t> modes_of(const std::string& model, std::int32_t file_mode) {
   if (model == every_model) return {mode_dominant, mode_recessive, mode_genotype};
-  for (const std::int32_t mode : {mode_dominant, mode_recessive, mode_genotype})
-    if (model == model_word(mode)) return {mode};
+  if (const std::int32_t mode = mode_of_word(model); mode != mode_no_association) return {mode};
   if (file_mode == mode_no_association)
     throw estimation_error(estimation_fault::unknown_mode, "--model names the model to scan with");
   return {file_mode};
@@ -94,7 +100,7 @@ int scan(const scan_options& o) {
     std::cerr << scan_summary(
         result, settings.min_frequency, ck_binary(subjects.Number_of_Loci, top),
         cp932_to_utf8(sprint_haplotype(top, file_record, subjects)),
-        result.rows.empty() ? std::string() : model_word(result.rows.front().mode), failed);
+        result.rows.empty() ? std::string() : std::string(mode_word(result.rows.front().mode)), failed);
     return exit_status;
   } catch (const no_phenotype_contrast& e) {
     std::cerr << error_line(describe_no_contrast(data_file, e));
@@ -121,7 +127,7 @@ void add_scan_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--model", options->model,
                   "Inheritance model of the tests: DOMINANT, RECESSIVE, GENOTYPE or all (default: "
                   "the data file's model word)")
-      ->check(CLI::IsMember({"DOMINANT", "RECESSIVE", "GENOTYPE", every_model}));
+      ->check(CLI::IsMember(model_choices()));
   cmd->add_option("--min-frequency", options->min_frequency,
                   "Candidates: haplotypes whose frequency, estimated from the genotypes alone, is "
                   "at least this; more than 0, at most 0.5")

@@ -7,15 +7,6 @@
 #include "risk/result_texts.h"
 #include "text/cp932.h"
 
-std::string model_word(std::int32_t mode) {
-  switch (mode) {
-    case mode_dominant: return "DOMINANT";
-    case mode_recessive: return "RECESSIVE";
-    case mode_genotype: return "GENOTYPE";
-    default: return "";
-  }
-}
-
 std::string scan_table(const scan_result& scan, const genotype_data& subjects,
                        const std::vector<std::string>& status) {
   std::string out =
@@ -29,7 +20,7 @@ std::string scan_table(const scan_result& scan, const genotype_data& subjects,
     out += ck_binary(subjects.Number_of_Loci, row.haplotype) + "\t" +
            cp932_to_utf8(sprint_haplotype(row.haplotype, no_run, subjects));
     append_format(out, "\t%.6f\t", row.frequency);
-    out += model_word(row.mode);
+    out += mode_word(row.mode);
     if (row.failure) {
       out += std::string(15, '\t');
     } else {

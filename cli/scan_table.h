@@ -17,5 +17,3 @@ using namespace velmora;
 std::string scan_table(const scan_result& scan, const genotype_data& subjects,
                        const std::vector<std::string>& status);
 
-// The data file's model word of `mode`: DOMINANT, RECESSIVE or GENOTYPE.
-std::string model_word(std::int32_t mode);
