@@ -73,8 +73,13 @@ double pack_total(const double* fs, std::size_t number_of_haplotypes) {
 
 void add_pack_shares(const pack_view& pack, double t, double count, std::size_t H, double* fs,
                      double* shares, double* f_new) {
+  divide_and_scale(fs, pack.number_of_haplotypes, t, count, shares);
+  add_shares(pack, shares, t, count, H, f_new);
+}
+
+void add_shares(const pack_view& pack, const double* shares, double t, double count, std::size_t H,
+                double* f_new) {
   const std::size_t m = pack.number_of_haplotypes;
-  divide_and_scale(fs, m, t, count, shares);
   if (!zero_share_is_nan(t)) {
     for (std::size_t k = 0; k < m; ++k) f_new[pack.haplotypes[k]] += shares[k];
     return;

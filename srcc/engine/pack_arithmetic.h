@@ -42,9 +42,14 @@ pack_sums expect_pack(const pack_view& pack, const double* f, const double* q, d
 double pack_total(const double* fs, std::size_t number_of_haplotypes);
 
 // f_new[h] += (fs / T) count for the pack's haplotypes, in position order, and fs back to +0.0
-// (`shares` is scratch of the same size). When 0 / T is not 0 (T is 0 or not a number) every
-// other haplotype below H receives (0 / T) count as well, as in the plain step.
+// (`shares` is scratch of the same size): divide_and_scale, then add_shares.
 void add_pack_shares(const pack_view& pack, double t, double count, std::size_t H, double* fs,
                      double* shares, double* f_new);
+
+// f_new[h] += shares[k] for the pack's haplotypes, in position order, the shares (fs / T) count
+// divided before. When 0 / T is not 0 (T is 0 or not a number) every other haplotype below H
+// receives (0 / T) count as well, as in the plain step.
+void add_shares(const pack_view& pack, const double* shares, double t, double count, std::size_t H,
+                double* f_new);
 
 }  // namespace velmora

@@ -100,6 +100,9 @@ struct estimate_set {
   // Bytes the diplotypes of the run may take (lists, classes and the EM kernel's lists); 0: half
   // the physical memory (default_memory_limit).
   std::int64_t memory_limit = 0;
+  // Threads of the run's EM (em_kernel's `threads`): 0 lets the kernel choose; work that runs
+  // calculations side by side on the cores (the batch, the scan) gives 1.
+  unsigned threads = 0;
   progress_function progress;  // none: the run is not watched
 
   // Tells `progress` how far the run is; throws run_cancelled when it says stop. Consulted between

@@ -39,7 +39,7 @@ void estimate(estimate_set& table) {
   // One flattened kernel for the EM loop and the interval search, which evaluates the likelihood
   // up to 103 times: it gives Total_likelihood_with_penetrance bit for bit at a fraction of the
   // cost.
-  em_kernel kernel(table);
+  em_kernel kernel(table, table.threads);
   Init_frequency(table, f_new, uniform_start);
   EM_iteration_with_penetrance(table, kernel, f_old, f_new, f_subject);
   table.frequency = std::move(f_new);

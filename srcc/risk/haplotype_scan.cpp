@@ -44,7 +44,7 @@ double fit(estimate_set& table, bool intervals, int& steps) {
   alloc_diplotype_class(table);
   set_diplotype_class(table);
   table.number_of_parameters = trait_inheritance_model(table, table.mode);
-  em_kernel kernel(table);
+  em_kernel kernel(table, table.threads);
   std::vector<double> f_old, f_new(static_cast<std::size_t>(table.number_of_haplotypes)), f_subject;
   Init_frequency(table, f_new, uniform_start);
   const double likelihood =
@@ -185,6 +185,8 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   // into each row's record.
   estimate_set packs;
   packs.memory_limit = settings.memory_limit;
+  // `jobs` threads in all: the null fit, alone, may take two; rows side by side take one each.
+  packs.threads = settings.jobs >= 2 ? 0 : 1;
   calc_pre(subjects, packs);
   const std::size_t threads = rows_side_by_side(packs, settings.jobs, settings.memory_limit);
 
@@ -202,6 +204,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
       rows.push_back(std::move(row));
     }
   }
+  if (std::min(threads, rows.size()) > 1) packs.threads = 1;
   estimate_rows(packs, result.null.log10_likelihood, threads, rows);
 
   const auto tests = static_cast<double>(rows.size());

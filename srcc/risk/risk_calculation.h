@@ -31,6 +31,7 @@ struct risk_request {
   std::int32_t expected_subjects = -1;
   progress_function progress;  // as estimate_set::progress: false throws run_cancelled
   std::int64_t memory_limit = 0;  // as estimate_set::memory_limit
+  unsigned threads = 0;           // as estimate_set::threads
 };
 
 struct risk_outcome {

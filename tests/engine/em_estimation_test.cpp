@@ -74,10 +74,10 @@ void expect_same_step(em_kernel& kernel, const estimate_set& es, std::span<const
 }
 
 // The EM loop from uniform frequencies against the plain loop; returns the plain loop's result.
-em_result expect_same_run(estimate_set& es, int& steps) {
+em_result expect_same_run(estimate_set& es, unsigned threads, int& steps) {
   const em_result want = plain_em(es, uniform_start(es));
   std::vector<double> f1, f2 = uniform_start(es), f_subject;
-  em_kernel kernel(es);
+  em_kernel kernel(es, threads);
   const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
   EXPECT_EQ(steps, want.steps);
   EXPECT_TRUE(same_bits(f2, want.f2));
@@ -88,7 +88,12 @@ em_result expect_same_run(estimate_set& es, int& steps) {
   return want;
 }
 
+// The kernel's tests run on one thread and on two, which share the packs of every step.
+class EmKernel : public testing::TestWithParam<unsigned> {};
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Threads, EmKernel, testing::Values(1u, 2u));
 
 TEST(EmEstimation, ToleranceIsLog10Of1_00001) { EXPECT_EQ(em_tolerance, std::log10(1.00001)); }
 
@@ -170,7 +175,7 @@ TEST(EmEstimation, SingleHaplotypeStopsAfterTwoSteps) {
 
 // The kernel's step, likelihood and loop against the plain ones, bit for bit, on random
 // populations of every mode; the step counts must agree too, odd and even ones both occurring.
-TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
+TEST_P(EmKernel, FastPathEqualsPlainAlgorithm) {
   struct row {
     int L, N, pool;
     double unknown_rate;
@@ -202,12 +207,12 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
         es.penetrance[c] = unit(rng);
         es.non_penetrance[c] = 1.0 - es.penetrance[c];
       }
-      em_kernel kernel(es);
+      em_kernel kernel(es, GetParam());
       expect_same_step(kernel, es, f);
 
       // The whole loop (it sets the penetrances to their starting values).
       int steps = 0;
-      expect_same_run(es, steps);
+      expect_same_run(es, GetParam(), steps);
       (steps % 2 == 1 ? odd : even) += 1;
     }
   EXPECT_GT(odd, 0);
@@ -218,17 +223,17 @@ TEST(EmEstimation, FastPathEqualsPlainAlgorithm) {
 // diplotypes that hold them. Loop, single steps after such a run, a step from frequencies where a
 // left-out haplotype is positive again, and steps from frequencies with a NaN or an infinity
 // (where 0 times them is not 0) must all equal the plain algorithm bit for bit.
-TEST(EmEstimation, ZeroFrequencyHaplotypesLeftOutExactly) {
+TEST_P(EmKernel, ZeroFrequencyHaplotypesLeftOutExactly) {
   genotype_data g = random_population(12, 300, 0.05, 10, 77);
   estimate_set es = prepared_run(g, mode_genotype, 1u << 11, (1u << 11) - 1);
   const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
   int steps = 0;
-  const em_result run = expect_same_run(es, steps);
+  const em_result run = expect_same_run(es, GetParam(), steps);
   const std::vector<double>& f2 = run.f2;
   const auto zeros = static_cast<std::size_t>(std::count(f2.begin(), f2.end(), 0.0));
   ASSERT_GT(zeros, 0u) << "the run must drive some haplotypes to +0.0";
 
-  em_kernel kernel(es);
+  em_kernel kernel(es, GetParam());
   const auto compare_step = [&](const std::vector<double>& f, const std::string& what) {
     SCOPED_TRACE(what);
     expect_same_step(kernel, es, f);
@@ -295,7 +300,7 @@ TEST(EmEstimation, ZeroFrequencyHaplotypesLeftOutExactly) {
 // A pack none of whose diplotypes has a positive product (T = 0) gives every haplotype (0 / 0)
 // times its count: the kernel folds such a pack over all H haplotypes, here a pack of 1,024
 // haplotypes.
-TEST(EmEstimation, PackWithoutPositiveDiplotypeReachesEveryHaplotype) {
+TEST_P(EmKernel, PackWithoutPositiveDiplotypeReachesEveryHaplotype) {
   const std::vector<std::uint8_t> homozygous(12, 0), wide{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2};
   genotype_data g = make_population(homozygous, {{wide, 1}, {homozygous, 0}, {wide, 0}});
   estimate_set es = prepared_run(g, mode_dominant, 1u << 11, 0);
@@ -303,18 +308,18 @@ TEST(EmEstimation, PackWithoutPositiveDiplotypeReachesEveryHaplotype) {
   ASSERT_GT(H, 1024u);
   std::vector<double> f(H, 0.0);
   f[0] = 1.0;  // the keyed-in haplotype: only the homozygous packs keep a positive diplotype
-  em_kernel kernel(es);
+  em_kernel kernel(es, GetParam());
   expect_same_step(kernel, es, f);
 }
 
 // One kernel for the loop and the likelihoods after it, as the calculation uses it: the loop
 // equals the plain one, and the kernel, holding the left-out lists of the run, then gives the
 // plain likelihood bit for bit under other penetrances.
-TEST(EmEstimation, KernelSharedByLoopAndLikelihood) {
+TEST_P(EmKernel, KernelSharedByLoopAndLikelihood) {
   genotype_data g = random_population(10, 200, 0.01, 16, 5);
   estimate_set es = prepared_run(g, mode_genotype, 1u << 9, (1u << 9) - 1);
   const em_result want = plain_em(es, uniform_start(es));
-  em_kernel kernel(es);
+  em_kernel kernel(es, GetParam());
   std::vector<double> f1, f2 = uniform_start(es), f_subject;
   int steps = 0;
   const double l = EM_iteration_with_penetrance(es, kernel, f1, f2, f_subject, &steps);
