@@ -81,7 +81,7 @@ frequency_scan scan_frequencies(std::span<const double> f, const double* bound) 
 }  // namespace
 
 const pack_lists& zero_pruning::lists_for(const pack_lists& full, std::span<const double> f,
-                                          bool penetrances_finite) {
+                                          bool penetrances_finite, pack_sharing& sharing) {
   // The bounds are infinite while the pruned lists are not valid.
   bound_.resize(f.size(), std::numeric_limits<double>::infinity());
   const frequency_scan scan = scan_frequencies(f, bound_.data());
@@ -99,13 +99,19 @@ const pack_lists& zero_pruning::lists_for(const pack_lists& full, std::span<cons
     if (from_full) live_ = full;
     std::size_t widest = 0;
     for (const pack_entry& pack : full.packs) widest = std::max(widest, pack.number_of_haplotypes());
-    pack_ceiling_.resize(widest);
-    remap_.resize(widest);
-    live_.pairs_used = 0;
-    for (std::size_t p = 0; p < live_.packs.size(); ++p) {
-      drop_zero_pairs(full, p);
-      live_.pairs_used += live_.packs[p].pairs_end - live_.packs[p].pairs_begin;
+    for (pack_scratch& work : scratch_) {
+      work.ceiling.resize(widest);
+      work.remap.resize(widest);
     }
+    // Each pack is rebuilt at its own place, so the threads can share the packs out.
+    std::array<std::size_t, 2> pairs_used{0, 0};
+    sharing.share([&](std::size_t part, std::size_t first, std::size_t last) {
+      for (std::size_t p = first; p < last; ++p) {
+        drop_zero_pairs(full, p, scratch_[part]);
+        pairs_used[part] += live_.packs[p].number_of_pairs();
+      }
+    });
+    live_.pairs_used = pairs_used[0] + pairs_used[1];
     set_bounds();
     valid_ = true;
     low_at_rebuild_ = low;
@@ -144,15 +150,17 @@ void zero_pruning::set_bounds() {
 
 // Pack p of the pruned lists (a copy of the full ones after a rebuild from them) without the
 // diplotypes whose product is now certainly +0.0, in place.
-void zero_pruning::drop_zero_pairs(const pack_lists& full, std::size_t p) {
+void zero_pruning::drop_zero_pairs(const pack_lists& full, std::size_t p, pack_scratch& work) {
+  std::vector<int>& pack_ceiling = work.ceiling;
+  std::vector<std::uint32_t>& remap = work.remap;
   pack_entry& pack = live_.packs[p];
   std::uint32_t* haplotypes = live_.haplotypes.data() + pack.haplotypes_begin;
   const std::size_t m = pack.number_of_haplotypes();
   int lowest = free_ceiling;
   for (std::size_t k = 0; k < m; ++k) {
-    pack_ceiling_[k] = ceiling_[haplotypes[k]];
-    lowest = std::min(lowest, pack_ceiling_[k]);
-    remap_[k] = 1;
+    pack_ceiling[k] = ceiling_[haplotypes[k]];
+    lowest = std::min(lowest, pack_ceiling[k]);
+    remap[k] = 1;
   }
   // No two ceilings of the pack reach the sum: its lists stay as they are.
   if (2 * lowest > underflow_sum) return;
@@ -166,10 +174,10 @@ void zero_pruning::drop_zero_pairs(const pack_lists& full, std::size_t p) {
     const std::uint32_t pair = pairs[d];
     const std::uint8_t pair_class = classes[d];
     const std::uint32_t a = pair & position_mask, b = pair >> position_bits;
-    const bool keep = pack_ceiling_[a] + pack_ceiling_[b] > underflow_sum;
+    const bool keep = pack_ceiling[a] + pack_ceiling[b] > underflow_sum;
     const std::uint32_t clear = keep ? 0 : ~std::uint32_t{0};
-    remap_[a] &= clear;
-    remap_[b] &= clear;
+    remap[a] &= clear;
+    remap[b] &= clear;
     pairs[kept] = pair;
     classes[kept] = pair_class;
     kept += keep;
@@ -184,18 +192,18 @@ void zero_pruning::drop_zero_pairs(const pack_lists& full, std::size_t p) {
     pack = whole;
     return;
   }
-  // Kept haplotypes in list order (remap_ 0), and the diplotypes' positions among them; a
+  // Kept haplotypes in list order (remap 0), and the diplotypes' positions among them; a
   // position not kept gets a number no kept diplotype reads.
   std::uint32_t kept_haplotypes = 0;
   for (std::size_t k = 0; k < m; ++k) {
-    const bool keep = remap_[k] == 0;
+    const bool keep = remap[k] == 0;
     haplotypes[kept_haplotypes] = haplotypes[k];
-    remap_[k] = kept_haplotypes;
+    remap[k] = kept_haplotypes;
     kept_haplotypes += keep;
   }
   for (std::size_t d = 0; d < kept; ++d) {
     const std::uint32_t pair = pairs[d];
-    pairs[d] = remap_[pair & position_mask] | (remap_[pair >> position_bits] << position_bits);
+    pairs[d] = remap[pair & position_mask] | (remap[pair >> position_bits] << position_bits);
   }
   pack.pairs_end = static_cast<std::uint32_t>(pack.pairs_begin + kept);
   pack.haplotypes_end = pack.haplotypes_begin + kept_haplotypes;

@@ -61,23 +61,29 @@ std::size_t expect_pruned_exactly(const pack_lists& full, const pack_lists& prun
   return left_out;
 }
 
+// Rebuilt on one thread and on two, which share the packs out.
+class ZeroPruning : public testing::TestWithParam<unsigned> {};
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Threads, ZeroPruning, testing::Values(1u, 2u));
 
 // A run's frequencies as they go: many at +0.0, more so small that their products underflow; then
 // one grows past what the lists rely on, and one is not a number. Each time the lists given must
 // leave out only diplotypes of product +0.0 (checked against the full lists), and leave out many
 // where there are many.
-TEST(ZeroPruning, LeavesOutOnlyDiplotypesOfProductZero) {
+TEST_P(ZeroPruning, LeavesOutOnlyDiplotypesOfProductZero) {
   genotype_data g = random_population(10, 300, 0.1, 14, 9);
   const estimate_set es = prepared_run(g, mode_genotype, 1u << 9, (1u << 9) - 1);
   const pack_lists full = make_pack_lists(es);
   const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
   std::mt19937 rng(4);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
+  pack_sharing sharing(full, H, GetParam() == 2);
   zero_pruning pruning;
 
   std::vector<double> f(H, 1.0 / static_cast<double>(H));
-  EXPECT_EQ(&pruning.lists_for(full, f, true), &full) << "nothing low: the full lists";
+  EXPECT_EQ(&pruning.lists_for(full, f, true, sharing), &full) << "nothing low: the full lists";
 
   // Three in five at +0.0, one in five tiny (2^-500 to 2^-580: the products of two of them lie
   // on both sides of the underflow), the rest ordinary.
@@ -86,23 +92,23 @@ TEST(ZeroPruning, LeavesOutOnlyDiplotypesOfProductZero) {
     const double u = unit(rng);
     x = u < 0.6 ? 0.0 : u < 0.8 ? std::ldexp(1.0 + unit(rng), -tiny_order(rng)) : unit(rng);
   }
-  const std::size_t zeros = expect_pruned_exactly(full, pruning.lists_for(full, f, true), f);
+  const std::size_t zeros = expect_pruned_exactly(full, pruning.lists_for(full, f, true, sharing), f);
   EXPECT_GT(zeros * 2, full.pairs.size());
 
   // Some tiny ones grown to ordinary sizes, some zeros now positive: a rebuild from the full lists.
   std::vector<double> grown = f;
   for (std::size_t h = 0; h < H; h += 5) grown[h] = grown[h] < 1e-100 ? 1e-3 : grown[h];
-  expect_pruned_exactly(full, pruning.lists_for(full, grown, true), grown);
+  expect_pruned_exactly(full, pruning.lists_for(full, grown, true, sharing), grown);
   // The same frequencies once more, and then the lower ones again: the lists hold for both.
-  expect_pruned_exactly(full, pruning.lists_for(full, grown, true), grown);
-  expect_pruned_exactly(full, pruning.lists_for(full, f, true), f);
+  expect_pruned_exactly(full, pruning.lists_for(full, grown, true, sharing), grown);
+  expect_pruned_exactly(full, pruning.lists_for(full, f, true, sharing), f);
 
   // Where 0 times a frequency or a penetrance is not 0, the full lists.
   std::vector<double> not_finite = f;
   not_finite[H / 2] = std::nan("");
-  EXPECT_EQ(&pruning.lists_for(full, not_finite, true), &full);
+  EXPECT_EQ(&pruning.lists_for(full, not_finite, true, sharing), &full);
   not_finite[H / 2] = HUGE_VAL;
-  EXPECT_EQ(&pruning.lists_for(full, not_finite, true), &full);
-  EXPECT_EQ(&pruning.lists_for(full, f, false), &full);
-  expect_pruned_exactly(full, pruning.lists_for(full, f, true), f);
+  EXPECT_EQ(&pruning.lists_for(full, not_finite, true, sharing), &full);
+  EXPECT_EQ(&pruning.lists_for(full, f, false, sharing), &full);
+  expect_pruned_exactly(full, pruning.lists_for(full, f, true, sharing), f);
 }
