@@ -6,6 +6,7 @@
 #include "base/machine.h"
 #include "engine/inheritance.h"
 #include "engine/pack_arithmetic.h"
+#include "numeric/ordered_sum.h"
 #include "numeric/vector_division.h"
 
 namespace velmora {
@@ -105,8 +106,7 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
     const double n = unaffected[c] + affected[c];
     penetrance_new[c] = n == 0.0 ? 0.0 : affected[c] / n;
   }
-  double t = 0.0;
-  for (const double x : f_new) t += x;
+  const double t = ordered_sum(f_new);
   divide_in_place(f_new.data(), f_new.size(), t);
   if (with_likelihood) *likelihood_of_f = total_likelihood;
   return t;
