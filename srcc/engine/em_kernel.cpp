@@ -27,7 +27,7 @@ unsigned em_kernel::automatic_threads(unsigned threads, std::size_t pairs) {
 em_kernel::em_kernel(const estimate_set& table, unsigned threads)
     : H_(static_cast<std::size_t>(table.number_of_haplotypes)),
       full_(make_pack_lists(table)),
-      sharing_(full_, H_, automatic_threads(threads, full_.pairs.size()) == 2),
+      sharing_(full_, automatic_threads(threads, full_.pairs.size()) == 2),
       terms_(full_.packs.size()) {
   std::size_t widest = 0;
   for (const pack_entry& pack : full_.packs) widest = std::max(widest, pack.number_of_haplotypes());
@@ -84,14 +84,11 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
     expect_packs(lists, first, last, table, f.data(), with_likelihood, scratch_[part],
                  part == 0 ? f_new.data() : nullptr);
   });
-  if (kept_from < lists.packs.size())
-    sharing_.fold_by_haplotype([&](std::size_t h_begin, std::size_t h_end) {
-      for (std::size_t p = kept_from; p < lists.packs.size(); ++p) {
-        const pack_entry& pack = lists.packs[p];
-        add_shares(view_of(lists, pack), kept_shares_.data() + pack.haplotypes_begin,
-                   terms_[p].total, pack.count, h_begin, h_end, f_new.data());
-      }
-    });
+  for (std::size_t p = kept_from; p < lists.packs.size(); ++p) {
+    const pack_entry& pack = lists.packs[p];
+    add_shares(view_of(lists, pack), kept_shares_.data() + pack.haplotypes_begin, terms_[p].total,
+               pack.count, H_, f_new.data());
+  }
   // A = affected and U = unaffected class sums; penetrance c = A[c] / (A[c] + U[c]).
   std::array<double, 3> affected{0.0, 0.0, 0.0}, unaffected{0.0, 0.0, 0.0};
   double total_likelihood = 0.0;

@@ -1,6 +1,5 @@
 #include "engine/pack_arithmetic.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "numeric/vector_division.h"
@@ -75,21 +74,19 @@ double pack_total(const double* fs, std::size_t number_of_haplotypes) {
 void add_pack_shares(const pack_view& pack, double t, double count, std::size_t H, double* fs,
                      double* shares, double* f_new) {
   divide_and_scale(fs, pack.number_of_haplotypes, t, count, shares);
-  add_shares(pack, shares, t, count, 0, H, f_new);
+  add_shares(pack, shares, t, count, H, f_new);
 }
 
-void add_shares(const pack_view& pack, const double* shares, double t, double count,
-                std::size_t h_begin, std::size_t h_end, double* f_new) {
-  const std::uint32_t* listed_end = pack.haplotypes + pack.number_of_haplotypes;
-  const std::uint32_t* first = std::lower_bound(pack.haplotypes, listed_end, h_begin);
-  const auto m = static_cast<std::size_t>(std::lower_bound(first, listed_end, h_end) - pack.haplotypes);
-  std::size_t k = static_cast<std::size_t>(first - pack.haplotypes);
+void add_shares(const pack_view& pack, const double* shares, double t, double count, std::size_t H,
+                double* f_new) {
+  const std::size_t m = pack.number_of_haplotypes;
   if (!zero_share_is_nan(t)) {
-    for (; k < m; ++k) f_new[pack.haplotypes[k]] += shares[k];
+    for (std::size_t k = 0; k < m; ++k) f_new[pack.haplotypes[k]] += shares[k];
     return;
   }
   const double zero_share = (0.0 / t) * count;
-  for (std::size_t h = h_begin; h < h_end; ++h) {
+  std::size_t k = 0;
+  for (std::size_t h = 0; h < H; ++h) {
     const bool listed = k < m && pack.haplotypes[k] == h;
     f_new[h] += listed ? shares[k] : zero_share;
     k += listed;

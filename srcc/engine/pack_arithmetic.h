@@ -46,11 +46,10 @@ double pack_total(const double* fs, std::size_t number_of_haplotypes);
 void add_pack_shares(const pack_view& pack, double t, double count, std::size_t H, double* fs,
                      double* shares, double* f_new);
 
-// f_new[h] += shares[k] for the pack's haplotypes h in [h_begin, h_end), in position order, the
-// shares (fs / T) count divided before. When 0 / T is not 0 (T is 0 or not a number) every other
-// haplotype of the range receives (0 / T) count as well, as in the plain step. Ranges that cut
-// [0, H) in parts give the numbers of the whole.
-void add_shares(const pack_view& pack, const double* shares, double t, double count,
-                std::size_t h_begin, std::size_t h_end, double* f_new);
+// f_new[h] += shares[k] for the pack's haplotypes, in position order, the shares (fs / T) count
+// divided before. When 0 / T is not 0 (T is 0 or not a number) every other haplotype below H
+// receives (0 / T) count as well, as in the plain step.
+void add_shares(const pack_view& pack, const double* shares, double t, double count, std::size_t H,
+                double* f_new);
 
 }  // namespace velmora

@@ -18,9 +18,9 @@ namespace velmora {
 
 class pack_sharing {
  public:
-  // `lists` over haplotypes [0, H). With `two_threads` the second thread is started here; when it
-  // cannot be, all packs stay on the caller's thread.
-  pack_sharing(const pack_lists& lists, std::size_t H, bool two_threads);
+  // With `two_threads` the second thread is started here; when it cannot be, all packs stay on
+  // the caller's thread.
+  pack_sharing(const pack_lists& lists, bool two_threads);
 
   bool two_threads() const { return second_ != nullptr; }
 
@@ -31,16 +31,8 @@ class pack_sharing {
   template <class Job>
   std::size_t share(Job&& job);
 
-  // Calls fold(h_begin, h_end) for two ranges that cut [0, H) in two, one on each thread (both
-  // here without a second thread): for what the second thread's packs add to sums by haplotype,
-  // after the caller's packs. The cut lies where about half of those packs' haplotypes fall below.
-  template <class Fold>
-  void fold_by_haplotype(Fold&& fold);
-
  private:
-  std::size_t H_;
   std::vector<std::uint32_t> chunk_begin_;  // the first pack of each chunk, then the number of packs
-  std::size_t haplotype_cut_ = 0;
   std::unique_ptr<second_thread> second_;
 };
 
@@ -73,20 +65,6 @@ std::size_t pack_sharing::share(Job&& job) {
   };
   second_->run(take);
   return chunk_begin_[ends.load(std::memory_order_relaxed) / back_one];
-}
-
-template <class Fold>
-void pack_sharing::fold_by_haplotype(Fold&& fold) {
-  auto halves = [&](std::size_t part) {
-    if (part == 0) fold(std::size_t{0}, haplotype_cut_);
-    else fold(haplotype_cut_, H_);
-  };
-  if (!second_) {
-    halves(0);
-    halves(1);
-    return;
-  }
-  second_->run(halves);
 }
 
 }  // namespace velmora

@@ -48,7 +48,7 @@ plain_pack plain_pack_step(std::span<const diplotype> combi, const std::vector<d
 // Every pack of random runs, of one class and of several, against the plain step of that pack:
 // S, the class sums, the positions' sums, T and what the pack adds to the new frequencies, bit
 // for bit; also a pack whose haplotypes are all at +0.0 (T = 0), which gives every haplotype a
-// NaN as the plain step does. The shares added in two haplotype ranges give the same.
+// NaN as the plain step does.
 TEST(PackArithmetic, EachPackEqualsThePlainStep) {
   std::mt19937 rng(31);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -86,17 +86,9 @@ TEST(PackArithmetic, EachPackEqualsThePlainStep) {
       const double t = pack_total(fs.data(), fs.size());
       EXPECT_TRUE(same_bits(t, want.t));
       std::vector<double> got = f_new;
-      const std::vector<double> weights = fs;
       add_pack_shares(view, t, entry.count, H, fs.data(), shares.data(), got.data());
       for (std::size_t h = 0; h < H; ++h) EXPECT_TRUE(same_bits(got[h], want.f_new[h])) << "haplotype " << h;
       EXPECT_EQ(fs, std::vector<double>(fs.size(), 0.0));
-      // The same shares added in two haplotype ranges, cut at a listed haplotype or between.
-      const std::size_t cut = view.haplotypes[view.number_of_haplotypes / 2] + p % 2;
-      std::vector<double> in_two = f_new;
-      for (std::size_t k = 0; k < weights.size(); ++k) shares[k] = (weights[k] / t) * entry.count;
-      add_shares(view, shares.data(), t, entry.count, cut, H, in_two.data());
-      add_shares(view, shares.data(), t, entry.count, 0, cut, in_two.data());
-      for (std::size_t h = 0; h < H; ++h) EXPECT_TRUE(same_bits(in_two[h], want.f_new[h])) << "cut " << cut << " haplotype " << h;
     }
   }
   EXPECT_GT(one_class, 0);

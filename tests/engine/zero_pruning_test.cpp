@@ -79,7 +79,7 @@ TEST_P(ZeroPruning, LeavesOutOnlyDiplotypesOfProductZero) {
   const std::size_t H = static_cast<std::size_t>(es.number_of_haplotypes);
   std::mt19937 rng(4);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  pack_sharing sharing(full, H, GetParam() == 2);
+  pack_sharing sharing(full, GetParam() == 2);
   zero_pruning pruning;
 
   std::vector<double> f(H, 1.0 / static_cast<double>(H));
