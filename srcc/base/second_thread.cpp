@@ -13,22 +13,22 @@ namespace {
 // soon sleeps.
 constexpr int polls_before_sleep = 20000;
 
-void pause() {
-#if defined(__SSE2__)
-  _mm_pause();
-#endif
-}
-
 // Returns once `counter` differs from `seen`.
 void wait_for_change(const std::atomic<std::uint32_t>& counter, std::uint32_t seen) {
   for (int i = 0; i < polls_before_sleep; ++i) {
     if (counter.load(std::memory_order_acquire) != seen) return;
-    pause();
+    cpu_pause();
   }
   while (counter.load(std::memory_order_acquire) == seen) counter.wait(seen, std::memory_order_acquire);
 }
 
 }  // namespace
+
+void cpu_pause() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
 
 second_thread::second_thread() : thread_([this] { serve(); }) {}
 

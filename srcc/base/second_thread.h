@@ -11,6 +11,9 @@
 
 namespace velmora {
 
+// A hint to the processor that this thread is waiting on another (a pause where it has one).
+void cpu_pause();
+
 class second_thread {
  public:
   // Throws std::system_error when no thread can be started.

@@ -80,15 +80,18 @@ double em_kernel::step(const estimate_set& table, std::span<const double> f, std
   const pack_lists& lists = lists_for(table, f);
   const bool with_likelihood = likelihood_of_f != nullptr;
   std::fill(f_new.begin(), f_new.end(), 0.0);
-  const std::size_t kept_from = sharing_.share([&](std::size_t part, std::size_t first, std::size_t last) {
+  const auto expect = [&](std::size_t part, std::size_t first, std::size_t last, bool keep) {
     expect_packs(lists, first, last, table, f.data(), with_likelihood, scratch_[part],
-                 part == 0 ? f_new.data() : nullptr);
-  });
-  for (std::size_t p = kept_from; p < lists.packs.size(); ++p) {
-    const pack_entry& pack = lists.packs[p];
-    add_shares(view_of(lists, pack), kept_shares_.data() + pack.haplotypes_begin, terms_[p].total,
-               pack.count, H_, f_new.data());
-  }
+                 keep ? nullptr : f_new.data());
+  };
+  const auto fold = [&](std::size_t first, std::size_t last) {
+    for (std::size_t p = first; p < last; ++p) {
+      const pack_entry& pack = lists.packs[p];
+      add_shares(view_of(lists, pack), kept_shares_.data() + pack.haplotypes_begin,
+                 terms_[p].total, pack.count, H_, f_new.data());
+    }
+  };
+  sharing_.share_in_pack_order(expect, fold);
   // A = affected and U = unaffected class sums; penetrance c = A[c] / (A[c] + U[c]).
   std::array<double, 3> affected{0.0, 0.0, 0.0}, unaffected{0.0, 0.0, 0.0};
   double total_likelihood = 0.0;

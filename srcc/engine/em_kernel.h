@@ -86,7 +86,7 @@ class em_kernel {
   pack_sharing sharing_;
   std::array<scratch, 2> scratch_;  // one per thread
   std::vector<pack_terms> terms_;   // by pack
-  std::vector<double> kept_shares_;  // (fs / T) count by list position, of the second thread's packs
+  std::vector<double> kept_shares_;  // (fs / T) count by list position, of the packs expected to keep
   std::size_t pairs_used_ = 0;
 };
 

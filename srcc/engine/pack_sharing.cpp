@@ -24,10 +24,31 @@ pack_sharing::pack_sharing(const pack_lists& lists, bool two_threads) {
     done += lists.packs[p].number_of_pairs() + lists.packs[p].number_of_haplotypes();
   }
   chunk_begin_.push_back(static_cast<std::uint32_t>(lists.packs.size()));
+  // Half and half to begin with; a few steps find the balance.
+  start_chunk_ = (chunk_begin_.size() - 1) / 2;
   if (!two_threads) return;
   try {
     second_ = std::make_unique<second_thread>();
   } catch (const std::system_error&) {
+  }
+}
+
+std::optional<std::size_t> pack_sharing::untaken::take_front() {
+  std::uint64_t now = ends_.load(std::memory_order_relaxed);
+  for (;;) {
+    const std::uint64_t front = now & 0xffffffffu, back = now >> 32;
+    if (front >= back) return std::nullopt;
+    if (ends_.compare_exchange_weak(now, now + 1, std::memory_order_relaxed)) return front;
+  }
+}
+
+std::optional<std::size_t> pack_sharing::untaken::take_back() {
+  std::uint64_t now = ends_.load(std::memory_order_relaxed);
+  for (;;) {
+    const std::uint64_t front = now & 0xffffffffu, back = now >> 32;
+    if (front >= back) return std::nullopt;
+    if (ends_.compare_exchange_weak(now, now - (std::uint64_t{1} << 32), std::memory_order_relaxed))
+      return back - 1;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <numeric>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -22,67 +24,83 @@ pack_lists packs_of(const std::vector<std::uint32_t>& sizes) {
   return lists;
 }
 
-struct taken {
-  std::size_t part, first, last;
-};
-
-// One share over `lists`: the runs each part took, in the order it took them.
-std::vector<taken> runs_of_one_share(pack_sharing& sharing, std::size_t& kept_from) {
-  std::mutex lock;
-  std::vector<taken> runs;
-  kept_from = sharing.share([&](std::size_t part, std::size_t first, std::size_t last) {
-    const std::lock_guard<std::mutex> hold(lock);
-    runs.push_back({part, first, last});
-  });
-  return runs;
+std::vector<std::vector<std::uint32_t>> shapes() {
+  std::vector<std::uint32_t> uneven;
+  for (std::uint32_t p = 0; p < 1000; ++p) uneven.push_back(1 + (p * 7919) % 300);
+  return {{5}, {3, 1, 2}, uneven};
 }
+
+// What the calls of one share did to each pack, in the order they did it.
+struct record {
+  std::mutex lock;
+  std::vector<int> expected, kept;  // per pack: times expected; expected with keep
+  std::vector<std::size_t> added;   // packs added into the sums (expected without keep, or folded)
+  bool misplaced = false;           // a direct expectation off this thread, a fold before its expectation
+  explicit record(std::size_t packs) : expected(packs, 0), kept(packs, 0) {}
+};
 
 }  // namespace
 
-// Every pack once; the caller's thread takes the packs before `kept_from`, in order, and the
-// second thread those from there on, always the last one among them.
-TEST(PackSharing, PartsSplitThePacksInTwoInPackOrder) {
-  std::vector<std::uint32_t> uneven;
-  for (std::uint32_t p = 0; p < 1000; ++p) uneven.push_back(1 + (p * 7919) % 300);
-  const std::vector<std::vector<std::uint32_t>> shapes{{5}, {3, 1, 2}, uneven};
-  for (const std::vector<std::uint32_t>& shape : shapes) {
+// Every pack once, on either thread, whichever is faster.
+TEST(PackSharing, ShareCoversEveryPackOnce) {
+  for (const std::vector<std::uint32_t>& shape : shapes()) {
     SCOPED_TRACE(std::to_string(shape.size()) + " packs");
     const pack_lists lists = packs_of(shape);
-    pack_sharing sharing(lists, true);
-    ASSERT_TRUE(sharing.two_threads());
-    for (int round = 0; round < 200; ++round) {
-      std::size_t kept_from = 0;
-      const std::vector<taken> runs = runs_of_one_share(sharing, kept_from);
-      ASSERT_LT(kept_from, shape.size());
-      std::vector<int> times(shape.size(), 0);
-      std::size_t next_front = 0;
-      bool last_taken_by_second = false;
-      for (const taken& run : runs) {
-        for (std::size_t p = run.first; p < run.last; ++p) ++times[p];
-        if (run.part == 0) {
-          ASSERT_EQ(run.first, next_front);
-          next_front = run.last;
-        } else {
-          ASSERT_GE(run.first, kept_from);
-          last_taken_by_second = last_taken_by_second || run.last == shape.size();
-        }
+    for (const bool two : {false, true}) {
+      pack_sharing sharing(lists, two);
+      ASSERT_EQ(sharing.two_threads(), two);
+      for (int round = 0; round < 50; ++round) {
+        record r(shape.size());
+        sharing.share([&](std::size_t, std::size_t first, std::size_t last) {
+          const std::lock_guard<std::mutex> hold(r.lock);
+          for (std::size_t p = first; p < last; ++p) ++r.expected[p];
+        });
+        EXPECT_EQ(r.expected, std::vector<int>(shape.size(), 1));
       }
-      EXPECT_EQ(next_front, kept_from);
-      EXPECT_TRUE(last_taken_by_second);
-      EXPECT_EQ(std::count(times.begin(), times.end(), 1), static_cast<long>(shape.size()));
     }
   }
 }
 
-TEST(PackSharing, OneThreadTakesAllPacksAtOnce) {
-  const pack_lists lists = packs_of({4, 2, 9});
-  pack_sharing sharing(lists, false);
-  EXPECT_FALSE(sharing.two_threads());
-  std::size_t kept_from = 0;
-  const std::vector<taken> runs = runs_of_one_share(sharing, kept_from);
-  EXPECT_EQ(kept_from, 3u);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].part, 0u);
-  EXPECT_EQ(runs[0].first, 0u);
-  EXPECT_EQ(runs[0].last, 3u);
+// Every pack expected once; the packs expected without keep (on the caller's thread) and those
+// folded (each after its expectation) come in pack order, over many steps as the start moves.
+TEST(PackSharing, ShareInPackOrderAddsEveryPackOnceInOrder) {
+  for (const std::vector<std::uint32_t>& shape : shapes()) {
+    SCOPED_TRACE(std::to_string(shape.size()) + " packs");
+    const pack_lists lists = packs_of(shape);
+    std::vector<std::size_t> in_order(shape.size());
+    std::iota(in_order.begin(), in_order.end(), std::size_t{0});
+    for (const bool two : {false, true}) {
+      pack_sharing sharing(lists, two);
+      int kept_steps = 0;
+      for (int round = 0; round < 200; ++round) {
+        record r(shape.size());
+        const std::thread::id caller = std::this_thread::get_id();
+        sharing.share_in_pack_order(
+            [&](std::size_t part, std::size_t first, std::size_t last, bool keep) {
+              const std::lock_guard<std::mutex> hold(r.lock);
+              r.misplaced = r.misplaced || (part == 0) != (std::this_thread::get_id() == caller) ||
+                            (!keep && part != 0);
+              for (std::size_t p = first; p < last; ++p) {
+                ++r.expected[p];
+                if (keep) ++r.kept[p];
+                else r.added.push_back(p);
+              }
+            },
+            [&](std::size_t first, std::size_t last) {
+              const std::lock_guard<std::mutex> hold(r.lock);
+              r.misplaced = r.misplaced || std::this_thread::get_id() != caller;
+              for (std::size_t p = first; p < last; ++p) {
+                r.misplaced = r.misplaced || r.kept[p] != 1;
+                r.added.push_back(p);
+              }
+            });
+        EXPECT_FALSE(r.misplaced);
+        EXPECT_EQ(r.expected, std::vector<int>(shape.size(), 1));
+        EXPECT_EQ(r.added, in_order);
+        kept_steps += std::count(r.kept.begin(), r.kept.end(), 1) > 0;
+      }
+      if (two) EXPECT_GT(kept_steps, 0);
+      else EXPECT_EQ(kept_steps, 0);
+    }
+  }
 }
