@@ -9,8 +9,6 @@
 #include "input/genotype_choices.h"
 #include "risk/risk_calculation.h"
 
-using namespace velmora;
-
 namespace batch_inputs {
 
 inline const std::string nat2 = std::string(VELMORA_EXAMPLES) + "/nat2_adr.txt";
@@ -20,14 +18,14 @@ inline const std::string homozygous = std::string(VELMORA_TEST_DATA) + "/risk_ho
 struct data_file {
   std::vector<std::string> names;
   std::vector<std::string> choices;
-  risk_request base;
+  velmora::risk_request base;
 };
 
 inline data_file load(const std::string& path) {
   data_file d;
   d.base.data_file = path;
-  d.choices = read_dat(path, d.base.expected_loci, d.base.expected_subjects);
-  d.names = read_locus_names(path);
+  d.choices = velmora::read_dat(path, d.base.expected_loci, d.base.expected_subjects);
+  d.names = velmora::read_locus_names(path);
   return d;
 }
 
@@ -36,7 +34,7 @@ inline const std::string nat2_header =
 
 inline std::string nat2_row(const std::string& id, const std::vector<int>& codes) {
   std::string line = id;
-  for (const int c : codes) line += c_format("\t%d", c);
+  for (const int c : codes) line += velmora::c_format("\t%d", c);
   return line + "\n";
 }
 

@@ -11,22 +11,20 @@
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
 
-using namespace velmora;
-
 struct test_subject {
   std::vector<std::uint8_t> codes;
   int phenotype;
 };
 
 // Slot 0 gets `keyin` (phenotype -1), slots 1.. the subjects in order.
-inline genotype_data make_population(const std::vector<std::uint8_t>& keyin,
-                                     const std::vector<test_subject>& subjects) {
-  genotype_data g;
+inline velmora::genotype_data make_population(const std::vector<std::uint8_t>& keyin,
+                                              const std::vector<test_subject>& subjects) {
+  velmora::genotype_data g;
   g.allocate(static_cast<std::int32_t>(keyin.size()),
              static_cast<std::int32_t>(subjects.size() + 1));
   g.set_keyin_genotype(keyin);
   for (std::size_t s = 0; s < subjects.size(); ++s) {
-    subject_genotype& sg = g.Subjects[s + 1];
+    velmora::subject_genotype& sg = g.Subjects[s + 1];
     sg.phenotype = subjects[s].phenotype;
     for (std::size_t k = 0; k < keyin.size(); ++k) sg.Locus[k].allele_code = subjects[s].codes[k];
   }
@@ -45,8 +43,8 @@ inline std::vector<std::uint8_t> codes_of_pair(int L, std::uint32_t a, std::uint
 
 // N file subjects over L loci: two haplotypes from a pool of `pool` random patterns, each code
 // unknown with probability `unknown_rate`; phenotypes 1 or 0, about one in 40 being -1 or 2.
-inline genotype_data random_population(int L, int N, double unknown_rate, int pool,
-                                       std::uint32_t seed) {
+inline velmora::genotype_data random_population(int L, int N, double unknown_rate, int pool,
+                                                std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<std::uint32_t> patterns(static_cast<std::size_t>(pool));
   for (std::uint32_t& p : patterns) p = rng() & ((std::uint32_t{1} << L) - 1);
@@ -68,14 +66,15 @@ inline genotype_data random_population(int L, int N, double unknown_rate, int po
 }
 
 // The record of a run of `g` up to the inheritance model, as the calculation prepares it.
-inline estimate_set prepared_run(genotype_data& g, int mode, std::uint32_t target, std::uint32_t mask) {
-  estimate_set es;
+inline velmora::estimate_set prepared_run(velmora::genotype_data& g, int mode, std::uint32_t target,
+                                          std::uint32_t mask) {
+  velmora::estimate_set es;
   es.mode = mode;
   es.target_haplotype = target;
   es.target_mask = mask;
-  calc_pre(g, es);
-  alloc_diplotype_class(es);
-  set_diplotype_class(es);
-  es.number_of_parameters = trait_inheritance_model(es, mode);
+  velmora::calc_pre(g, es);
+  velmora::alloc_diplotype_class(es);
+  velmora::set_diplotype_class(es);
+  es.number_of_parameters = velmora::trait_inheritance_model(es, mode);
   return es;
 }

@@ -9,12 +9,10 @@
 
 #include "records/faults.h"
 
-using namespace velmora;
-
 struct malformed_case {
   const char* name;
   std::string bytes;
-  input_fault fault;
+  velmora::input_fault fault;
   int line;
   std::string detail;  // "" = not checked
   bool read_dat_reaches = true;
@@ -55,6 +53,7 @@ inline std::string binary_bytes() {
 }
 
 inline std::vector<malformed_case> malformed_cases() {
+  using velmora::input_fault;
   const std::size_t all = good_lines.size();
   return {
       {"empty file", "", input_fault::empty_file, 0, ""},

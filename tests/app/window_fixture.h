@@ -22,11 +22,9 @@
 #include "link_label.h"
 #include "text/cp932.h"
 
-using namespace velmora;
-
 namespace WFA::fixture {
 
-inline std::string cp932(const char* utf8) { return utf8_to_cp932(utf8); }
+inline std::string cp932(const char* utf8) { return velmora::utf8_to_cp932(utf8); }
 
 // pdftotext, to read a written PDF back; empty where it cannot run: not installed, or in a
 // ThreadSanitizer build, whose runtime (clang 14) aborts in the clone() that starts a QProcess.

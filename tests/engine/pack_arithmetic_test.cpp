@@ -11,6 +11,8 @@
 
 #include "engine_test_population.h"
 
+using namespace velmora;
+
 namespace {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

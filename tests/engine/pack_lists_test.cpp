@@ -9,6 +9,8 @@
 
 #include "engine_test_population.h"
 
+using namespace velmora;
+
 // Decoded through its haplotype list, every pack gives back its diplotypes, classes, count and
 // weights; its list holds each of its haplotypes once, ascending, and as many as the memory bound
 // counts for its genotype: 2^(heterozygous + unknown loci).

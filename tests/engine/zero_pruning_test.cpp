@@ -10,6 +10,8 @@
 
 #include "engine_test_population.h"
 
+using namespace velmora;
+
 namespace {
 
 struct decoded {

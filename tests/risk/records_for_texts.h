@@ -9,13 +9,12 @@
 #include "records/genotype_records.h"
 #include "sjis_text.h"
 
-using namespace velmora;
-
 #define EXPECT_SAME_TEXT(expected, actual) \
   EXPECT_EQ(expected, actual) << first_difference(expected, actual)
 
-inline genotype_data loci_with_alleles(const std::vector<std::array<std::string, 2>>& names) {
-  genotype_data g;
+inline velmora::genotype_data loci_with_alleles(
+    const std::vector<std::array<std::string, 2>>& names) {
+  velmora::genotype_data g;
   g.allocate(static_cast<std::int32_t>(names.size()), 1);
   for (std::size_t i = 0; i < names.size(); ++i) {
     g.Locus_List[i].Allele_Name = names[i];
@@ -25,8 +24,8 @@ inline genotype_data loci_with_alleles(const std::vector<std::array<std::string,
 }
 
 // Two loci A/G and C/T; haplotypes AC, GT, AT, GC with the frequencies given, ranked as listed.
-inline estimate_set two_locus_run(std::array<double, 4> frequency, int reported) {
-  estimate_set t;
+inline velmora::estimate_set two_locus_run(std::array<double, 4> frequency, int reported) {
+  velmora::estimate_set t;
   t.haplotype = {0b00, 0b11, 0b01, 0b10};
   t.frequency.assign(frequency.begin(), frequency.end());
   t.order = {0, 1, 2, 3};
