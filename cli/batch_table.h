@@ -7,20 +7,18 @@
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
 
-using namespace velmora;
-
 // UTF-8 with LF line ends: a header line, then one line per row of the sheet in input order.
 // `status` holds each row's status text ("ok" or its reason). Columns: sample_id, one code per
 // locus (data-file order), risk, risk_full, lower, lower_full, upper, upper_full, diplotypes,
 // top_diplotype_1, top_diplotype_2, top_probability, top_probability_full, status. "_full"
 // columns are "%.17g", the others "%.4f".
 std::string batch_table(const std::vector<std::string>& locus_names, const batch_sheet& sheet,
-                        const std::vector<batch_estimate>& estimates,
+                        const std::vector<velmora::batch_estimate>& estimates,
                         const std::vector<std::string>& status);
 
 // The header line of the table, and the line of one row (its estimate at estimates[row.genotype]
 // when the row is good), each with its line feed: the pieces of batch_table.
 std::string batch_table_header(const std::vector<std::string>& locus_names);
 std::string batch_table_line(const batch_row& row, std::size_t loci,
-                             const std::vector<batch_estimate>& estimates,
+                             const std::vector<velmora::batch_estimate>& estimates,
                              const std::string& status);

@@ -8,13 +8,11 @@
 
 #include "risk/risk_calculation.h"
 
-using namespace velmora;
-
 // The phenotype's data file and estimates file; relative names are taken from the control file's
 // folder. `phenotype` is UTF-8. When the table has no such phenotype, says so on stderr with the
 // table's phenotypes and returns nullopt (a usage error). Throws input_error from read_control.
-std::optional<risk_request> request_from_control(const std::string& control_file,
-                                                 const std::string& phenotype);
+std::optional<velmora::risk_request> request_from_control(const std::string& control_file,
+                                                          const std::string& phenotype);
 
 // The --phenotype name that stands for every phenotype of the table.
 inline constexpr char every_phenotype[] = "all";
@@ -22,7 +20,7 @@ inline constexpr char every_phenotype[] = "all";
 // One phenotype of the control table and its request.
 struct phenotype_request {
   std::string name;  // UTF-8
-  risk_request request;
+  velmora::risk_request request;
 };
 
 // The requests of `names` (UTF-8; a name given twice counts once), or with the one name "all" of

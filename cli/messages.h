@@ -10,15 +10,13 @@
 #include "command_error.h"
 #include "records/faults.h"
 
-using namespace velmora;
-
 // "FILE, line N: what is wrong" (no line for faults of the whole file); an import error also
 // names the site and the sample.
-std::string describe(const input_error& e);
-std::string describe(const import_error& e);
-std::string describe(const estimation_error& e);
-std::string describe(const numeric_error& e);
-std::string describe(const output_error& e);
+std::string describe(const velmora::input_error& e);
+std::string describe(const velmora::import_error& e);
+std::string describe(const velmora::estimation_error& e);
+std::string describe(const velmora::numeric_error& e);
+std::string describe(const velmora::output_error& e);
 
 // Any failure in words: the typed ones as above and the command line's own (command_error),
 // others by what they say.

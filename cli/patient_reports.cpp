@@ -23,6 +23,8 @@
 #include "text/field_splitter.h"
 #include "text/text_file.h"
 
+using namespace velmora;
+
 extern char** environ;
 
 namespace {

@@ -12,8 +12,6 @@
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
 
-using namespace velmora;
-
 // The time the reports carry: SOURCE_DATE_EPOCH when it is set, else none (the clock). Throws
 // std::runtime_error when it is set to anything but a count of seconds.
 std::optional<std::int64_t> reports_time_from_environment();
@@ -32,8 +30,9 @@ struct report_basis {
 };
 
 // The report of a good row with its estimate (made with figures).
-patient_report make_patient_report(const report_basis& basis, const batch_row& row,
-                                   const batch_estimate& estimate, const std::string& file);
+velmora::patient_report make_patient_report(const report_basis& basis, const batch_row& row,
+                                            const velmora::batch_estimate& estimate,
+                                            const std::string& file);
 
 // The program that draws reports, beside this one; throws std::runtime_error when it is missing.
 std::string report_program();
@@ -42,5 +41,5 @@ std::string report_program();
 // side, each drawing a part. Returns, per report, an empty text when its file was written, else
 // why not (a program that cannot run or fails gives its part's reports its reason).
 std::vector<std::string> draw_reports(const std::string& program, const std::string& folder,
-                                      const std::vector<patient_report>& reports,
+                                      const std::vector<velmora::patient_report>& reports,
                                       std::optional<std::int64_t> time, unsigned programs);

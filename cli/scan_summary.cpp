@@ -3,6 +3,8 @@
 #include "base/c_format.h"
 #include "messages.h"
 
+using namespace velmora;
+
 std::string describe_no_contrast(const std::string& data_file, const no_phenotype_contrast& e) {
   return terminal_text(data_file) +
          c_format(": a scan compares affected (phenotype 1) and unaffected (phenotype 0) subjects; "

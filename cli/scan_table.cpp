@@ -7,6 +7,8 @@
 #include "risk/result_texts.h"
 #include "text/cp932.h"
 
+using namespace velmora;
+
 std::string scan_table(const scan_result& scan, const genotype_data& subjects,
                        const std::vector<std::string>& status) {
   std::string out =

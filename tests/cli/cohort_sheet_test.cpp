@@ -8,6 +8,8 @@
 
 #include "records/faults.h"
 
+using namespace velmora;
+
 namespace {
 
 using codes = std::vector<std::uint8_t>;
