@@ -13,8 +13,6 @@
 #include "risk/chart_data.h"
 #include "desktop.h"
 
-using namespace velmora;
-
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -39,7 +37,7 @@ int bar_chart_height(std::size_t bars);
 
 // Penetrances with their intervals, then the keyed-in genotype's onset probability with its
 // interval beside them. The caller owns the chart; patients' printed reports draw it too.
-QChart* penetrance_chart(const chart_data& data);
+QChart* penetrance_chart(const velmora::chart_data& data);
 
 class ChartWindow : public QDialog {
   Q_OBJECT
@@ -49,7 +47,7 @@ class ChartWindow : public QDialog {
   ~ChartWindow() override;
 
   // Draws the charts of `data` anew; `caption` names the calculation (phenotype, sample ID).
-  void show_data(const chart_data& data, const QString& caption);
+  void show_data(const velmora::chart_data& data, const QString& caption);
 
   // The three charts as one picture, chart_width wide, as shown.
   QImage render_image();

@@ -19,8 +19,6 @@
 #include "cohort/import_job.h"
 #include "desktop.h"
 
-using namespace velmora;
-
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -67,10 +65,10 @@ class CohortDialog : public QDialog {
 
   // The files and phenotype columns as the command line's options give them, or why they make no
   // import.
-  std::variant<import_request, QString> files_request() const;
+  std::variant<velmora::import_request, QString> files_request() const;
   // With the ticked loci, the model and the target as chosen; nullopt (the error shown) when the
   // files or the count of ticked loci make no import.
-  std::optional<import_request> ticked_request();
+  std::optional<velmora::import_request> ticked_request();
   // The target pattern of the ticked sites, in genomic order: 0, 1 or * per locus.
   std::string ticked_pattern() const;
   std::vector<std::string> ticked_names() const;
@@ -79,7 +77,7 @@ class CohortDialog : public QDialog {
   int progress_delay_ms_;
   std::function<void()> work_gate_;
   QString imported_name_;
-  std::vector<cohort_site> sites_;  // listed, without their genotype codes
+  std::vector<velmora::cohort_site> sites_;  // listed, without their genotype codes
   bool file_names_edited_ = false;
 
   QWidget* form_;  // every control, the buttons too: disabled while the work of a button runs

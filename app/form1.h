@@ -23,8 +23,6 @@
 #include "input/genotype_choices.h"
 #include "records/genotype_records.h"
 
-using namespace velmora;
-
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -87,14 +85,15 @@ class Form1 : public QWidget {
   bool load_control_table();
   void set_tab_order();
   void locus_selection_changed(int k);
-  void show_locus(int k, const std::vector<std::string>& choices, const data_file_locus& locus);
+  void show_locus(int k, const std::vector<std::string>& choices,
+                  const velmora::data_file_locus& locus);
   void hide_locus(int k);
   void open_link(LinkLabel* link);
   void show_message(const QString& text, const QString& caption = QString());
 
   // Records of the window.
-  genotype_data g_Data;  // counts of the last run; its arrays live only during a run
-  ::in_file in_file;     // the control table read at start-up
+  velmora::genotype_data g_Data;  // counts of the last run; its arrays live only during a run
+  velmora::in_file in_file;       // the control table read at start-up
 
   // Window state.
   std::int32_t nzai = 0;          // loci of the phenotype last selected (0: none loaded)
@@ -137,7 +136,7 @@ class Form1 : public QWidget {
   int progress_delay_ms_;
   bool loaded_ = false;
   std::vector<std::string> job_lines_;  // the print lines of the current job, long lines wrapped
-  std::optional<chart_data> charts_;    // what the chart window shows: the last calculation's values
+  std::optional<velmora::chart_data> charts_;  // what the chart window shows: the last calculation's values
   QPointer<ChartWindow> chart_window_;  // made at the first "グラフ", then reused
   QString chart_caption_;               // phenotype and sample ID of the charted calculation
 };

@@ -11,28 +11,26 @@
 #include "records/faults.h"
 #include "records/estimation_records.h"
 
-using namespace velmora;
-
 namespace WFA::messages {
 
 // Names as the user's paths and the cohort's files give them: UTF-8, or else code page 932.
 QString file_text(const std::string& text);
 
-QString describe(const input_error& error);
-QString describe(const estimation_error& error);
-QString describe(const numeric_error& error);
-QString describe(const output_error& error);
-QString describe(const import_error& error);  // file, line, site and sample as the error names them
+QString describe(const velmora::input_error& error);
+QString describe(const velmora::estimation_error& error);
+QString describe(const velmora::numeric_error& error);
+QString describe(const velmora::output_error& error);
+QString describe(const velmora::import_error& error);  // file, line, site and sample as the error names them
 // Any failure of a library call, caught as std::current_exception(): the one place that turns the
 // library's errors (and running out of memory) into the window's words.
 QString describe(std::exception_ptr failure);
 
 // Start-up.
-QString control_table_unreadable(const input_error& error);
+QString control_table_unreadable(const velmora::input_error& error);
 QString control_table_without_entries();
 
 // Selection: a data file the window cannot offer (besides the original missing-file message).
-QString phenotype_refused(const input_error& error);
+QString phenotype_refused(const velmora::input_error& error);
 
 // Tool tip of a locus's controls: its name and alleles (the second empty for a one-allele locus).
 QString locus_tip(const QString& name, const QString& first_allele, const QString& second_allele);
@@ -40,11 +38,11 @@ QString locus_tip(const QString& name, const QString& first_allele, const QStrin
 // The risk action.
 QString calculation_failed(const QString& reason);
 QString genotype_code_out_of_range(int locus, const QString& text);
-QString estimates_not_written(const output_error& error);
+QString estimates_not_written(const velmora::output_error& error);
 
 // The progress dialog of a long calculation.
 QString progress_title();
-QString progress_stage(run_stage stage, int step);  // empty step 0: before the first report
+QString progress_stage(velmora::run_stage stage, int step);  // empty step 0: before the first report
 
 // Printing where the system has no printer.
 QString no_printer();
@@ -74,7 +72,7 @@ QString file_not_written(const QString& path);
 // Cohort import: a phenotype table's status coding by its name ("01" or "plink"); what the summary says before anything is written (samples kept and left out,
 // the subjects' phenotypes) and a locus's warnings ("" for none).
 QString status_coding_text(const QString& coding);
-QString import_summary(const import_counts& counts, bool from_table);
-QString locus_warnings(const locus_summary& locus);
+QString import_summary(const velmora::import_counts& counts, bool from_table);
+QString locus_warnings(const velmora::locus_summary& locus);
 
 }  // namespace WFA::messages

@@ -9,6 +9,8 @@
 #include "base/c_format.h"
 #include "chart_window.h"
 
+using namespace velmora;
+
 namespace WFA {
 
 namespace {

@@ -7,14 +7,12 @@
 #include "desktop.h"
 #include "risk/patient_report.h"
 
-using namespace velmora;
-
 namespace WFA {
 
 // Breakdown rows shown at most; a line counts the others.
 inline constexpr std::size_t report_breakdown_rows = 8;
 
 // The job holds its own copy of the report.
-print_job patient_report_job(const patient_report& report);
+print_job patient_report_job(const velmora::patient_report& report);
 
 }  // namespace WFA

@@ -13,6 +13,8 @@
 
 #include "messages.h"
 
+using namespace velmora;
+
 namespace WFA {
 
 namespace {

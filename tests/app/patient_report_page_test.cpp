@@ -16,8 +16,8 @@ using namespace WFA;
 namespace {
 
 // Two loci, a dominant model and `rows` breakdown rows.
-patient_report report_of(std::size_t rows) {
-  patient_report r;
+velmora::patient_report report_of(std::size_t rows) {
+  velmora::patient_report r;
   r.file = "P-7.pdf";
   r.sample_id = "P-7";
   r.phenotype = "NAT2副作用";
@@ -27,7 +27,7 @@ patient_report report_of(std::size_t rows) {
   r.risk = "0.3182";
   r.lower = "0.1512";
   r.upper = "0.5252";
-  chart_data& f = r.figures;
+  velmora::chart_data& f = r.figures;
   f.model = "遺伝形式：優性";
   f.target = "T*";
   f.penetrance_labels = {"T* を持たない場合", "T* を一つ以上持つ場合"};
