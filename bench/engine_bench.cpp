@@ -132,11 +132,11 @@ void shape_counters(benchmark::State& state, const prepared_cohort& p) {
 }
 
 // Starts the record where the run starts the EM: uniform frequencies, the estimate in `frequency`.
-std::vector<double> run_em(estimate_set& es, int& steps) {
+std::vector<double> run_em(estimate_set& es, int& steps, unsigned threads = 1) {
   const auto H = static_cast<std::size_t>(es.number_of_haplotypes);
   std::vector<double> f_old, f_new(H), f_subject;
   Init_frequency(es, f_new, 0);
-  em_kernel kernel(es);
+  em_kernel kernel(es, threads);
   EM_iteration_with_penetrance(es, kernel, f_old, f_new, f_subject, &steps);
   return f_new;
 }
@@ -153,13 +153,13 @@ void BM_calc_pre(benchmark::State& state, cohort_shape shape) {
 }
 
 // The EM loop.
-void BM_em_loop(benchmark::State& state, cohort_shape shape) {
+void BM_em_loop(benchmark::State& state, cohort_shape shape, unsigned threads) {
   prepared_cohort& p = prepared(shape);
   int steps = 0;
   double seconds = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<double> f = run_em(p.es, steps);
+    std::vector<double> f = run_em(p.es, steps, threads);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(f.data());
   }
@@ -184,9 +184,9 @@ void time_steps(benchmark::State& state, em_kernel& kernel, const estimate_set& 
 }
 
 // One step from uniform frequencies.
-void BM_kernel_step(benchmark::State& state, cohort_shape shape) {
+void BM_kernel_step(benchmark::State& state, cohort_shape shape, unsigned threads) {
   prepared_cohort& p = prepared(shape);
-  em_kernel kernel(p.es);
+  em_kernel kernel(p.es, threads);
   std::vector<double> f(static_cast<std::size_t>(p.es.number_of_haplotypes));
   Init_frequency(p.es, f, 0);
   p.es.penetrance = {0.1, 0.1, 0.1};
@@ -200,11 +200,11 @@ void BM_kernel_step(benchmark::State& state, cohort_shape shape) {
 
 // One step at the converged estimate, as the last steps of a run go: most diplotypes are left
 // out, and fixed costs per step and per pack weigh most.
-void BM_kernel_step_late(benchmark::State& state, cohort_shape shape) {
+void BM_kernel_step_late(benchmark::State& state, cohort_shape shape, unsigned threads) {
   prepared_cohort& p = prepared(shape);
   int steps = 0;
   const std::vector<double> f = run_em(p.es, steps);
-  em_kernel kernel(p.es);
+  em_kernel kernel(p.es, threads);
   time_steps(state, kernel, p.es, f);
   shape_counters(state, p);
   state.counters["pairs_used"] = static_cast<double>(kernel.number_of_pairs_used());
@@ -275,7 +275,7 @@ void BM_interval(benchmark::State& state, cohort_shape shape, bool with_kernel) 
 }
 
 // calc_pre, the inheritance model, the EM and the interval search with the kernel likelihood.
-void BM_whole_calculation(benchmark::State& state, cohort_shape shape) {
+void BM_whole_calculation(benchmark::State& state, cohort_shape shape, unsigned threads) {
   prepared_cohort& p = prepared(shape);
   int steps = 0;
   for (auto _ : state) {
@@ -288,7 +288,7 @@ void BM_whole_calculation(benchmark::State& state, cohort_shape shape) {
     set_diplotype_class(es);
     es.number_of_parameters = trait_inheritance_model(es, es.mode);
     // As calc_risk runs it: one kernel for the EM loop and the interval search.
-    em_kernel kernel(es);
+    em_kernel kernel(es, threads);
     const auto H = static_cast<std::size_t>(es.number_of_haplotypes);
     std::vector<double> f_old, f_new(H), f_subject;
     Init_frequency(es, f_new, 0);
@@ -310,15 +310,18 @@ const cohort_shape loci10{10, 20000, 0.01, {4, 120, 0.15, 0.97}, 5};
 
 }  // namespace
 
-// A calculation runs on one thread; the names keep "_1thread" so that side_by_side.sh pairs them
-// with builds that also ran two.
 BENCHMARK_CAPTURE(BM_calc_pre, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_calc_pre, 10x20000, loci10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_em_loop, 16x5000_1thread, loci16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_em_loop, 10x20000_1thread, loci10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_1thread, loci16)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_1thread, loci10)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_kernel_step_late, 16x5000_1thread, loci16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 16x5000_2thread, loci16, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_em_loop, 10x20000_2thread, loci10, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 16x5000_2thread, loci16, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step, 10x20000_2thread, loci10, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step_late, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_kernel_step_late, 16x5000_2thread, loci16, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_kernel_build, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_kernel_build, 10x20000, loci10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_streaming_floor, 16x5000, loci16)->Unit(benchmark::kMicrosecond);
@@ -326,5 +329,7 @@ BENCHMARK_CAPTURE(BM_streaming_floor, 10x20000, loci10)->Unit(benchmark::kMicros
 BENCHMARK_CAPTURE(BM_plain_step, 16x5000, loci16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_interval, 16x5000_plain, loci16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_interval, 16x5000_kernel, loci16, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_1thread, loci16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_1thread, loci10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_1thread, loci16, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 16x5000_2thread, loci16, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_1thread, loci10, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_whole_calculation, 10x20000_2thread, loci10, 2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -65,6 +65,26 @@ TEST(EstimateGenotypes, EachEqualsItsOwnCalculation) {
   EXPECT_EQ(estimates[1].diplotypes, 2);
 }
 
+// The data file is read once for all genotypes: one that is gone after the first calculation
+// still serves the rest, with the results of the file as it was.
+TEST(EstimateGenotypes, ReadsTheDataFileOnce) {
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "batch_reads_once";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path copy = dir / "nat2_adr.txt";
+  std::filesystem::copy_file(nat2, copy, std::filesystem::copy_options::overwrite_existing);
+  data_file d = load(copy.string());
+  const std::vector<std::vector<std::uint8_t>> genotypes = {bytes_of({0, 0, 0, 0, 0, 0, 0}),
+                                                             bytes_of({1, 1, 0, 0, 0, 0, 0})};
+  const std::vector<batch_estimate> estimates = estimate_genotypes(
+      d.base, genotypes, 1, [&](std::size_t, std::size_t) { std::filesystem::remove(copy); });
+  ASSERT_FALSE(std::filesystem::exists(copy));
+  risk_request single;
+  single.data_file = nat2;
+  single.genotype = genotypes[1];
+  ASSERT_FALSE(estimates[1].failure);
+  EXPECT_EQ(estimates[1].risk_text, run_risk_calculation(single).risk_text);
+}
+
 TEST(EstimateGenotypes, RiskTextMatchesTheHandCheckedFile) {
   data_file d = load(homozygous + "/data.txt");
   const std::vector<batch_estimate> estimates =
