@@ -65,7 +65,8 @@ double em_kernel::likelihood(const estimate_set& table, std::span<const double> 
   sharing_.share([&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t p = first; p < last; ++p) {
       const pack_entry& pack = lists.packs[p];
-      terms_[p].likelihood = pack.count * std::log10(pack_likelihood_sum(view_of(lists, pack), f.data(), q_of[pack.q_kind]));
+      const double s = pack_likelihood_sum(view_of(lists, pack), f.data(), q_of[pack.q_kind]);
+      terms_[p].likelihood = pack.count * std::log10(s);
     }
   });
   double total = 0.0;
@@ -125,7 +126,8 @@ void em_kernel::expect_packs(const pack_lists& lists, std::size_t first, std::si
     if (with_likelihood) terms.likelihood = pack.count * std::log10(sums.likelihood);
     const std::array<double, 3>& w = sums.weight;
     if (pack.q_kind != q_dummy)
-      for (std::size_t c = 0; c < 3; ++c) terms.class_share[c] = (w[c] / (w[0] + w[1] + w[2])) * pack.count;
+      for (std::size_t c = 0; c < 3; ++c)
+        terms.class_share[c] = (w[c] / (w[0] + w[1] + w[2])) * pack.count;
     if (f_new != nullptr)
       add_pack_shares(view, terms.total, pack.count, H_, work.fs.data(), work.shares.data(), f_new);
     else

@@ -56,8 +56,8 @@ class em_kernel {
   static std::array<const double*, 3> penetrance_vectors(const estimate_set& table);
 
   // What a kernel holds for a pack of `pairs` diplotypes listing `haplotypes` distinct haplotypes:
-  // the full lists and the pruned ones, which take as much at their largest, and the shares the
-  // second thread keeps.
+  // the full lists and the pruned ones, which take as much at their largest, and the shares kept
+  // while a second thread shares the step.
   static std::int64_t bytes_for_pack(std::int64_t pairs, std::int64_t haplotypes);
 
  private:
