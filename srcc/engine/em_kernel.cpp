@@ -17,21 +17,23 @@ namespace {
 // it a step is too short for the hand-over to pay.
 constexpr std::size_t parallel_pairs = 32768;
 
-}  // namespace
-
-unsigned em_kernel::automatic_threads(unsigned threads, std::size_t pairs) {
-  if (threads != 0) return std::min(threads, 2u);
-  return pairs >= parallel_pairs && available_cores() >= 2 ? 2 : 1;
+// Whether a run of `pairs` diplotypes takes a second thread; `threads` as the constructor takes it.
+bool two_threads(unsigned threads, std::size_t pairs) {
+  if (threads != 0) return threads >= 2;
+  return pairs >= parallel_pairs && available_cores() >= 2;
 }
+
+}  // namespace
 
 em_kernel::em_kernel(const estimate_set& table, unsigned threads)
     : H_(static_cast<std::size_t>(table.number_of_haplotypes)),
       full_(make_pack_lists(table)),
-      sharing_(full_, automatic_threads(threads, full_.pairs.size()) == 2),
+      sharing_(full_, two_threads(threads, full_.pairs.size())),
       terms_(full_.packs.size()) {
   std::size_t widest = 0;
   for (const pack_entry& pack : full_.packs) widest = std::max(widest, pack.number_of_haplotypes());
-  for (std::size_t part = 0; part < this->threads(); ++part) {
+  const std::size_t parts = sharing_.two_threads() ? 2 : 1;
+  for (std::size_t part = 0; part < parts; ++part) {
     scratch_[part].fs.assign(widest, 0.0);
     scratch_[part].shares.assign(widest, 0.0);
   }

@@ -28,11 +28,8 @@ class em_kernel {
  public:
   // Reads the packs, lists and class arrays of `table` (after the inheritance model); the
   // penetrances are read at each call, so one kernel serves a whole run. `threads`: 1 or 2, or 0
-  // for two on a large run when the process may use two cores (automatic_threads).
+  // for two on a large run when the process may use two cores.
   explicit em_kernel(const estimate_set& table, unsigned threads = 1);
-
-  // The threads `threads` (as the constructor takes it) gives a run of `pairs` diplotypes.
-  static unsigned automatic_threads(unsigned threads, std::size_t pairs);
 
   // Equal to Total_likelihood_with_penetrance(table, f) bit for bit.
   double likelihood(const estimate_set& table, std::span<const double> f);
@@ -49,7 +46,6 @@ class em_kernel {
   std::size_t number_of_pairs() const { return full_.pairs.size(); }
   // Diplotypes in the lists the last call used.
   std::size_t number_of_pairs_used() const { return pairs_used_; }
-  unsigned threads() const { return sharing_.two_threads() ? 2 : 1; }
 
   // The three penetrance vectors indexed by the q kind of a pack (0 non_penetrance,
   // 1 penetrance, 2 dummy_penetrance), as the record holds them now.

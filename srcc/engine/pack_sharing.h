@@ -97,30 +97,26 @@ void pack_sharing::share_in_pack_order(Expect&& expect, Fold&& fold) {
     }
     expect(part, std::size_t{0}, first_of(start), false);
     std::size_t folded = start;
+    // Adds the second thread's chunks done since the last call; false when there were none.
+    const auto fold_done = [&] {
+      const std::size_t now_done = done.load(std::memory_order_acquire);
+      if (folded == now_done) return false;
+      fold(first_of(folded), first_of(now_done));
+      folded = now_done;
+      return true;
+    };
     // The second thread's chunks as they are done; when none is, one from the back.
     for (;;) {
-      const std::size_t now_done = done.load(std::memory_order_acquire);
-      if (folded < now_done) {
-        fold(first_of(folded), first_of(now_done));
-        folded = now_done;
-      } else if (const std::optional<std::size_t> c = chunks_left.take_back()) {
-        expect(part, first_of(*c), first_of(*c + 1), true);
-        took_back = true;
-      } else {
-        break;
-      }
+      if (fold_done()) continue;
+      const std::optional<std::size_t> c = chunks_left.take_back();
+      if (!c) break;
+      expect(part, first_of(*c), first_of(*c + 1), true);
+      took_back = true;
     }
     // The chunks the second thread still works on, then those taken from the back.
     const std::size_t met = chunks_left.front();
-    while (folded < met) {
-      const std::size_t now_done = done.load(std::memory_order_acquire);
-      if (folded == now_done) {
-        cpu_pause();
-        continue;
-      }
-      fold(first_of(folded), first_of(now_done));
-      folded = now_done;
-    }
+    while (folded < met)
+      if (!fold_done()) cpu_pause();
     if (met < chunks) fold(first_of(met), first_of(chunks));
   };
   second_->run(work);
