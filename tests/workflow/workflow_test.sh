@@ -3,7 +3,8 @@
 # repeated and bad rows, 3 shards; then one phenotype with the patients in a VCF, 2 shards; then
 # the shipped configuration of the examples (every phenotype, the VCF, 3 shards). Every
 # table must equal, byte for byte, what an unsharded batch writes. A first run in which one shard fails must exit non-zero and keep the finished shards; the
-# rerun redoes only what is missing.
+# rerun redoes only what is missing. Settings out of range are refused, and the workflow passes
+# snakemake --lint.
 #   workflow_test.sh VELMORA_CLI SOURCE_DIR      (exit 77: skipped, snakemake is not installed)
 set -euo pipefail
 
@@ -102,4 +103,12 @@ for table in unsharded_examples/*.tsv; do
   cmp "$table" "examples_run/build/workflow-examples/${table#unsharded_examples/}" ||
     fail "$table differs from the workflow's"
 done
-echo "workflow tables equal the unsharded batch tables"
+# Settings that cannot run are refused before any job, naming the key.
+for bad in shards=0 threads_per_shard=0 mem_mb_per_shard=-1 reports=maybe shard=3; do
+  if out=$(snakemake -s "$source_dir/workflow/Snakefile" --cores 1 --dry-run \
+    --config velmora_cli="$cli" samples=patients.tsv "$bad" 2>&1); then fail "$bad was accepted"; fi
+  grep -q "${bad%%=*}" <<<"$out" || fail "the refusal of $bad does not name it: $out"
+done
+snakemake -s "$source_dir/workflow/Snakefile" --lint --config velmora_cli="$cli" samples=patients.tsv \
+  >lint.log 2>&1 && grep -q "good condition" lint.log || fail "snakemake --lint: $(cat lint.log)"
+echo "workflow tables equal the unsharded batch tables; bad settings refused; lint clean"
