@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "records/faults.h"
+#include "base/c_format.h"
 #include "base/machine.h"
 #include "batch_summary.h"
 #include "batch_table.h"
@@ -54,6 +56,7 @@ struct batch_options {
   std::string out;
   std::string texts_dir;
   std::string reports_dir;
+  std::string reports_as = "files";
   std::string shard_text;
   bool allow_bad_rows = false;
   unsigned jobs = 0;
@@ -70,6 +73,7 @@ struct batch_part {
   unsigned jobs = 1;
   std::string report_program;  // with reports
   std::optional<std::int64_t> report_time;
+  bool reports_in_book = false;  // --reports-as book
 };
 
 void draw_progress(std::size_t done, std::size_t total) {
@@ -147,30 +151,43 @@ std::vector<batch_estimate> estimate_chosen(const risk_request& request,
   return estimates;
 }
 
+// The book's name: one for the whole run, or the shard's.
+std::string book_name(const batch_part& part) {
+  return part.shards == 0 ? std::string("reports.pdf")
+                          : c_format("shard-%zu-of-%zu.pdf", part.shard, part.shards);
+}
+
 // The reports of the good rows in the part's reports folder, drawn by report programs a chunk at a
-// time; a row whose report is not written is failed (the table is still written), and no longer
-// good. Returns the number of such rows.
+// time (or all at once into one book); a row whose report is not written is failed (the table is
+// still written), and no longer good. Returns the number of such rows.
 std::size_t write_reports(const report_basis& basis, const batch_part& part, const batch_sheet& sheet,
                           const std::vector<batch_estimate>& estimates, std::vector<bool>& good,
                           std::vector<std::string>& status) {
   // Reports handed over at once, to bound the memory, to as many programs as the batch's threads.
-  const std::size_t chunk = 500 * std::size_t{part.jobs};
+  const std::size_t chunk =
+      part.reports_in_book ? std::numeric_limits<std::size_t>::max() : 500 * std::size_t{part.jobs};
+  const std::vector<std::string> names = report_file_names(sheet);
+  std::vector<std::size_t> rows;
   std::error_code ec;
   std::filesystem::create_directories(part.reports_dir, ec);  // a failure shows in every report
-  const std::vector<std::string> names = sample_file_names(sheet, ".pdf");
-  std::vector<std::size_t> rows;
-  for (std::size_t r = 0; r < sheet.rows.size(); ++r)
-    if (good[r]) rows.push_back(r);
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+    if (!good[r]) continue;
+    rows.push_back(r);
+    if (!part.reports_in_book)
+      std::filesystem::create_directories(
+          (std::filesystem::path(part.reports_dir) / names[r]).parent_path(), ec);
+  }
   std::size_t failed = 0;
-  for (std::size_t first = 0; first < rows.size(); first += chunk) {
-    const std::size_t last = std::min(rows.size(), first + chunk);
+  for (std::size_t first = 0, last = 0; first < rows.size(); first = last) {
+    last = first + std::min(chunk, rows.size() - first);
     std::vector<patient_report> reports;
     for (std::size_t i = first; i < last; ++i) {
       const batch_row& row = sheet.rows[rows[i]];
       reports.push_back(make_patient_report(basis, row, estimates[row.genotype], names[rows[i]]));
     }
     const std::vector<std::string> reasons =
-        draw_reports(part.report_program, part.reports_dir, reports, part.report_time, part.jobs);
+        draw_reports(part.report_program, part.reports_dir, reports, part.report_time, part.jobs,
+                     part.reports_in_book ? book_name(part) : std::string());
     for (std::size_t i = first; i < last; ++i) {
       if (reasons[i - first].empty()) continue;
       status[rows[i]] = failed_status(reasons[i - first]);
@@ -302,6 +319,7 @@ int run_batch(const batch_options& o) {
     if (!o.reports_dir.empty()) {
       part.report_program = report_program();
       part.report_time = reports_time_from_environment();
+      part.reports_in_book = o.reports_as == "book";
     }
 
     std::vector<std::string> names;
@@ -365,6 +383,13 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                   "Write each sample's report, one A4 page in Japanese, as DIR/<sample_id>.pdf "
                   "(named as --texts-dir names its files; with several phenotypes DIR holds "
                   "{phenotype}); drawn by velmora-report beside velmora-cli, without a display");
+  cmd->add_option("--reports-as", options->reports_as,
+                  "files: a PDF a patient (in subfolders 00001/, 00002/, ... of 10000 rows each when "
+                  "the sheet has more rows); book: all of them as the pages of one PDF, "
+                  "DIR/reports.pdf (a shard's DIR/shard-K-of-N.pdf), with DIR/reports.tsv giving "
+                  "each sample's page")
+      ->check(CLI::IsMember({"files", "book"}))
+      ->needs("--reports");
   cmd->add_option("--shard", options->shard_text,
                   "K/N: compute only the K-th of N shards of the sheet's rows and write a "
                   "shard table (see velmora-cli merge)");

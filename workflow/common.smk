@@ -29,7 +29,9 @@ if bool(config.get("samples")) == bool(config.get("vcf")):
     raise ValueError("config: give the patients as exactly one of samples and vcf")
 PATIENTS = config.get("samples") or config["vcf"]
 PATIENTS_OPTION = "--samples" if config.get("samples") else "--vcf"
-REPORTS = config["reports"] in (True, "true", "True")
+# Reports: none (""), a PDF a patient, or a PDF a shard with a page a patient.
+REPORTS = {True: "per-patient", "true": "per-patient", "True": "per-patient",
+           "per-patient": "per-patient", "per-shard": "per-shard"}.get(config["reports"], "")
 SNAKEMAKE_MAJOR = int(snakemake.__version__.split(".")[0])
 
 # The phenotype list travels to the jobs in the environment (sbatch exports it), so that velmora-cli

@@ -88,6 +88,22 @@ if [[ -x "$(dirname "$cli")/velmora-report" ]]; then
     --reports unsharded_reports 2>/dev/null || fail "the unsharded batch with reports failed"
   [[ -f unsharded_reports/P01.pdf ]] || fail "the unsharded batch wrote no reports"
   diff -r unsharded_reports report_results/reports/NAT2副作用 || fail "the workflow's reports differ"
+  # The same reports a shard a file: each indexed page is the patient's own report.
+  snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --config velmora_cli="$cli" shards=2 \
+    "phenotypes=[NAT2副作用]" samples= vcf=nat2_patients.vcf results=book_results reports=per-shard \
+    >>snakemake.log 2>&1 || fail "the workflow with per-shard reports failed (see $work/snakemake.log)"
+  books=book_results/reports/NAT2副作用
+  [[ "$(ls "$books")" == "$(printf '%s\n' shard-1-of-2.pdf shard-1-of-2.tsv shard-2-of-2.pdf shard-2-of-2.tsv)" ]] ||
+    fail "per-shard reports wrote $(ls "$books")"
+  for index in "$books"/*.tsv; do
+    while IFS=$'\t' read -r sample page; do
+      cmp <(pdftotext -enc UTF-8 -f "$page" -l "$page" "${index%.tsv}.pdf" -) \
+        <(pdftotext -enc UTF-8 "unsharded_reports/$sample.pdf" -) ||
+        fail "page $page of ${index%.tsv}.pdf is not $sample's report"
+    done < <(tail -n +2 "$index")
+  done
+  [[ $(cat "$books"/*.tsv | grep -vc ^sample_id) -eq $(ls unsharded_reports | wc -l) ]] ||
+    fail "the books do not hold every report"
 fi
 # The shipped configuration of the examples, from a copy of the repository's layout: every
 # phenotype, named as batch --out '{phenotype}' names them.
