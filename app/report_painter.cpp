@@ -93,6 +93,34 @@ bool render_report(QPagedPaintDevice& device, const print_job& job) {
   return painter.end();
 }
 
+print_job joined_jobs(std::vector<print_job> jobs, std::shared_ptr<std::vector<int>> first_pages) {
+  struct progress {
+    std::vector<print_job> jobs;
+    std::size_t job = 0;
+    int page = 0;
+  };
+  auto state = std::make_shared<progress>(progress{std::move(jobs)});
+  print_job joined;
+  joined.start = [state, first_pages] {
+    state->job = 0;
+    state->page = 1;
+    first_pages->clear();
+    if (state->jobs.empty()) return;
+    first_pages->push_back(1);
+    state->jobs.front().start();
+  };
+  joined.print_page = [state, first_pages](page_surface& surface) {
+    if (state->job == state->jobs.size()) return false;
+    ++state->page;
+    if (state->jobs[state->job].print_page(surface)) return true;
+    if (++state->job == state->jobs.size()) return false;
+    first_pages->push_back(state->page);
+    state->jobs[state->job].start();
+    return true;
+  };
+  return joined;
+}
+
 bool write_report_pdf(const QString& path, const print_job& job) {
   QPdfWriter writer(path);
   set_a4_pages(writer);

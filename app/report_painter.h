@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "desktop.h"
 
@@ -15,6 +17,10 @@ namespace WFA {
 // Calls job.start, then job.print_page once per page until it says no page follows. False when
 // the device cannot be painted on or cannot start a new page.
 bool render_report(QPagedPaintDevice& device, const print_job& job);
+
+// The pages of `jobs`, one job after another, as one job; the first page of each (from 1) goes into
+// `first_pages` as it is printed.
+print_job joined_jobs(std::vector<print_job> jobs, std::shared_ptr<std::vector<int>> first_pages);
 
 // The report as a PDF file of A4 pages, the page origin standing for the printable area's corner.
 bool write_report_pdf(const QString& path, const print_job& job);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "records/faults.h"
+#include "base/c_format.h"
 #include "base/machine.h"
 #include "batch_summary.h"
 #include "batch_table.h"
@@ -30,7 +32,7 @@
 #include "messages.h"
 #include "patient_reports.h"
 #include "progress_bar.h"
-#include "risk/genotype_shards.h"
+#include "risk/row_shards.h"
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
 #include "shard_table.h"
@@ -54,6 +56,7 @@ struct batch_options {
   std::string out;
   std::string texts_dir;
   std::string reports_dir;
+  std::string reports_as = "files";
   std::string shard_text;
   bool allow_bad_rows = false;
   unsigned jobs = 0;
@@ -70,6 +73,7 @@ struct batch_part {
   unsigned jobs = 1;
   std::string report_program;  // with reports
   std::optional<std::int64_t> report_time;
+  bool reports_in_book = false;  // --reports-as book
 };
 
 void draw_progress(std::size_t done, std::size_t total) {
@@ -109,13 +113,17 @@ std::string patients_digest(const batch_options& o, const std::string& sheet_byt
   return sha256_hex(digests);
 }
 
-// Which distinct genotypes of the sheet the run estimates: all, or those dealt to its shard.
-std::vector<bool> genotypes_of_part(const batch_sheet& sheet, const batch_part& part,
-                                    std::int32_t subjects) {
-  std::vector<bool> mine(sheet.genotypes.size(), true);
-  if (part.shards == 0) return mine;
-  const std::vector<std::size_t> shard_of = deal_genotypes(sheet.genotypes, part.shards, subjects);
-  for (std::size_t g = 0; g < mine.size(); ++g) mine[g] = shard_of[g] == part.shard - 1;
+// The rows of the sheet that the run computes: all, or those of its shard.
+row_range rows_of_part(const batch_sheet& sheet, const batch_part& part) {
+  if (part.shards == 0) return {0, sheet.rows.size()};
+  return rows_of_shard(sheet.rows.size(), part.shard, part.shards);
+}
+
+// The distinct genotypes of the good rows in `rows`: those the run estimates.
+std::vector<bool> genotypes_of_rows(const batch_sheet& sheet, row_range rows) {
+  std::vector<bool> mine(sheet.genotypes.size(), false);
+  for (std::size_t r = rows.begin; r < rows.end; ++r)
+    if (sheet.rows[r].fault == row_fault::none) mine[sheet.rows[r].genotype] = true;
   return mine;
 }
 
@@ -143,30 +151,43 @@ std::vector<batch_estimate> estimate_chosen(const risk_request& request,
   return estimates;
 }
 
+// The book's name: one for the whole run, or the shard's.
+std::string book_name(const batch_part& part) {
+  return part.shards == 0 ? std::string("reports.pdf")
+                          : c_format("shard-%zu-of-%zu.pdf", part.shard, part.shards);
+}
+
 // The reports of the good rows in the part's reports folder, drawn by report programs a chunk at a
-// time; a row whose report is not written is failed (the table is still written), and no longer
-// good. Returns the number of such rows.
+// time (or all at once into one book); a row whose report is not written is failed (the table is
+// still written), and no longer good. Returns the number of such rows.
 std::size_t write_reports(const report_basis& basis, const batch_part& part, const batch_sheet& sheet,
                           const std::vector<batch_estimate>& estimates, std::vector<bool>& good,
                           std::vector<std::string>& status) {
   // Reports handed over at once, to bound the memory, to as many programs as the batch's threads.
-  const std::size_t chunk = 500 * std::size_t{part.jobs};
+  const std::size_t chunk =
+      part.reports_in_book ? std::numeric_limits<std::size_t>::max() : 500 * std::size_t{part.jobs};
+  const std::vector<std::string> names = report_file_names(sheet);
+  std::vector<std::size_t> rows;
   std::error_code ec;
   std::filesystem::create_directories(part.reports_dir, ec);  // a failure shows in every report
-  const std::vector<std::string> names = sample_file_names(sheet, ".pdf");
-  std::vector<std::size_t> rows;
-  for (std::size_t r = 0; r < sheet.rows.size(); ++r)
-    if (good[r]) rows.push_back(r);
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+    if (!good[r]) continue;
+    rows.push_back(r);
+    if (!part.reports_in_book)
+      std::filesystem::create_directories(
+          (std::filesystem::path(part.reports_dir) / names[r]).parent_path(), ec);
+  }
   std::size_t failed = 0;
-  for (std::size_t first = 0; first < rows.size(); first += chunk) {
-    const std::size_t last = std::min(rows.size(), first + chunk);
+  for (std::size_t first = 0, last = 0; first < rows.size(); first = last) {
+    last = first + std::min(chunk, rows.size() - first);
     std::vector<patient_report> reports;
     for (std::size_t i = first; i < last; ++i) {
       const batch_row& row = sheet.rows[rows[i]];
       reports.push_back(make_patient_report(basis, row, estimates[row.genotype], names[rows[i]]));
     }
     const std::vector<std::string> reasons =
-        draw_reports(part.report_program, part.reports_dir, reports, part.report_time, part.jobs);
+        draw_reports(part.report_program, part.reports_dir, reports, part.report_time, part.jobs,
+                     part.reports_in_book ? book_name(part) : std::string());
     for (std::size_t i = first; i < last; ++i) {
       if (reasons[i - first].empty()) continue;
       status[rows[i]] = failed_status(reasons[i - first]);
@@ -194,11 +215,9 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
                                   ? rows_of_cohort_file(o, data_file, part.scope)
                                   : parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
 
-    // This run's genotypes: all, or those dealt to its shard; bad rows go with the first shard.
-    const std::vector<bool> mine = genotypes_of_part(sheet, part, request.expected_subjects);
-    const auto row_is_mine = [&](const batch_row& row) {
-      return row.fault == row_fault::none ? bool(mine[row.genotype]) : part.shard == 1;
-    };
+    // This run's rows (all, or its shard's) and the distinct genotypes among them.
+    const row_range my_rows = rows_of_part(sheet, part);
+    const std::vector<bool> mine = genotypes_of_rows(sheet, my_rows);
     std::size_t estimated = 0;
     const std::vector<batch_estimate> estimates =
         estimate_chosen(request, sheet.genotypes, mine, part.jobs, !part.reports_dir.empty(), estimated);
@@ -206,9 +225,8 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     std::vector<std::string> status(sheet.rows.size());
     std::vector<bool> good(sheet.rows.size(), false);
     std::size_t rows = 0, bad = 0, failed = 0;
-    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+    for (std::size_t r = my_rows.begin; r < my_rows.end; ++r) {
       const batch_row& row = sheet.rows[r];
-      if (!row_is_mine(row)) continue;
       ++rows;
       if (row.fault != row_fault::none) {
         status[r] = row_status(row);
@@ -257,9 +275,8 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       origin.samples_digest = part.samples_digest;
       origin.rows = sheet.rows.size();
       std::vector<shard_row> lines;
-      for (std::size_t r = 0; r < sheet.rows.size(); ++r)
-        if (row_is_mine(sheet.rows[r]))
-          lines.push_back({r + 1, batch_table_line(sheet.rows[r], locus_names.size(), estimates, status[r])});
+      for (std::size_t r = my_rows.begin; r < my_rows.end; ++r)
+        lines.push_back({r + 1, batch_table_line(sheet.rows[r], locus_names.size(), estimates, status[r])});
       write_table(part.out, shard_table(origin, batch_table_header(locus_names), lines));
     }
     std::cerr << batch_summary(part.scope, rows, estimated, bad, failed);
@@ -302,6 +319,7 @@ int run_batch(const batch_options& o) {
     if (!o.reports_dir.empty()) {
       part.report_program = report_program();
       part.report_time = reports_time_from_environment();
+      part.reports_in_book = o.reports_as == "book";
     }
 
     std::vector<std::string> names;
@@ -365,8 +383,15 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                   "Write each sample's report, one A4 page in Japanese, as DIR/<sample_id>.pdf "
                   "(named as --texts-dir names its files; with several phenotypes DIR holds "
                   "{phenotype}); drawn by velmora-report beside velmora-cli, without a display");
+  cmd->add_option("--reports-as", options->reports_as,
+                  "files: a PDF a patient (in subfolders 00001/, 00002/, ... of 10000 rows each when "
+                  "the sheet has more rows); book: all of them as the pages of one PDF, "
+                  "DIR/reports.pdf (a shard's DIR/shard-K-of-N.pdf), with DIR/reports.tsv giving "
+                  "each sample's page")
+      ->check(CLI::IsMember({"files", "book"}))
+      ->needs("--reports");
   cmd->add_option("--shard", options->shard_text,
-                  "K/N: estimate only the K-th of N shards of the distinct genotypes and write a "
+                  "K/N: compute only the K-th of N shards of the sheet's rows and write a "
                   "shard table (see velmora-cli merge)");
   cmd->add_flag("--allow-bad-rows", options->allow_bad_rows,
                 "Exit status 0 once the tables are written, even with bad or failed rows (their "
@@ -390,11 +415,11 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "time come from it (UTC), and the same batch gives the same bytes.\n"
       "{phenotype} in --out, --texts-dir and --reports becomes the phenotype's name made a file name the\n"
       "same way (so NAT2副作用 stays NAT2副作用; two names that end up alike get ~2, ...).\n"
-      "Shards: the distinct genotypes are dealt to N shards of about equal work, the same cut on\n"
-      "every machine; a genotype's rows are all in its shard, bad rows in shard 1. A shard table is\n"
-      "the results table's rows of that shard with their row numbers, after lines that record the\n"
-      "phenotype, K/N and the SHA-256 of the data file and the sheet (or cohort file); merge\n"
-      "joins all N.\n"
+      "Shards: the sheet's rows are cut into N runs of consecutive rows, equal to one row, the same\n"
+      "cut on every machine (a genotype whose rows fall in several shards is estimated in each). A\n"
+      "shard table is the results table's rows of that shard with their row numbers, after lines\n"
+      "that record the phenotype, K/N and the SHA-256 of the data file and the sheet (or cohort\n"
+      "file); merge joins all N.\n"
       "The phenotype's estimates file is not written.\n"
       "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input\n"
       "(with several phenotypes, the others still run).");

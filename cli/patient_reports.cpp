@@ -175,8 +175,10 @@ std::string report_program() {
 
 std::vector<std::string> draw_reports(const std::string& program, const std::string& folder,
                                       const std::vector<patient_report>& reports,
-                                      std::optional<std::int64_t> time, unsigned programs) {
-  const std::size_t parts = std::clamp<std::size_t>(programs, 1, std::max<std::size_t>(reports.size(), 1));
+                                      std::optional<std::int64_t> time, unsigned programs,
+                                      const std::string& book) {
+  const std::size_t parts =
+      book.empty() ? std::clamp<std::size_t>(programs, 1, std::max<std::size_t>(reports.size(), 1)) : 1;
   std::vector<std::unique_ptr<report_part>> started;
   for (std::size_t p = 0; p < parts; ++p) {
     auto& part = *started.emplace_back(std::make_unique<report_part>());
@@ -184,6 +186,7 @@ std::vector<std::string> draw_reports(const std::string& program, const std::str
     part.count = reports.size() * (p + 1) / parts - part.first;
     report_request request;
     request.created = time.value_or(-1);
+    request.book = book;
     request.reports.assign(reports.begin() + static_cast<std::ptrdiff_t>(part.first),
                            reports.begin() + static_cast<std::ptrdiff_t>(part.first + part.count));
     try {

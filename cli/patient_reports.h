@@ -38,8 +38,10 @@ velmora::patient_report make_patient_report(const report_basis& basis, const bat
 std::string report_program();
 
 // Has `program` write the reports into `folder` (which must exist), `programs` of them side by
-// side, each drawing a part. Returns, per report, an empty text when its file was written, else
-// why not (a program that cannot run or fails gives its part's reports its reason).
+// side, each drawing a part; with a `book` name, one program draws them all as its pages. Returns,
+// per report, an empty text when its file was written, else why not (a program that cannot run or
+// fails gives its part's reports its reason).
 std::vector<std::string> draw_reports(const std::string& program, const std::string& folder,
                                       const std::vector<velmora::patient_report>& reports,
-                                      std::optional<std::int64_t> time, unsigned programs);
+                                      std::optional<std::int64_t> time, unsigned programs,
+                                      const std::string& book = {});

@@ -54,3 +54,11 @@ std::vector<std::string> sample_file_names(const batch_sheet& sheet, const std::
     if (!name.empty()) name += extension;
   return names;
 }
+
+std::vector<std::string> report_file_names(const batch_sheet& sheet) {
+  std::vector<std::string> names = sample_file_names(sheet, ".pdf");
+  if (sheet.rows.size() > reports_per_folder)
+    for (std::size_t r = 0; r < names.size(); ++r)
+      if (!names[r].empty()) names[r] = c_format("%05zu/", r / reports_per_folder + 1) + names[r];
+  return names;
+}

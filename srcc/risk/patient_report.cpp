@@ -14,7 +14,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(chart_data, haplotype_labels, haplotype_frequ
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_locus, name, genotype)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(patient_report, file, sample_id, phenotype, date, version, loci,
                                    risk, lower, upper, figures, data_file, data_sha256)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_request, created, reports)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_request, created, reports, book)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_outcome, file, reason)
 
 namespace {
@@ -36,6 +36,12 @@ T parse(std::string_view json, const char* what) {
 }  // namespace
 
 std::string report_request_json(const report_request& request) { return dump(request); }
+
+std::string book_index_name(const std::string& book) {
+  const std::string_view pdf = ".pdf";
+  const bool ends_pdf = book.size() >= pdf.size() && book.compare(book.size() - pdf.size(), pdf.size(), pdf) == 0;
+  return (ends_pdf ? book.substr(0, book.size() - pdf.size()) : book) + ".tsv";
+}
 
 report_request parse_report_request(std::string_view json) {
   return parse<report_request>(json, "report request");

@@ -33,7 +33,14 @@ struct patient_report {
 struct report_request {
   std::int64_t created = -1;  // seconds since 1970 written into the PDFs; negative: the clock's
   std::vector<patient_report> reports;
+  // Empty: one PDF a report, named by its `file`. Else the reports are the pages of this one PDF,
+  // with an index of sample IDs to pages beside it (book_index_name).
+  std::string book;
 };
+
+// "reports.tsv" for the book "reports.pdf": its index, UTF-8, "sample_id<TAB>page" and a line a
+// report, pages counted from 1.
+std::string book_index_name(const std::string& book);
 
 std::string report_request_json(const report_request& request);
 // Throws std::runtime_error saying what is wrong when `json` is not a request.

@@ -16,10 +16,11 @@ velmora_cli_case(batch_shard_other_sheet EXIT 0
   COPY ${batch_inputs} ${batch}/sheet_cp932.tsv>sheet.tsv
   ARGS ${batch_args} --shard 2/3 --allow-bad-rows --out shard.tsv)
 set_tests_properties(cli_batch_shard_other_sheet PROPERTIES FIXTURES_SETUP cli_shards)
-# Shard 1 holds the bad row: without --allow-bad-rows that is exit status 3, the table written.
+# Shard 2 holds rows 3 and 4, the bad one among them: without --allow-bad-rows that is exit
+# status 3, the table written. (Row 3 has the genotype of row 1, in shard 1.)
 velmora_cli_case(batch_shard_bad_row_status EXIT 3
   COPY ${batch_inputs} ${batch}/sheet_utf8.tsv>sheet.tsv
-  ARGS ${batch_args} --shard 1/3 --out shard.tsv
+  ARGS ${batch_args} --shard 2/3 --out shard.tsv
   STDERR "1 bad row" EXISTS shard.tsv)
 
 set(shard_tables ${shard_work}/batch_shard_1of3/shard.tsv>s1.tsv

@@ -28,4 +28,23 @@ TEST(RiskTextFileNames, SafeAndUniqueNames) {
     EXPECT_EQ(names[r], expected[r]) << "sample " << ids[r];
 }
 
+// Up to a folder's worth of rows the reports lie flat; beyond, each block of rows has its subfolder,
+// bad rows still get no name.
+TEST(ReportFileNames, SubfoldersOnlyBeyondAFoldersWorth) {
+  const data_file d = load(homozygous + "/data.txt");
+  for (const std::size_t rows : {reports_per_folder, reports_per_folder + 1}) {
+    std::string sheet = "sample_id\tSNP1\tSNP2\n";
+    for (std::size_t r = 0; r < rows; ++r) sheet += "P" + std::to_string(r) + (r == 1 ? "\t7\t0\n" : "\t0\t0\n");
+    const std::vector<std::string> names = report_file_names(parse_batch_sheet(sheet, d.names, d.choices));
+    ASSERT_EQ(names.size(), rows);
+    const bool split = rows > reports_per_folder;
+    EXPECT_EQ(names[0], split ? "00001/P0.pdf" : "P0.pdf");
+    EXPECT_EQ(names[1], "");
+    EXPECT_EQ(names[reports_per_folder - 1], (split ? "00001/P" : "P") + std::to_string(reports_per_folder - 1) + ".pdf");
+    if (split) {
+      EXPECT_EQ(names.back(), "00002/P" + std::to_string(reports_per_folder) + ".pdf");
+    }
+  }
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 # repeated and bad rows, 3 shards; then one phenotype with the patients in a VCF, 2 shards; then
 # the shipped configuration of the examples (every phenotype, the VCF, 3 shards). Every
 # table must equal, byte for byte, what an unsharded batch writes. A first run in which one shard fails must exit non-zero and keep the finished shards; the
-# rerun redoes only what is missing.
+# rerun redoes only what is missing. Settings out of range are refused, and the workflow passes
+# snakemake --lint.
 #   workflow_test.sh VELMORA_CLI SOURCE_DIR      (exit 77: skipped, snakemake is not installed)
 set -euo pipefail
 
@@ -87,6 +88,22 @@ if [[ -x "$(dirname "$cli")/velmora-report" ]]; then
     --reports unsharded_reports 2>/dev/null || fail "the unsharded batch with reports failed"
   [[ -f unsharded_reports/P01.pdf ]] || fail "the unsharded batch wrote no reports"
   diff -r unsharded_reports report_results/reports/NAT2副作用 || fail "the workflow's reports differ"
+  # The same reports a shard a file: each indexed page is the patient's own report.
+  snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --config velmora_cli="$cli" shards=2 \
+    "phenotypes=[NAT2副作用]" samples= vcf=nat2_patients.vcf results=book_results reports=per-shard \
+    >>snakemake.log 2>&1 || fail "the workflow with per-shard reports failed (see $work/snakemake.log)"
+  books=book_results/reports/NAT2副作用
+  [[ "$(ls "$books")" == "$(printf '%s\n' shard-1-of-2.pdf shard-1-of-2.tsv shard-2-of-2.pdf shard-2-of-2.tsv)" ]] ||
+    fail "per-shard reports wrote $(ls "$books")"
+  for index in "$books"/*.tsv; do
+    while IFS=$'\t' read -r sample page; do
+      cmp <(pdftotext -enc UTF-8 -f "$page" -l "$page" "${index%.tsv}.pdf" -) \
+        <(pdftotext -enc UTF-8 "unsharded_reports/$sample.pdf" -) ||
+        fail "page $page of ${index%.tsv}.pdf is not $sample's report"
+    done < <(tail -n +2 "$index")
+  done
+  [[ $(cat "$books"/*.tsv | grep -vc ^sample_id) -eq $(ls unsharded_reports | wc -l) ]] ||
+    fail "the books do not hold every report"
 fi
 # The shipped configuration of the examples, from a copy of the repository's layout: every
 # phenotype, named as batch --out '{phenotype}' names them.
@@ -102,4 +119,12 @@ for table in unsharded_examples/*.tsv; do
   cmp "$table" "examples_run/build/workflow-examples/${table#unsharded_examples/}" ||
     fail "$table differs from the workflow's"
 done
-echo "workflow tables equal the unsharded batch tables"
+# Settings that cannot run are refused before any job, naming the key.
+for bad in shards=0 threads_per_shard=0 mem_mb_per_shard=-1 reports=maybe shard=3; do
+  if out=$(snakemake -s "$source_dir/workflow/Snakefile" --cores 1 --dry-run \
+    --config velmora_cli="$cli" samples=patients.tsv "$bad" 2>&1); then fail "$bad was accepted"; fi
+  grep -q "${bad%%=*}" <<<"$out" || fail "the refusal of $bad does not name it: $out"
+done
+snakemake -s "$source_dir/workflow/Snakefile" --lint --config velmora_cli="$cli" samples=patients.tsv \
+  >lint.log 2>&1 && grep -q "good condition" lint.log || fail "snakemake --lint: $(cat lint.log)"
+echo "workflow tables equal the unsharded batch tables; bad settings refused; lint clean"
