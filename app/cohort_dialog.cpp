@@ -192,7 +192,7 @@ struct site_listing {
   QString summary;
 };
 
-// A row of the scan as the table shows it; `pattern` over the ticked loci, in genomic order.
+// A row of the scan as the table shows it; `pattern` over the ticked loci, in the listing's order.
 struct scan_line {
   QString pattern, cells[scan_columns];
 };
@@ -595,8 +595,14 @@ bool CohortDialog::confirm_overwrite(const QString& phenotype) {
                            QStringLiteral("コホート読込"), message_buttons::yes_no) != message_answer::yes)
     return false;
   const bool own_file = replaces && table.data_file[entry - table.phenotype_name.begin()] == data_file;
+  // Another phenotype that runs on the file would run on the new data: say which.
+  QStringList users;
+  for (const std::string& user : phenotypes_using(control_file_name, data_file, phenotype.toStdString()))
+    users << QString::fromStdString(user);
+  const QString used = users.isEmpty() ? QString()
+                                       : QStringLiteral("（表現型「%1」のデータファイルです）").arg(users.join(QStringLiteral("」「")));
   if (!own_file && QFileInfo::exists(data_file_->text()) &&
-      desktop_.message_box(QStringLiteral("ファイル「%1」は既にあります。上書きしますか？").arg(data_file_->text()),
+      desktop_.message_box(QStringLiteral("ファイル「%1」は既にあります%2。上書きしますか？").arg(data_file_->text(), used),
                            QStringLiteral("コホート読込"), message_buttons::yes_no) != message_answer::yes)
     return false;
   return true;

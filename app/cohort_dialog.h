@@ -69,7 +69,7 @@ class CohortDialog : public QDialog {
   // With the ticked loci, the model and the target as chosen; nullopt (the error shown) when the
   // files or the count of ticked loci make no import.
   std::optional<velmora::import_request> ticked_request();
-  // The target pattern of the ticked sites, in genomic order: 0, 1 or * per locus.
+  // The target pattern of the ticked sites, in the listing's order: 0, 1 or * per locus.
   std::string ticked_pattern() const;
   std::vector<std::string> ticked_names() const;
 

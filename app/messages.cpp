@@ -84,6 +84,8 @@ QString what_is_wrong(const import_error& error) {
     case import_fault::cannot_open:
       return QStringLiteral("を開けません（%1）。").arg(detail);
     case import_fault::malformed:
+      if (detail == QStringLiteral("UTF-16"))
+        return QStringLiteral("は UTF-16 の表です。UTF-8 かシフト JIS のテキスト（タブ区切りかカンマ区切り）で保存してください。");
       return QStringLiteral("を読めません（%1）。").arg(detail);
     case import_fault::duplicate_sample:
       return QStringLiteral("に同じサンプル ID が二度あります。");
@@ -109,8 +111,10 @@ QString what_is_wrong(const import_error& error) {
       return QStringLiteral("は SNP 順の PLINK 1 .bed ではありません（先頭は 6c 1b 01 のはずです）。");
     case import_fault::bed_size:
       return QStringLiteral("の大きさが .bim と .fam に合いません（%1）。").arg(detail);
-    case import_fault::missing_column:
-      return QStringLiteral("の見出しに列「%1」がありません。").arg(detail);
+    case import_fault::missing_column: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return QStringLiteral("の見出しに列「%1」がありません（見出しの列: %2）。").arg(f.value(0), f.value(1));
+    }
     case import_fault::duplicate_table_id:
       return QStringLiteral("に同じサンプル ID が二度あります。");
     case import_fault::no_matching_ids:
@@ -185,6 +189,9 @@ QString describe(const estimation_error& error) {
       return QStringLiteral("遺伝子型のコードが 0～3 の範囲外です。");
     case estimation_fault::code_count:
       return QStringLiteral("入力された遺伝子型のコードの数が座位の数と合いません。");
+    case estimation_fault::no_target:
+      return QStringLiteral("データファイルの標的ハプロタイプがすべての座位で * のため（標的が選ばれていません）推定できません。"
+                            "スキャンで標的を選び、読み込み直してください。");
   }
   return QString::fromStdString(error.what());
 }

@@ -19,6 +19,7 @@ void add_merge_command(CLI::App& app, int& exit_status);
 void add_import_command(CLI::App& app, int& exit_status);
 void add_phenotypes_command(CLI::App& app, int& exit_status);
 void add_scan_command(CLI::App& app, int& exit_status);
+void add_sites_command(CLI::App& app, int& exit_status);
 
 // --memory-limit of the commands that estimate: bytes, with an optional unit (8G, 512M; K, M, G
 // are 1024-fold); `bytes` stays 0, the library's default, when it is not given.

@@ -1,6 +1,7 @@
 // velmora-cli import: a genotype data file from a cohort in VCF or BCF (through htslib) or in a
 // PLINK 1 binary fileset, with the phenotypes of a table or of the .fam, and optionally its entry
 // in the control table. Everything is checked before the first byte is written.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,41 +11,38 @@
 #include "records/faults.h"
 #include "commands.h"
 #include "cohort/import_job.h"
+#include "cohort_options.h"
+#include "input/control_table.h"
 #include "import_summary.h"
 #include "messages.h"
-#include "text/table_text.h"
 #include "text/text_file.h"
 
 using namespace velmora;
 
 namespace {
 
-struct import_command_options {
-  std::string vcf, bfile;
-  std::vector<std::string> loci;
-  std::string loci_file, region;
-  std::string phenotypes, id_column, status_column, status_coding = "01";
+struct import_command_options : cohort_options {
   bool keep_unphenotyped = false;
   int max_unknown_loci = -1;
   std::string model, target, target_alleles, description, out;
   std::string sample_names = "original", sample_map;
   std::string control, name, estimates;
+  bool replace = false;
 };
+
+// Why an existing file is not written over without --replace, with the phenotypes of the control
+// table that run on it.
+std::string existing_file(const std::string& file, const std::vector<std::string>& users, const std::string& control) {
+  std::string text = file + ": the file exists";
+  for (std::size_t k = 0; k < users.size(); ++k)
+    text += (k ? ", " : " (the data file of the phenotype ") + users[k];
+  if (!users.empty()) text += " in " + control + ")";
+  return text + "; --replace writes over it";
+}
 
 int run_import(const import_command_options& o) {
   try {
-    import_request request;
-    request.vcf = o.vcf;
-    request.bfile = o.bfile;
-    std::vector<std::string> loci = o.loci;
-    for (std::string& name : loci) name = std::string(trim_blanks(name));
-    request.loci = !o.region.empty() ? site_selection::by_region(*parse_region(o.region))
-                                     : site_selection::by_names(o.loci_file.empty() ? loci : read_locus_list(o.loci_file),
-                                                                o.loci_file.empty() ? std::string("--loci") : o.loci_file);
-    request.phenotypes = o.phenotypes;
-    request.id_column = o.id_column;
-    request.status_column = o.status_column;
-    request.coding = o.status_coding == "plink" ? status_coding::plink : status_coding::ones_zeros;
+    import_request request = cohort_request(o);
     request.keep_unphenotyped = o.keep_unphenotyped;
     request.max_unknown_loci = o.max_unknown_loci;
     request.index_names = o.sample_names == "index";
@@ -60,6 +58,13 @@ int run_import(const import_command_options& o) {
     request.estimates = o.estimates;
     const imported_cohort read = read_import_cohort(request);
     const std::vector<import_file> written = import_files(request, read);
+    // The control table is meant to change; a data file or name map already there is not.
+    const std::string control = o.control.empty() ? control_file_name : o.control;
+    for (const import_file& file : written)
+      if (!o.replace && file.path != o.control && std::filesystem::is_regular_file(file.path)) {
+        std::cerr << error_line(existing_file(file.path, phenotypes_using(control, file.path, o.name), control));
+        return exit_data_error;
+      }
     std::cerr << import_summary(read.cohort, read.chosen, summarize_loci(read.cohort, read.chosen), read.options(),
                                 read.target)
               << std::flush;
@@ -81,28 +86,7 @@ void add_import_command(CLI::App& app, int& exit_status) {
   auto o = std::make_shared<import_command_options>();
   CLI::App* cmd = app.add_subcommand(
       "import", "Write a genotype data file from a cohort in VCF/BCF or a PLINK 1 fileset");
-  CLI::Option* vcf = cmd->add_option("--vcf", o->vcf, "VCF, bgzipped VCF or BCF (an index beside it is used)");
-  CLI::Option* bfile = cmd->add_option("--bfile", o->bfile, "PLINK 1 fileset PREFIX.bed/.bim/.fam");
-  CLI::Option* loci = cmd->add_option("--loci", o->loci, "Loci: IDs, CHROM:POS or CHROM:POS:REF:ALT")
-                          ->delimiter(',');
-  CLI::Option* loci_file = cmd->add_option("--loci-file", o->loci_file, "The loci, one a line");
-  CLI::Option* region = cmd->add_option("--region", o->region, "Every site of CHR:FROM-TO")
-                            ->check([](const std::string& text) {
-                              return parse_region(text) ? std::string() : "not of the form CHR:FROM-TO";
-                            });
-  CLI::Option* phenotypes = cmd->add_option(
-      "--phenotypes", o->phenotypes,
-      "Phenotype table: TAB- or comma-separated, UTF-8 or code page 932, with a header; status 1 "
-      "affected, 0 unaffected; 9, -9, NA or empty unknown");
-  cmd->add_option("--status-coding", o->status_coding,
-                  "The table's status: 01 (1 affected, 0 unaffected, the default) or plink (2 affected, "
-                  "1 unaffected, 0 or -9 unknown)")
-      ->check(CLI::IsMember({"01", "plink"}))
-      ->needs(phenotypes);
-  cmd->add_option("--id-column", o->id_column, "Column of the sample IDs: its name or 1-based number (default: 1)")
-      ->needs(phenotypes);
-  cmd->add_option("--status-column", o->status_column, "Column of the status: its name or 1-based number (default: 2)")
-      ->needs(phenotypes);
+  CLI::Option* phenotypes = add_cohort_options(cmd, *o, "loci");
   cmd->add_flag("--keep-unphenotyped", o->keep_unphenotyped, "Keep samples without a table row, as unknown")
       ->needs(phenotypes);
   cmd->add_option("--max-unknown-loci", o->max_unknown_loci, "Leave out subjects with more than K unknown loci")
@@ -111,10 +95,10 @@ void add_import_command(CLI::App& app, int& exit_status) {
       ->required()
       ->check(CLI::IsMember(std::vector<std::string>(mode_words.begin() + mode_dominant, mode_words.end())));
   CLI::Option* target =
-      cmd->add_option("--target", o->target, "Target haplotype: exactly one of 0, 1, * per locus in genomic order");
+      cmd->add_option("--target", o->target, "Target haplotype: exactly one of 0, 1, * per locus in the order of the loci");
   CLI::Option* target_alleles = cmd->add_option(
       "--target-alleles", o->target_alleles,
-      "Target haplotype by allele names, one per locus in genomic order, * for any: C,T,*,...");
+      "Target haplotype by allele names, one per locus in the order of the loci, * for any: C,T,*,...");
   target->excludes(target_alleles);
   cmd->add_option("--description", o->description, "Description line (UTF-8; default: imported from FILE)");
   cmd->add_option("--out", o->out, "Genotype data file to write")->required();
@@ -128,20 +112,19 @@ void add_import_command(CLI::App& app, int& exit_status) {
   CLI::Option* name = cmd->add_option("--name", o->name, "Phenotype name for the control table (UTF-8)");
   CLI::Option* estimates = cmd->add_option(
       "--estimates", o->estimates, "Estimates file for the control table (default: <out stem>_estimates.txt)");
-  vcf->excludes(bfile);
-  loci->excludes(loci_file)->excludes(region);
-  loci_file->excludes(region);
+  cmd->add_flag("--replace", o->replace, "Write over an existing data file (and name map)");
   control->needs(name);
   name->needs(control);
   estimates->needs(control);
   cmd->footer(
       "Forms:\n"
       "  velmora-cli import --vcf FILE --phenotypes TABLE (--loci ID,... | --loci-file F | --region R)\n"
-      "                     --model MODE (--target PATTERN | --target-alleles A,B,...) --out FILE\n"
+      "                     --model MODE [--target PATTERN | --target-alleles A,B,...] --out FILE\n"
       "                     [options]\n"
       "  velmora-cli import --bfile PREFIX [--phenotypes TABLE] ...   (else the .fam status:\n"
       "                     2 affected, 1 unaffected, 0 or -9 unknown)\n"
-      "2 to 16 loci, written in genomic order. Alleles: first REF, second ALT (for .bim: A2 then\n"
+      "2 to 16 loci, written in the order of --loci or --loci-file (a region's in genomic order);\n"
+      "the target reads in that order. Alleles: first REF, second ALT (for .bim: A2 then\n"
       "A1). Genotypes from GT: 0/0 -> 0, 0/1 or 1/0 (phase ignored) -> 1, 1/1 -> 2, any missing\n"
       "allele -> 3. Multi-allelic sites are refused: split them with bcftools norm -m- first and\n"
       "give the loci as CHROM:POS:REF:ALT. chr10 and 10, chrX and X, chrM and MT are one\n"
@@ -151,15 +134,14 @@ void add_import_command(CLI::App& app, int& exit_status) {
       "(--keep-unphenotyped keeps them as unknown, written as 9).\n"
       "With --control and --name the phenotype's line (name, data file, estimates file, the files\n"
       "relative to the table's folder) is added to the table, or replaces the line of that name.\n"
+      "An existing data file (or name map) is not written over without --replace; the refusal\n"
+      "names the phenotypes of the control table (--control, else control.txt) that use it.\n"
+      "Without a target the data file's target is * at every locus: scan reads it to find one,\n"
+      "run refuses it.\n"
       "A summary goes to stderr. On any error no file is written.\n"
       "Exit status: 0 success, 2 usage error, 3 data error.");
   cmd->callback([o, &exit_status] {
-    if (o->vcf.empty() && o->bfile.empty()) throw CLI::RequiredError("--vcf or --bfile");
-    if (o->loci.empty() && o->loci_file.empty() && o->region.empty())
-      throw CLI::RequiredError("--loci, --loci-file or --region");
-    if (!o->vcf.empty() && o->phenotypes.empty())
-      throw CLI::ValidationError("--vcf", "a VCF holds no phenotypes: give --phenotypes");
-    if (o->target.empty() && o->target_alleles.empty()) throw CLI::RequiredError("--target or --target-alleles");
+    check_cohort_options(*o);
     if (!o->vcf.empty() && o->sample_names == "fid_iid")
       throw CLI::ValidationError("--sample-names", "fid_iid joins the FID and IID of a .fam: it needs --bfile");
     exit_status = run_import(*o);

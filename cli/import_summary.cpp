@@ -42,7 +42,13 @@ std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects
       warnings += "warning: the locus line of " + site.name +
                   " has no room left for its position (78 bytes): batch finds it by name only\n";
   }
-  text += "target: " + target + " = " + target_in_alleles(cohort, target) + "\n";
+  if (!in_genomic_order(cohort.sites))
+    text += "loci: in the order given (not genomic order); the target reads in it\n";
+  if (target.find_first_not_of('*') == std::string::npos)
+    text += "target: none chosen (* at every locus): run refuses the file; velmora-cli scan finds the\n"
+            "  candidates, then import again with --target or --target-alleles\n";
+  else
+    text += "target: " + target + " = " + target_in_alleles(cohort, target) + "\n";
   return text + warnings;
 }
 

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   add_run_command(app, exit_status);
   add_batch_command(app, exit_status);
   add_merge_command(app, exit_status);
+  add_sites_command(app, exit_status);
   add_import_command(app, exit_status);
   add_phenotypes_command(app, exit_status);
   add_scan_command(app, exit_status);

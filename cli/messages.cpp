@@ -67,7 +67,14 @@ constexpr char unique_names_hint[] =
     "give the loci as CHROM:POS:REF:ALT, or name the sites so with "
     "bcftools annotate --set-id '%CHROM:%POS:%REF:%ALT'";
 
+// "01", "plink", or "words:AFFECTED/UNAFFECTED" (either may be empty: the default's 1 or 0).
 std::string status_coding_text(const std::string& coding) {
+  if (coding.starts_with("words:")) {
+    const std::size_t slash = coding.find('/');
+    const std::string affected = coding.substr(6, slash - 6), unaffected = coding.substr(slash + 1);
+    return terminal_text(affected.empty() ? "1" : affected) + " affected, " +
+           terminal_text(unaffected.empty() ? "0" : unaffected) + " unaffected; 9, -9, NA or empty unknown";
+  }
   return coding == "plink" ? "2 affected, 1 unaffected; 0, -9, NA or empty unknown"
                            : "1 affected, 0 unaffected; 9, -9, NA or empty unknown";
 }
@@ -76,12 +83,27 @@ std::string status_values_text(const std::string& detail) {
   const std::vector<std::string> f = detail_fields(detail);
   std::string values;
   for (std::size_t k = 2; k < f.size(); ++k) values += (k > 2 ? ", \"" : "\"") + terminal_text(f[k]) + "\"";
-  std::string text = "the status column holds values that are no status in the coding " +
-                     std::string(f[0] == "plink" ? "of --status-coding plink" : "used without --status-coding plink") +
+  const char* coding = f[0] == "plink"              ? "of --status-coding plink"
+                       : f[0].starts_with("words:") ? "of --case-value and --control-value"
+                                                    : "used without --status-coding plink";
+  std::string text = "the status column holds values that are no status in the coding " + std::string(coding) +
                      " (" + status_coding_text(f[0]) + "): " + values + "; ";
   if (!f[1].empty())
     return text + "they fit " + (f[1] == "plink" ? "--status-coding plink" : "the default coding (leave out --status-coding plink)");
-  return text + "write the status as 1 and 0 (or as 2 and 1 with --status-coding plink)";
+  return text + "write the status as 1 and 0 (or as 2 and 1 with --status-coding plink), or name the "
+                "table's words with --case-value and --control-value (case and control, TRUE and FALSE, ...)";
+}
+
+// The column asked for, the header's columns, and a ;-separated header named as such.
+std::string missing_column_text(const std::string& detail) {
+  const std::vector<std::string> f = detail_fields(detail);
+  std::string text = "the header has no column " + terminal_text(f[0]);
+  if (f.size() < 2) return text;
+  text += " (its columns: " + terminal_text(f[1]) + ")";
+  if (f[1].find(',') == std::string::npos && f[1].find(';') != std::string::npos)
+    text += "; the table is ;-separated, as spreadsheets write CSV in some languages: save it TAB- or "
+            "comma-separated";
+  return text;
 }
 
 std::string one_sided_text(const std::string& detail) {
@@ -102,6 +124,9 @@ std::string import_fault_text(const import_error& e) {
     case import_fault::cannot_open:
       return "cannot open the file (" + d + ")";
     case import_fault::malformed:
+      if (d == "UTF-16")
+        return "the table is UTF-16 text (a spreadsheet's \"Unicode text\"): save it as UTF-8 or code page 932 "
+               "text, TAB- or comma-separated";
       return "the file cannot be read: " + d;
     case import_fault::duplicate_sample:
       if (d == "families differ")
@@ -150,7 +175,7 @@ std::string import_fault_text(const import_error& e) {
     case import_fault::bed_size:
       return "the .bed does not match the .bim and .fam: " + d;
     case import_fault::missing_column:
-      return "the header has no column " + d;
+      return missing_column_text(d);
     case import_fault::duplicate_table_id:
       return "the sample ID appears a second time";
     case import_fault::no_matching_ids: {
@@ -175,7 +200,7 @@ std::string import_fault_text(const import_error& e) {
       const std::string entries = f.size() >= 3 ? f[f.size() - 2] : "?", loci = f.back();
       if (e.file() == "--target-alleles")
         return "\"" + terminal_text(target) + "\" names " + entries + (entries == "1" ? " allele" : " alleles") +
-               " for " + loci_count(loci) + ": one allele name (or *) per locus is needed, in genomic order";
+               " for " + loci_count(loci) + ": one allele name (or *) per locus is needed, in the order of the loci";
       if (entries != loci)
         return "the target pattern \"" + terminal_text(target) + "\" has " + entries +
                (entries == "1" ? " character" : " characters") + " for " + loci_count(loci) +
@@ -268,6 +293,11 @@ std::string describe(const estimation_error& e) {
       break;
     case estimation_fault::code_count:
       text = "the entered genotype needs one code per locus";
+      break;
+    case estimation_fault::no_target:
+      text = "the target line of the data file marks every locus * (no target haplotype is chosen, as "
+             "import writes it without --target): choose one with velmora-cli scan, then import again "
+             "with --target or --target-alleles";
       break;
   }
   const std::string what = terminal_text(e.what());

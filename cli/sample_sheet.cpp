@@ -1,5 +1,7 @@
 #include "sample_sheet.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <utility>
 
@@ -33,10 +35,9 @@ row_fault read_cell(std::string_view cell, const locus_column& locus, std::uint8
 }
 
 // The row's codes in data-file order, or its fault.
-batch_row read_row(int number, std::string_view line, const std::vector<locus_column>& loci) {
+batch_row read_row(int number, const std::vector<std::string>& fields, const std::vector<locus_column>& loci) {
   batch_row row;
   row.line = number;
-  const std::vector<std::string_view> fields = split_fields(line, '\t');
   row.sample_id = std::string(trim_blanks(fields[0]));
   if (fields.size() != loci.size() + 1) {
     row.fault = row_fault::column_count;
@@ -61,6 +62,11 @@ batch_row read_row(int number, std::string_view line, const std::vector<locus_co
   return row;
 }
 
+bool is_sample_id_column(std::string_view name) {
+  return std::equal(name.begin(), name.end(), sample_id_column.begin(), sample_id_column.end(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
 std::string sheet_fault_text(const sheet_error& e) {
   switch (e.fault()) {
     case sheet_fault::empty:
@@ -76,20 +82,27 @@ std::string sheet_fault_text(const sheet_error& e) {
     case sheet_fault::duplicate_locus:
       return "the data file has two loci named \"" + e.detail() +
              "\", so a sheet cannot tell them apart";
+    case sheet_fault::utf16:
+      return "the sample sheet is UTF-16 text (a spreadsheet's \"Unicode text\"): save it as UTF-8 or code "
+             "page 932 text, TAB-separated";
+    case sheet_fault::open_quote:
+      return "the quote (\") opened on line " + e.detail() + " of the sample sheet is never closed";
   }
   return "unusable sample sheet";
 }
 
 }  // namespace
 
-sheet_error::sheet_error(sheet_fault fault, std::string file, std::string detail)
+sheet_error::sheet_error(sheet_fault fault, std::string file, std::string detail, std::string columns)
     : command_error(file + ": sample sheet: " + detail),
       fault_(fault),
       file_(std::move(file)),
-      detail_(std::move(detail)) {}
+      detail_(std::move(detail)),
+      columns_(std::move(columns)) {}
 
 std::string sheet_error::describe() const {
-  return terminal_text(file()) + ": " + sheet_fault_text(*this);
+  const std::string text = terminal_text(file()) + ": " + sheet_fault_text(*this);
+  return columns().empty() ? text : text + " (the header's columns: " + columns() + ")";
 }
 
 void batch_sheet_builder::add(batch_row row) {
@@ -103,7 +116,10 @@ void batch_sheet_builder::add(batch_row row) {
 
 batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::string>& locus_names,
                               const std::vector<std::string>& choices, const std::string& file) {
-  const std::vector<std::pair<int, std::string>> lines = table_lines(bytes);
+  if (is_utf16(bytes)) throw sheet_error(sheet_fault::utf16, file, "UTF-16");
+  const table_rows table = read_table_rows(bytes, '\t');
+  if (table.open_quote_line > 0) throw sheet_error(sheet_fault::open_quote, file, std::to_string(table.open_quote_line));
+  const std::vector<table_row>& lines = table.rows;
   if (lines.empty()) throw sheet_error(sheet_fault::empty, file, "the sheet has no header line");
 
   std::vector<locus_column> loci(locus_names.size());
@@ -117,22 +133,24 @@ batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::str
       throw sheet_error(sheet_fault::duplicate_locus, file, loci[k].name);
   }
 
-  const std::vector<std::string_view> header = split_fields(lines[0].second, '\t');
-  if (trim_blanks(header[0]) != sample_id_column)
-    throw sheet_error(sheet_fault::first_column, file, std::string(header[0]));
+  const std::vector<std::string>& header = lines[0].fields;
+  std::string columns;
+  for (std::size_t c = 0; c < header.size(); ++c) columns += (c ? ", " : "") + std::string(trim_blanks(header[c]));
+  if (!is_sample_id_column(trim_blanks(header[0])))
+    throw sheet_error(sheet_fault::first_column, file, header[0], columns);
   std::vector<bool> seen(loci.size(), false);
   for (std::size_t c = 1; c < header.size(); ++c) {
     const std::string name(trim_blanks(header[c]));
     const auto found = locus_of_name.find(name);
-    if (found == locus_of_name.end()) throw sheet_error(sheet_fault::unknown_column, file, name);
-    if (seen[found->second]) throw sheet_error(sheet_fault::duplicate_column, file, name);
+    if (found == locus_of_name.end()) throw sheet_error(sheet_fault::unknown_column, file, name, columns);
+    if (seen[found->second]) throw sheet_error(sheet_fault::duplicate_column, file, name, columns);
     seen[found->second] = true;
     loci[found->second].column = c;
   }
   for (std::size_t k = 0; k < loci.size(); ++k)
-    if (!seen[k]) throw sheet_error(sheet_fault::missing_column, file, loci[k].name);
+    if (!seen[k]) throw sheet_error(sheet_fault::missing_column, file, loci[k].name, columns);
 
   batch_sheet_builder sheet;
-  for (std::size_t i = 1; i < lines.size(); ++i) sheet.add(read_row(lines[i].first, lines[i].second, loci));
+  for (std::size_t i = 1; i < lines.size(); ++i) sheet.add(read_row(lines[i].line, lines[i].fields, loci));
   return sheet.take();
 }

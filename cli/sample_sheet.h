@@ -22,20 +22,25 @@ enum class sheet_fault {
   duplicate_column,  // detail: the column name
   missing_column,    // detail: the locus name
   duplicate_locus,   // the data file has two loci of this name; detail: the name
+  utf16,             // saved as UTF-16 ("Unicode text")
+  open_quote,        // a quoted field never closed; detail: its line
 };
 
 class sheet_error : public command_error {
  public:
-  sheet_error(sheet_fault fault, std::string file, std::string detail);
+  // `columns`: the header's columns, ", "-separated, for the faults of a column.
+  sheet_error(sheet_fault fault, std::string file, std::string detail, std::string columns = {});
   std::string describe() const override;
   sheet_fault fault() const { return fault_; }
   const std::string& file() const { return file_; }      // as the caller named it
   const std::string& detail() const { return detail_; }  // UTF-8
+  const std::string& columns() const { return columns_; }  // UTF-8
 
  private:
   sheet_fault fault_;
   std::string file_;
   std::string detail_;
+  std::string columns_;
 };
 
 // Why one row of the sheet is not estimated (the rest of the batch goes on).
@@ -77,9 +82,9 @@ class batch_sheet_builder {
 };
 
 // Reads the sheet text: UTF-8 when it is valid UTF-8 (a leading BOM skipped), else code page 932.
-// Lines end with LF, a CR before it dropped; empty lines are skipped. The header is "sample_id"
-// and one column per locus, named as in `locus_names` (cp932, data-file order) in any order, each
-// exactly once. A cell is a code 0..3 or a choice text "c:..." that must equal line c of the
+// TAB-separated, fields quoted as spreadsheets write them (read_table_rows); empty lines are
+// skipped. The header is "sample_id" (case and blanks around it ignored) and one column per
+// locus, named as in `locus_names` (cp932, data-file order) in any order, each exactly once. A cell is a code 0..3 or a choice text "c:..." that must equal line c of the
 // locus's choice string in `choices` (read_dat's result, [k] for locus k); a code the locus has no
 // choice line for (1..3 at a one-allele locus) is a bad row as well. Throws sheet_error naming
 // `file` (the sheet's name, for messages).

@@ -1,6 +1,7 @@
 #include "cohort/cohort_genotypes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <set>
 
@@ -24,6 +25,10 @@ bool same_alleles(const site_locator& wanted, std::string_view first, std::strin
 bool lies_at(const site_key& site, const site_locator& place) {
   return site.position == place.position && chromosome_key(site.chrom) == chromosome_key(place.chrom) &&
          (place.first.empty() || same_alleles(place, site.first, site.second));
+}
+
+bool genomically_before(const cohort_site& a, const cohort_site& b) {
+  return a.chrom_rank != b.chrom_rank ? a.chrom_rank < b.chrom_rank : a.position < b.position;
 }
 
 std::string region_text(const genomic_region& region) {
@@ -78,6 +83,13 @@ std::string site_name(std::string_view id, std::string_view chrom, std::int64_t 
   return id.empty() || id == "." ? std::string(chrom) + ":" + std::to_string(position) : std::string(id);
 }
 
+bool is_strand_ambiguous(std::string_view first, std::string_view second) {
+  if (first.size() != 1 || second.size() != 1) return false;
+  const auto pair = std::string{static_cast<char>(std::toupper(static_cast<unsigned char>(first[0]))),
+                                static_cast<char>(std::toupper(static_cast<unsigned char>(second[0])))};
+  return pair == "AT" || pair == "TA" || pair == "CG" || pair == "GC";
+}
+
 bool is_symbolic_allele(std::string_view allele) {
   return allele == "*" || allele.starts_with('<') || allele.find_first_of("[]") != std::string_view::npos;
 }
@@ -107,6 +119,13 @@ site_selection site_selection::for_loci(const std::vector<std::string>& names, c
   selection.kind_ = kind::patients;
   selection.locators_.clear();
   for (const site_locator& place : places) selection.places_.emplace_back(chromosome_key(place.chrom), place.position);
+  return selection;
+}
+
+site_selection site_selection::for_listing(std::size_t most_sites) const {
+  site_selection selection = *this;
+  selection.most_sites_ = most_sites;
+  selection.listing_ = true;
   return selection;
 }
 
@@ -152,7 +171,7 @@ bool site_selection::has_room(std::size_t kept) const {
 }
 
 void site_selection::keep(const std::string& file, cohort_site site, std::vector<cohort_site>& sites) const {
-  if (kind_ != kind::patients)
+  if (kind_ != kind::patients && !listing_)
     for (const std::string* allele : {&site.first_allele, &site.second_allele})
       if (is_symbolic_allele(*allele)) throw import_error(import_fault::symbolic_allele, file, *allele, 0, site.name);
   sites.push_back(std::move(site));
@@ -167,7 +186,7 @@ void site_selection::finish(const std::string& file, std::vector<cohort_site>& s
       throw import_error(import_fault::too_many_loci, file, std::to_string(count), 0, where);
     std::set<std::string> found;
     for (const cohort_site& site : sites)
-      if (!found.insert(site.name).second)
+      if (!found.insert(site.name).second && !(listing_ && kind_ == kind::region))
         throw import_error(import_fault::duplicate_locus, file, "in the file", 0, site.name);
     for (const std::string& name : names_)
       if (!found.contains(name)) throw import_error(import_fault::locus_not_found, file, {}, 0, name);
@@ -181,12 +200,23 @@ void site_selection::finish(const std::string& file, std::vector<cohort_site>& s
       if (chromosomes.size() > shown) names += ", ... (" + std::to_string(chromosomes.size()) + " in all)";
       throw import_error(import_fault::chromosome_absent, file, names, 0, region_.chrom);
     }
-    if (count < static_cast<std::size_t>(min_import_loci))
+    if (count < (listing_ ? 1u : static_cast<std::size_t>(min_import_loci)))
       throw import_error(import_fault::too_few_loci, file, std::to_string(count), 0, where);
   }
-  std::stable_sort(sites.begin(), sites.end(), [](const cohort_site& a, const cohort_site& b) {
-    return a.chrom_rank != b.chrom_rank ? a.chrom_rank < b.chrom_rank : a.position < b.position;
-  });
+  if (kind_ == kind::names) {
+    // The user's order: a target pattern given beside the list reads in it.
+    const auto rank = [this](const cohort_site& site) {
+      return std::find(names_.begin(), names_.end(), site.name) - names_.begin();
+    };
+    std::stable_sort(sites.begin(), sites.end(),
+                     [&](const cohort_site& a, const cohort_site& b) { return rank(a) < rank(b); });
+    return;
+  }
+  std::stable_sort(sites.begin(), sites.end(), genomically_before);
+}
+
+bool in_genomic_order(const std::vector<cohort_site>& sites) {
+  return std::is_sorted(sites.begin(), sites.end(), genomically_before);
 }
 
 }  // namespace velmora

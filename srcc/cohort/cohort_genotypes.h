@@ -25,7 +25,7 @@ struct cohort_site {
 struct cohort_genotypes {
   std::vector<std::string> samples;  // IDs in file order, bytes as read (UTF-8 expected)
   std::vector<int> file_status;      // the .fam status per sample: 1, 0, -1 unknown; empty for VCF
-  std::vector<cohort_site> sites;    // the chosen sites in genomic order
+  std::vector<cohort_site> sites;    // the chosen sites: in the order of a list of names, else genomic
 };
 
 struct genomic_region {
@@ -73,6 +73,10 @@ class site_selection {
   static site_selection for_loci(const std::vector<std::string>& names, const std::vector<site_locator>& places,
                                  const std::string& origin);
 
+  // The same selection to list its sites: up to `most_sites` kept, one found enough, and a
+  // region's sites may share a name (the listing tells them apart by their alleles).
+  site_selection for_listing(std::size_t most_sites) const;
+
   // The regions an index can fetch that hold every wanted site; nullopt when some wanted site can
   // only be found by name (the whole file is then read).
   std::optional<std::vector<genomic_region>> index_regions() const;
@@ -84,16 +88,16 @@ class site_selection {
   // only counted, so that a wide region is read without its genotypes and its count can be told.
   bool has_room(std::size_t kept) const;
 
-  // Adds a wanted site to `sites`; for an import, throws import_error(symbolic_allele) naming a
-  // symbolic or "*" allele.
+  // Adds a wanted site to `sites`; for an import (not a listing), throws
+  // import_error(symbolic_allele) naming a symbolic or "*" allele.
   void keep(const std::string& file, cohort_site site, std::vector<cohort_site>& sites) const;
 
   // Checks and orders the sites found (`beyond`: wanted sites counted but not kept; `chromosomes`:
   // the file's, for the message when a region's is absent). For an import, throws import_error
   // (file: `file`) for two sites of one name (duplicate_locus), a name not found (locus_not_found),
   // a region on a chromosome the file lacks (chromosome_absent), fewer than 2 or more than 16 (or
-  // most_sites) sites (too_few_loci, too_many_loci: detail the count, site the region). Then sorts them by
-  // chromosome rank and position.
+  // most_sites) sites (too_few_loci, too_many_loci: detail the count, site the region). Then orders
+  // them as the names were given, or (a region, a batch's patients) by chromosome rank and position.
   void finish(const std::string& file, std::vector<cohort_site>& sites, std::size_t beyond,
               const std::vector<std::string>& chromosomes) const;
 
@@ -105,10 +109,17 @@ class site_selection {
   std::vector<std::pair<std::string, std::int64_t>> places_;  // chromosome key and position
   genomic_region region_;
   std::size_t most_sites_ = max_import_loci;
+  bool listing_ = false;
 };
+
+// True when the sites lie in the file's order of chromosomes and positions.
+bool in_genomic_order(const std::vector<cohort_site>& sites);
 
 // The name of a site: its ID, or CHROM:POS where the ID is "." or empty.
 std::string site_name(std::string_view id, std::string_view chrom, std::int64_t position);
+
+// A/T or C/G: the same two alleles on either strand, so the strand cannot be told from them.
+bool is_strand_ambiguous(std::string_view first, std::string_view second);
 
 // A symbolic allele (<DEL>, a breakend) or "*", which names no bases a genotype code can stand for.
 bool is_symbolic_allele(std::string_view allele);

@@ -66,7 +66,7 @@ struct data_file_labels {
   std::string target;       // 0, 1 and * only, one per locus
 };
 
-// The target pattern of allele names given per locus in genomic order ("C,T,*": the first allele
+// The target pattern of allele names given per locus in the cohort's order of sites ("C,T,*": the first allele
 // gives 0, the second 1, * any). Throws import_error(bad_target), file "--target-alleles", when
 // the count is not the loci's, and import_error(bad_target_allele) naming the site and the allele
 // it lacks.

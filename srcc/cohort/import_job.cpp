@@ -37,6 +37,31 @@ std::string with_suffix(const std::string& path, const std::string& suffix) {
 
 }  // namespace
 
+std::vector<std::string> phenotypes_using(const std::string& control, const std::string& file,
+                                          const std::string& name) {
+  in_file table;
+  try {
+    read_control(table, control);
+  } catch (const std::exception&) {
+    return {};
+  }
+  const auto resolved = [](const fs::path& path) {
+    std::error_code error;
+    const fs::path whole = fs::weakly_canonical(fs::absolute(path), error);
+    return error ? fs::absolute(path).lexically_normal() : whole;
+  };
+  const fs::path folder = fs::absolute(fs::path(control)).parent_path();
+  const fs::path wanted = resolved(file);
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < table.phenotype_name.size(); ++k) {
+    const std::string phenotype = cp932_to_utf8(table.phenotype_name[k]);
+    const fs::path entry = cp932_to_utf8(table.data_file[k]);
+    if (phenotype != name && (resolved(folder / entry) == wanted || resolved(entry) == wanted))
+      names.push_back(phenotype);
+  }
+  return names;
+}
+
 std::vector<std::string> read_locus_list(const std::string& path) {
   std::vector<std::string> names;
   for (const auto& [number, line] : table_lines(read_bytes(path))) {
@@ -57,7 +82,8 @@ imported_cohort read_import_cohort(const import_request& request) {
   import_options& settings = read.settings;
   if (!request.phenotypes.empty()) {
     settings.coding = request.coding;
-    read.table = read_phenotype_table(request.phenotypes, request.id_column, request.status_column, request.coding);
+    read.table = read_phenotype_table(request.phenotypes, request.id_column, request.status_column, request.coding,
+                                      request.words);
     settings.phenotype_file = request.phenotypes;
   } else {
     settings.phenotype_file = request.bfile + ".fam";
@@ -68,7 +94,9 @@ imported_cohort read_import_cohort(const import_request& request) {
   read.cohort = request.vcf.empty() ? read_plink_cohort(request.bfile, request.loci, request.fid_iid_names)
                                     : read_vcf_cohort(request.vcf, request.loci);
   read.chosen = choose_subjects(read.cohort, read.options());
-  read.target = request.target_alleles.empty() ? request.target : target_from_alleles(read.cohort, request.target_alleles);
+  read.target = !request.target_alleles.empty() ? target_from_alleles(read.cohort, request.target_alleles)
+                : !request.target.empty()         ? request.target
+                                                  : std::string(read.cohort.sites.size(), '*');
   return read;
 }
 

@@ -19,12 +19,15 @@ struct import_request {
   std::string phenotypes;  // "": the .fam status
   std::string id_column, status_column;
   status_coding coding = status_coding::ones_zeros;
+  status_words words;  // with the default coding
   bool keep_unphenotyped = false;
   int max_unknown_loci = -1;
   bool index_names = false;
   bool fid_iid_names = false;  // a .fam's samples as FID_IID
   std::string model;
-  std::string target, target_alleles;  // the pattern, or (when not empty) the allele names
+  // The pattern, or (when not empty) the allele names; neither: * at every locus, no target chosen
+  // (a data file to scan, which run refuses).
+  std::string target, target_alleles;
   std::string description;  // UTF-8; "": "imported from FILE"
   std::string out;
   std::string sample_map;  // with index_names; "": <out stem>_sample_names.txt
@@ -55,6 +58,12 @@ struct import_file {
 // The data file, the name map (with index_names) and the control table with the entry, to be
 // written all or none; throws import_error for a data file the format cannot hold.
 std::vector<import_file> import_files(const import_request& request, const imported_cohort& read);
+
+// The phenotypes of the control table at `control` (UTF-8), the entry `name` aside, whose data
+// file is `file`, whether the entry names it from the table's folder or from the working
+// directory; none when the table cannot be read.
+std::vector<std::string> phenotypes_using(const std::string& control, const std::string& file,
+                                          const std::string& name);
 
 // The loci of a file, one name a line; blanks around it and empty lines are dropped, "#" starts
 // a comment line. Throws import_error(cannot_open).

@@ -108,6 +108,7 @@ enum class estimation_fault {
   unknown_mode,         // the data file names no known inheritance model
   code_out_of_range,    // a genotype code outside 0..3 (the keyed-in genotype)
   code_count,           // the keyed-in genotype has not one code per locus
+  no_target,            // the target marks every locus *: no haplotype is chosen (a scan's data file)
 };
 
 // A subject whose genotype has many diplotypes (0 = the keyed-in genotype).

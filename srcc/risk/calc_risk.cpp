@@ -61,6 +61,10 @@ risk_report calculate_risk(genotype_data& g_Data, estimate_set& estimate_set) {
     throw estimation_error(estimation_fault::unknown_mode,
                            c_format("the data file names no known inheritance model (mode %d)",
                                     static_cast<int>(estimate_set.mode)));
+  // A target of * at every locus takes every haplotype: there is nothing to compare it with.
+  const std::uint32_t every_locus = (std::uint32_t{1} << g_Data.Number_of_Loci) - 1;
+  if (g_Data.Number_of_Loci > 0 && (estimate_set.target_mask & every_locus) == every_locus)
+    throw estimation_error(estimation_fault::no_target, "");
   calc_pre(g_Data, estimate_set);
   estimate(estimate_set);
   risk_report report = make_report(estimate_set, g_Data);

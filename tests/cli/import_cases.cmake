@@ -5,17 +5,23 @@ set(import_common --phenotypes ${import}/phenotypes.tsv --model DOMINANT)
 
 # Each locus line records its place in the fourth field; blanks around --loci names are dropped.
 velmora_cli_case(import_vcf EXIT 0
-  ARGS import --vcf ${import}/small.vcf ${import_common} --loci "rs4, rs1,rs2 ,1:300" --target 1000
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci "rs1, rs2,1:300 ,rs4" --target 1000
        --description 小さな例 --out d.txt
   COMPARE d.txt>${import}/expected.txt
   STDERR "samples read: 4, kept: 3, without a phenotype row: 1 (left out)"
          "phenotype table: 1 ID is not a sample of the cohort" "subjects: 1 affected, 1 unaffected, 1 unknown"
          "locus  2 rs2: missing 33.3%, G 0.7500 A 0.2500" "target: 1000 = T,G,A,T"
          "warning: locus 1:300 is monomorphic" "warning: locus rs2 is missing in 33.3%")
+# The loci and the target follow the user's order (loci.txt: rs4 first), from VCF and .bed alike.
+velmora_cli_case(import_user_order EXIT 0
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs4,rs1,rs2,1:300 --target 1000
+       --description 小さな例 --out d.txt
+  COMPARE d.txt>${import}/user_order_expected.txt
+  STDERR "loci: in the order given (not genomic order)" "target: 1000 = C,C,G,A")
 velmora_cli_case(import_bfile_same_file EXIT 0
   ARGS import --bfile ${import}/small ${import_common} --loci-file ${import}/loci.txt --target 1000
        --description 小さな例 --out d.txt
-  COMPARE d.txt>${import}/expected.txt)
+  COMPARE d.txt>${import}/user_order_expected.txt)
 velmora_cli_case(import_control_entry EXIT 0
   COPY ${import}/control.txt>sub/control.txt
   ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs4,rs1 --target 10 --out d.txt
@@ -33,7 +39,7 @@ velmora_cli_case(import_unwritable_control EXIT 3
 # alleles with the target in allele names, and IIDs that repeat across families.
 velmora_cli_case(import_status_coding_plink EXIT 0
   ARGS import --vcf ${import}/small.vcf --phenotypes ${import}/codings.csv --id-column id --status-column 4
-       --status-coding plink --model DOMINANT --loci rs4,rs1,rs2,1:300 --target 1000 --description 小さな例
+       --status-coding plink --model DOMINANT --loci rs1,rs2,1:300,rs4 --target 1000 --description 小さな例
        --out d.txt
   COMPARE d.txt>${import}/expected.txt)
 velmora_cli_case(import_split_sites_by_place EXIT 0
@@ -120,3 +126,87 @@ velmora_cli_case(import_long_sample_id_indexed EXIT 0
        --sample-names index --sample-map names.tsv
   COMPARE names.tsv>${import}/long_id_names.tsv
   EXISTS d.txt)
+
+# An existing data file is kept without --replace, the refusal naming the phenotypes that use it.
+velmora_cli_case(import_existing_out EXIT 3
+  COPY ${import}/split_expected.txt>d.txt ${import}/uses_d.txt>control.txt
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs1,rs4 --target 10 --out d.txt
+  STDERR "d.txt: the file exists (the data file of the phenotype 他の表現型 in control.txt); --replace writes over it"
+  COMPARE d.txt>${import}/split_expected.txt)
+velmora_cli_case(import_existing_out_other_table EXIT 3
+  COPY ${import}/split_expected.txt>sub/d.txt ${import}/uses_d.txt>sub/control.txt
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs1,rs4 --target 10 --out sub/d.txt
+       --control sub/control.txt --name 新しい表現型
+  STDERR "sub/d.txt: the file exists (the data file of the phenotype 他の表現型 in sub/control.txt)"
+  COMPARE sub/control.txt>${import}/uses_d.txt)
+velmora_cli_case(import_replace EXIT 0
+  COPY ${import}/split_expected.txt>d.txt
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs1,rs2,1:300,rs4 --target 1000
+       --description 小さな例 --out d.txt --replace
+  COMPARE d.txt>${import}/expected.txt)
+
+# Phenotype tables as spreadsheets save them: quoted fields (doubled quotes, line feeds inside),
+# header names in another case and with blanks, words for the status.
+velmora_cli_case(import_quoted_table EXIT 0
+  ARGS import --vcf ${import}/small.vcf --phenotypes ${import}/quoted.csv --id-column "sample id"
+       --status-column status --model DOMINANT --loci rs1,rs2,1:300,rs4 --target 1000 --description 小さな例
+       --out d.txt
+  COMPARE d.txt>${import}/expected.txt)
+velmora_cli_case(import_status_words EXIT 0
+  ARGS import --vcf ${import}/small.vcf --phenotypes ${import}/words.csv --id-column id --status-column group
+       --case-value case --control-value CONTROL --model DOMINANT --loci rs1,rs2,1:300,rs4 --target 1000
+       --description 小さな例 --out d.txt
+  COMPARE d.txt>${import}/expected.txt)
+set(vcf_loci "--vcf ${import}/small.vcf --loci rs1,rs4 --target 10")
+foreach(table_case
+    "semicolons|${vcf_loci} --phenotypes ${import}/semicolon.csv|semicolon.csv, line 1: the header has no column column 2 (its columns: id|-separated, as spreadsheets write CSV in some languages: save it TAB- or comma-separated"
+    "utf16|${vcf_loci} --phenotypes ${import}/utf16.txt|utf16.txt: the table is UTF-16 text|"
+    "column_lists_header|${vcf_loci} --phenotypes ${import}/phenotypes.tsv --status-column affected|the header has no column affected (its columns: id, status)|"
+    "words_unknown|${vcf_loci} --phenotypes ${import}/words.csv --status-column group --case-value yes|words.csv, line 2: the status column holds values that are no status in the coding of --case-value and --control-value (yes affected, 0 unaffected|--case-value and --control-value (case and control")
+  string(REPLACE "|" ";" parts "${table_case}")
+  list(GET parts 0 case_name)
+  list(GET parts 1 case_args)
+  list(GET parts 2 message)
+  list(GET parts 3 message2)
+  separate_arguments(case_args UNIX_COMMAND "${case_args}")
+  velmora_cli_case(import_table_${case_name} EXIT 3
+    ARGS import ${case_args} --model DOMINANT --out d.txt
+    STDERR ${message} ${message2}
+    MISSING d.txt)
+endforeach()
+velmora_cli_case(import_usage_words_with_plink EXIT 2
+  ARGS import --vcf ${import}/small.vcf --loci rs1,rs4 --target 10 --phenotypes ${import}/words.csv --status-coding plink --case-value case --model DOMINANT
+       --out d.txt
+  STDERR "--case-value")
+
+# Choosing the loci: sites lists a region with frequencies among the subjects, warnings and the
+# --loci list import takes; an import without a target makes a file for scan that run refuses.
+velmora_cli_case(sites_region EXIT 0
+  ARGS sites --vcf ${import}/split.vcf --phenotypes ${import}/phenotypes.tsv --region chr1:1-400
+  STDOUT "locus\tplace\talleles\tmissing\tfrequencies\twarnings\n"
+         "rs1\tchr1:100\tC/G\t0.0%\tC 1.0000 G 0.0000\tmonomorphic, ambiguous strand, multi-allelic (split records)\n"
+         "rs2\tchr1:200\tG/A\t33.3%\tG 0.7500 A 0.2500\thigh missing (33.3%)\n"
+         "--loci chr1:100:C:T,chr1:100:C:G,rs2,chr1:300\n"
+  STDERR "subjects: 3 (1 affected, 1 unaffected, 1 unknown) of 4 samples" "sites: 4 read, 4 listed")
+velmora_cli_case(sites_filters EXIT 0
+  ARGS sites --bfile ${import}/small --phenotypes ${import}/phenotypes.tsv --region 1:1-1000 --min-maf 0.3
+       --max-missing 0.3
+  STDOUT "rs1\t1:100\tC/T\t0.0%\tC 0.5000 T 0.5000\t\n--loci rs1\n"
+  STDERR "sites: 3 read, 1 listed, 0 below --min-maf 0.3, 2 above --max-missing 0.3")
+velmora_cli_case(sites_one_locus EXIT 0
+  ARGS sites --vcf ${import}/split.vcf --phenotypes ${import}/phenotypes.tsv --loci rs5
+  STDOUT "rs5\tchr2:60\tT/<DEL>\t0.0%\tT 0.8333 <DEL> 0.1667\tsymbolic allele (import refuses it)\n--loci rs5\n")
+velmora_cli_case(sites_chromosome_absent EXIT 3
+  ARGS sites --vcf ${import}/small.vcf --phenotypes ${import}/phenotypes.tsv --region 5:1-1000
+  STDERR "no site lies on chromosome 5")
+velmora_cli_case(import_without_target EXIT 0
+  ARGS import --vcf ${import}/small.vcf ${import_common} --loci rs1,rs2,1:300,rs4 --description 小さな例
+       --out d.txt
+  COMPARE d.txt>${import}/no_target_expected.txt
+  STDERR "target: none chosen (* at every locus): run refuses the file")
+velmora_cli_case(run_refuses_no_target EXIT 3
+  ARGS run --data ${import}/no_target_expected.txt --genotype 0,0,0,0
+  STDERR "marks every locus *" "velmora-cli scan" "--target-alleles")
+velmora_cli_case(scan_reads_no_target EXIT 0
+  ARGS scan --data ${import}/no_target_expected.txt --out s.tsv
+  EXISTS s.tsv)

@@ -32,8 +32,8 @@ run("plink2", "--vcf", "cohort.vcf", "--vcf-half-call", "m", "--make-bed", "--ou
 
 sources = {"vcf": ["--vcf", "cohort.vcf"], "vcf.gz": ["--vcf", "cohort.vcf.gz"],
            "bcf": ["--vcf", "cohort.bcf"], "bed": ["--bfile", "cohort"]}
-# Names in scrambled order across both chromosomes, sites without ID and a one-allele site among
-# them; a region; positions only (fetched through the index where there is one).
+# Names in scrambled order across both chromosomes (written in that order), sites without ID and
+# a one-allele site among them; a region; positions only (fetched through the index where there is one).
 selections = {
     "names": ["--loci", "rs7041,1:1400,rs7003,rs7010,2:4400,rs7032,rs7000,rs7057"],
     "region": ["--region", "2:4000-5000"],
@@ -80,7 +80,7 @@ def code(call):
 
 
 names = selections["names"][1].split(",")
-expected_order = sorted(names, key=lambda n: sites[n][3])
+expected_order = names  # the loci as --loci gives them
 with open("names_vcf.txt", "rb") as f:
     lines = f.read().decode("ascii").split("\n")
 kept = [s for s in samples if s in status]

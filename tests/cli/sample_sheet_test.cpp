@@ -44,6 +44,18 @@ TEST(BatchSheet, Utf8AndCp932SheetsReadAlikeWithColumnsInAnyOrder) {
   }
 }
 
+// As a spreadsheet saves it: quoted cells, the first column's name in capitals.
+TEST(BatchSheet, QuotedCellsAndTheFirstColumnInAnyCase) {
+  const data_file d = load(nat2);
+  const std::string sheet =
+      " SAMPLE_ID \t\"rs1208\"\trs1799931\trs1801279\trs1041983\trs1801280\trs1799929\trs1799930\n"
+      "\"患者 \"\"一\"\"\"\t\"1:A/G\"\t0\t2:A/A\t3:不明\t0:T/T\t1\t0\n";
+  const batch_sheet parsed = parse_batch_sheet(sheet, d.names, d.choices);
+  ASSERT_EQ(parsed.rows.size(), 1u);
+  EXPECT_EQ(parsed.rows[0].sample_id, "患者 \"一\"");
+  EXPECT_EQ(parsed.rows[0].codes, bytes_of({2, 3, 0, 1, 0, 1, 0}));
+}
+
 TEST(BatchSheet, HeaderFaultsStopTheSheet) {
   const data_file d = load(nat2);
   const std::string loci = "rs1801279\trs1041983\trs1801280\trs1799929\trs1799930\trs1208";
@@ -60,6 +72,8 @@ TEST(BatchSheet, HeaderFaultsStopTheSheet) {
       {"sample_id\t" + loci + "\trs1208\trs1799931\n", sheet_fault::duplicate_column, "rs1208"},
       {"sample_id\t" + loci + "\n", sheet_fault::missing_column, "rs1799931"},
       {"sample_id\t" + loci + "\trs1799931\t\n", sheet_fault::unknown_column, ""},
+      {std::string("\xFF\xFEs\0", 4), sheet_fault::utf16, ""},
+      {"sample_id\t" + loci + "\trs1799931\n\"P1\t0\n", sheet_fault::open_quote, "2"},
   };
   for (const header_case& c : cases) {
     try {
@@ -69,6 +83,11 @@ TEST(BatchSheet, HeaderFaultsStopTheSheet) {
       EXPECT_EQ(e.fault(), c.fault) << c.sheet;
       if (!c.detail.empty()) {
         EXPECT_EQ(e.detail(), c.detail) << c.sheet;
+      }
+      // A column's fault shows the header as read.
+      if (c.fault == sheet_fault::unknown_column && !c.detail.empty()) {
+        EXPECT_NE(e.describe().find("(the header's columns: sample_id, rs1801279, "), std::string::npos)
+            << e.describe();
       }
     }
   }

@@ -33,14 +33,14 @@ TEST(ReadPlinkCohort, A2IsTheFirstAlleleAndCodesCountA1) {
   EXPECT_EQ(c.samples, (std::vector<std::string>{"P1", "P2", "P3", "P4", "P5"}));
   EXPECT_EQ(c.file_status, (std::vector<int>{1, 0, -1, -1, 1}));
   ASSERT_EQ(c.sites.size(), 3u);
-  EXPECT_EQ(c.sites[0].name, "rs1");  // chromosome 1 first, by position
-  EXPECT_EQ(c.sites[0].first_allele + "/" + c.sites[0].second_allele, "C/T");
-  EXPECT_EQ(c.sites[0].codes, (codes{0, 1, 2, 3, 0}));
-  EXPECT_EQ(c.sites[1].name, "1:300");
-  EXPECT_EQ(c.sites[1].second_allele, "");
-  EXPECT_EQ(c.sites[1].codes, (codes{3, 0, 0, 0, 3}));  // 11 11 11 01 | 01, first sample lowest
-  EXPECT_EQ(c.sites[2].name, "rs2");
-  EXPECT_EQ(c.sites[2].codes, (codes{2, 2, 2, 2, 1}));
+  EXPECT_EQ(c.sites[0].name, "rs2");  // in the order asked for
+  EXPECT_EQ(c.sites[0].codes, (codes{2, 2, 2, 2, 1}));
+  EXPECT_EQ(c.sites[1].name, "rs1");
+  EXPECT_EQ(c.sites[1].first_allele + "/" + c.sites[1].second_allele, "C/T");
+  EXPECT_EQ(c.sites[1].codes, (codes{0, 1, 2, 3, 0}));
+  EXPECT_EQ(c.sites[2].name, "1:300");
+  EXPECT_EQ(c.sites[2].second_allele, "");
+  EXPECT_EQ(c.sites[2].codes, (codes{3, 0, 0, 0, 3}));  // 11 11 11 01 | 01, first sample lowest
 }
 
 TEST(ReadPlinkCohort, RefusesFilesThatDoNotFitTogether) {

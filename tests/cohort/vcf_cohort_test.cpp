@@ -52,14 +52,42 @@ TEST(ReadVcfCohort, CodesCountCopiesOfAltAndIgnorePhase) {
   EXPECT_EQ(c.sites[2].first_allele + c.sites[2].second_allele, "GA");
 }
 
-TEST(ReadVcfCohort, SitesComeInGenomicOrderWhateverTheRequestOrder) {
+// Named sites keep the order asked for (a target is given in it); a region's sites come in the
+// header's order of chromosomes, whatever the file's.
+TEST(ReadVcfCohort, NamedSitesInTheOrderAskedForARegionsInGenomicOrder) {
   scratch_folder dir;
+  for (const auto& [names, first] : {std::pair{std::vector<std::string>{"rs4", "rs1"}, "rs4"}, {{"rs1", "rs4"}, "rs1"}}) {
+    const cohort_genotypes c = read(dir, two_sites, site_selection::by_names(names, "--loci"));
+    ASSERT_EQ(c.sites.size(), 2u);
+    EXPECT_EQ(c.sites[0].name, first);
+    EXPECT_EQ(c.sites[c.sites[0].name == "rs4" ? 0 : 1].codes, (codes{1, 0, 2, 0, 0, 0}));
+  }
   // Chromosome 2 stands first in the file, but the header orders 1 before 2.
-  const cohort_genotypes c = read(dir, two_sites, site_selection::by_names({"rs4", "rs1"}, "--loci"));
-  ASSERT_EQ(c.sites.size(), 2u);
-  EXPECT_EQ(c.sites[0].name, "rs1");
-  EXPECT_EQ(c.sites[1].name, "rs4");
-  EXPECT_EQ(c.sites[1].codes, (codes{1, 0, 2, 0, 0, 0}));
+  const cohort_genotypes region = read(dir, two_sites, site_selection::by_region({"chr1", 1, 1000}).for_listing(10));
+  ASSERT_EQ(region.sites.size(), 1u);
+  EXPECT_EQ(region.sites[0].name, "rs1");
+}
+
+// A listing takes one site, sites of one name at one place (split records) and symbolic alleles,
+// which an import refuses.
+TEST(ReadVcfCohort, AListingTakesWhatAnImportRefuses) {
+  scratch_folder dir;
+  const std::string calls = "0/1\t0/0\t0/0\t0/0\t0/0\t0/0";
+  const std::string body = site_line("1\t100\trs1", "C\tT", calls) + site_line("1\t100\trs1", "C\tG", calls) +
+                           site_line("1\t200\trs2", "T\t<DEL>", calls);
+  const auto region = site_selection::by_region({"1", 1, 1000});
+  EXPECT_THROW(read(dir, body, region), import_error);
+  const cohort_genotypes listed = read(dir, body, region.for_listing(100));
+  ASSERT_EQ(listed.sites.size(), 3u);
+  EXPECT_EQ(listed.sites[1].second_allele, "G");
+  EXPECT_EQ(listed.sites[2].second_allele, "<DEL>");
+  EXPECT_EQ(read(dir, body, site_selection::by_names({"rs2"}, "--loci").for_listing(100)).sites.size(), 1u);
+  try {
+    read(dir, body, site_selection::by_names({"rs2", "1:100:C:T"}, "--loci").for_listing(1));
+    ADD_FAILURE() << "two sites listed where one was allowed";
+  } catch (const import_error& e) {
+    EXPECT_EQ(e.fault(), import_fault::too_many_loci);
+  }
 }
 
 TEST(ReadVcfCohort, RegionTakesEverySiteBetweenItsBounds) {
