@@ -245,10 +245,18 @@ QString calculation_failed(const QString& reason) {
   return QStringLiteral("リスクを算出できませんでした。\n") + reason;
 }
 
-QString genotype_code_out_of_range(int locus, const QString& text) {
-  return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。先頭の数字は 0～3 です。")
-      .arg(locus)
-      .arg(text);
+QString genotype_not_a_choice(const QString& locus, const QString& text) {
+  return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。一覧から選ぶか、選択肢の数字だけを"
+                        "入力してください。")
+      .arg(locus, text);
+}
+
+QString genotype_not_a_choice_tip() {
+  return QStringLiteral("この入力は選択肢にありません。一覧から選ぶか、選択肢の数字を入力してください。");
+}
+
+QString genotype_used(const QString& named_genotype) {
+  return QStringLiteral("使用した遺伝子型：") + named_genotype;
 }
 
 QString estimates_not_written(const output_error& error) {

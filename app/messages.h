@@ -37,7 +37,9 @@ QString locus_tip(const QString& name, const QString& first_allele, const QStrin
 
 // The risk action.
 QString calculation_failed(const QString& reason);
-QString genotype_code_out_of_range(int locus, const QString& text);
+QString genotype_not_a_choice(const QString& locus, const QString& text);
+QString genotype_not_a_choice_tip();
+QString genotype_used(const QString& named_genotype);  // the line above the results
 QString estimates_not_written(const velmora::output_error& error);
 
 // The progress dialog of a long calculation.
