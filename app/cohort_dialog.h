@@ -24,6 +24,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
 class QRadioButton;
 class QTableWidget;
 
@@ -43,11 +45,13 @@ class CohortDialog : public QDialog {
   // Waits for the work that Cancel left to run to its end.
   static void wait_for_abandoned_work();
 
-  // The phenotype written, once the dialog is accepted.
+  // The phenotype written, once the dialog is accepted, and what was imported, in a few lines.
   QString imported_name() const { return imported_name_; }
+  QString imported_summary() const { return imported_summary_; }
 
  public slots:
   void reject() override;
+  void done(int result) override;  // keeps the inputs for the next dialog
 
  private:
   void choose_cohort();
@@ -62,6 +66,10 @@ class CohortDialog : public QDialog {
   void clear_scan();
   void show_error(const QString& text);
   bool confirm_overwrite(const QString& phenotype);
+  void fit_screen(const QSize& inputs);
+  std::vector<QLineEdit*> remembered_texts() const;
+  void recall_inputs();
+  void remember_inputs() const;
 
   // The files and phenotype columns as the command line's options give them, or why they make no
   // import.
@@ -77,10 +85,13 @@ class CohortDialog : public QDialog {
   int progress_delay_ms_;
   std::function<void()> work_gate_;
   QString imported_name_;
+  QString imported_summary_;
   std::vector<velmora::cohort_site> sites_;  // listed, without their genotype codes
   bool file_names_edited_ = false;
 
   QWidget* form_;  // every control, the buttons too: disabled while the work of a button runs
+  QScrollArea* scroll_;  // the inputs, above the summary and the buttons
+  QPushButton* list_button_;
   QLineEdit* cohort_file_;
   QLineEdit* phenotype_file_;
   QLineEdit* id_column_;

@@ -671,6 +671,9 @@ void Form1::button6_Click() {
   CohortDialog dialog(desktop_, this);
   dialog.set_progress_delay(progress_delay_ms_);
   if (dialog.exec() != QDialog::Accepted) return;
+  // The results shown were of another phenotype: they go, and the import says what it wrote.
+  clear_results();
+  textBoxA->setPlainText(dialog.imported_summary());
   if (!load_control_table()) return;
   const int entry = comboBox1->findText(dialog.imported_name());
   {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -76,5 +77,8 @@ QString file_not_written(const QString& path);
 QString status_coding_text(const QString& coding);
 QString import_summary(const velmora::import_counts& counts, bool from_table);
 QString locus_warnings(const velmora::locus_summary& locus);
+// What an import wrote, for the main window once the dialog has closed.
+QString cohort_imported(const QString& cohort, const QString& phenotype, const QStringList& loci,
+                        const velmora::import_counts& counts, const QString& data_file);
 
 }  // namespace WFA::messages
