@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -76,48 +77,23 @@ struct job_state {
   job_result<T> result;
 };
 
-// Jobs whose result was dropped on Cancel run to their end here; joined at exit.
-class abandoned_jobs {
- public:
-  ~abandoned_jobs() { join_all(); }
-  void add(std::thread job) {
-    const std::lock_guard held(lock_);
-    jobs_.push_back(std::move(job));
-  }
-  void join_all() {
-    std::vector<std::thread> jobs;
-    {
-      const std::lock_guard held(lock_);
-      jobs.swap(jobs_);
-    }
-    for (std::thread& job : jobs) job.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::thread> jobs_;
-};
-
-abandoned_jobs& abandoned() {
-  static abandoned_jobs jobs;
-  return jobs;
-}
-
 constexpr int job_poll_ms = 20;
 constexpr int max_listed_sites = 64;  // a region's sites listed for the choice of 2 to 16
 
-// Runs `work` on a thread of its own while a nested event loop keeps the windows painting; the
-// progress dialog with its Cancel button shows once the work has lasted `delay_ms`. The readers
-// cannot be stopped halfway: on Cancel the work is left to end on its own and its result dropped.
+// Runs `work(stop)` on a thread of its own while a nested event loop keeps the windows painting;
+// the progress dialog with its Cancel button shows once the work has lasted `delay_ms`. Cancel
+// sets `stop`, which the scan heeds between its steps (the readers only at their end), and the
+// dialog says 取り消し中 until the work has ended and its memory is freed; its result is dropped.
 template <typename T, typename Work>
 job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const std::function<void()>& gate,
                       Work work) {
   auto state = std::make_shared<job_state<T>>();
-  std::thread job([state, gate, work] {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  std::thread job([state, stop, gate, work] {
     job_result<T> result;
     try {
       if (gate) gate();
-      result.value.emplace(work());
+      result.value.emplace(work(*stop));
     } catch (...) {
       result.failure = std::current_exception();
     }
@@ -138,14 +114,16 @@ job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const 
     const std::lock_guard held(state->lock);
     if (state->done) wait.quit();
   });
-  QObject::connect(&progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
+  QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&progress, stop] {
+    stop->store(true);
+    progress.setLabelText(messages::cancelling());
+    progress.setCancelButton(nullptr);
+    progress.show();
+  });
   poll.start(job_poll_ms);
   wait.exec();
-  if (progress.wasCanceled()) {
-    abandoned().add(std::move(job));
-    return {std::nullopt, nullptr, true};
-  }
   job.join();
+  if (progress.wasCanceled()) return {std::nullopt, nullptr, true};
   return std::move(state->result);
 }
 
@@ -203,7 +181,7 @@ struct scan_line {
 
 // The population as the import would write its data file `request.out`, built in memory and
 // scanned under every model; nothing is written.
-std::vector<scan_line> scan_population(const import_request& request) {
+std::vector<scan_line> scan_population(const import_request& request, const std::atomic<bool>& stop) {
   const imported_cohort read = read_import_cohort(request);
   estimate_set record;
   genotype_data subjects = without_keyin_slot(
@@ -211,6 +189,7 @@ std::vector<scan_line> scan_population(const import_request& request) {
   scan_settings settings;
   settings.modes = {mode_dominant, mode_recessive, mode_genotype};
   settings.jobs = available_cores();
+  settings.progress = [&stop](run_stage, int) { return !stop.load(); };
   const scan_result result = scan_haplotypes(subjects, settings);
   const estimate_set no_run;
   std::vector<scan_line> lines;
@@ -474,8 +453,6 @@ void CohortDialog::done(int result) {
   QDialog::done(result);
 }
 
-void CohortDialog::wait_for_abandoned_work() { abandoned().join_all(); }
-
 void CohortDialog::choose_cohort() {
   const QString path = desktop_.choose_open_file(
       QStringLiteral("コホートのファイル"),
@@ -568,7 +545,7 @@ void CohortDialog::list_sites() {
 
   form_->setEnabled(false);
   job_result<site_listing> listed = run_job<site_listing>(
-      this, QStringLiteral("部位を読み込み中…"), progress_delay_ms_, work_gate_, [request] {
+      this, QStringLiteral("部位を読み込み中…"), progress_delay_ms_, work_gate_, [request](const std::atomic<bool>&) {
         const imported_cohort read = read_import_cohort(request);
         site_listing listing;
         listing.loci = summarize_loci(read.cohort, read.chosen);
@@ -729,7 +706,7 @@ void CohortDialog::import_cohort() {
     import_counts counts;
   };
   job_result<staged> written =
-      run_job<staged>(this, QStringLiteral("読み込み中…"), progress_delay_ms_, work_gate_, [request] {
+      run_job<staged>(this, QStringLiteral("読み込み中…"), progress_delay_ms_, work_gate_, [request](const std::atomic<bool>&) {
         const imported_cohort read = read_import_cohort(request);
         staged made{std::make_shared<staged_files>(), read.chosen.counts};
         for (const import_file& file : import_files(request, read)) made.files->add(file.path, file.bytes);
@@ -766,7 +743,8 @@ void CohortDialog::scan_loci() {
 
   form_->setEnabled(false);
   job_result<std::vector<scan_line>> scanned = run_job<std::vector<scan_line>>(
-      this, QStringLiteral("スキャン中…"), progress_delay_ms_, work_gate_, [request] { return scan_population(request); });
+      this, QStringLiteral("スキャン中…"), progress_delay_ms_, work_gate_,
+      [request](const std::atomic<bool>& stop) { return scan_population(request, stop); });
   form_->setEnabled(true);
   if (scanned.cancelled) return;
   if (scanned.failure) return show_error(messages::describe(scanned.failure));

@@ -3,8 +3,9 @@
 // writes them, through the same library calls. The sites are listed with their statistics so
 // that 2 to 16 of them can be ticked and the target chosen per locus by allele. Reading runs off
 // the window's thread with a progress dialog; nothing is written before the last check, nor on
-// any refusal or Cancel. The scan of the ticked loci runs on the population as the import would
-// write it, made in memory, and a row of its results can be taken as the target.
+// any refusal or Cancel, and Cancel waits, saying so, until the work has ended. The scan of the
+// ticked loci runs on the population as the import would write it, made in memory, and a row of
+// its results can be taken as the target.
 #pragma once
 
 #include <QDialog>
@@ -41,9 +42,6 @@ class CohortDialog : public QDialog {
   void set_progress_delay(int ms) { progress_delay_ms_ = ms; }
   // Runs first in every background job, on its thread; tests hold the work back with it.
   void set_work_gate(std::function<void()> gate) { work_gate_ = std::move(gate); }
-
-  // Waits for the work that Cancel left to run to its end.
-  static void wait_for_abandoned_work();
 
   // The phenotype written, once the dialog is accepted, and what was imported, in a few lines.
   QString imported_name() const { return imported_name_; }

@@ -320,6 +320,7 @@ QString no_printer() {
 QString preview_button() { return QStringLiteral("印刷プレビュー"); }
 QString save_pdf_button() { return QStringLiteral("PDF に保存"); }
 QString cancel_button() { return QStringLiteral("キャンセル"); }
+QString cancelling() { return QStringLiteral("取り消し中…（処理の終わりを待っています）"); }
 QString save_pdf_title() { return QStringLiteral("PDF として保存"); }
 
 QString pdf_not_written(const QString& path) {

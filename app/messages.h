@@ -52,6 +52,7 @@ QString no_printer();
 QString preview_button();
 QString save_pdf_button();
 QString cancel_button();
+QString cancelling();  // a progress dialog's text once Cancel was pressed, until the work has ended
 QString save_pdf_title();
 QString pdf_not_written(const QString& path);
 

@@ -154,10 +154,7 @@ class CohortDialogTest : public QObject {
     desktop_ = FakeDesktop();
     QSettings(QStringLiteral("Velmora"), QStringLiteral("velmora")).clear();  // each test starts afresh
   }
-  void cleanup() {
-    CohortDialog::wait_for_abandoned_work();
-    folder_.reset();
-  }
+  void cleanup() { folder_.reset(); }
 
   void importsTheExampleCohortAndSelectsIt() {
     copy_examples();
@@ -402,6 +399,8 @@ class CohortDialogTest : public QObject {
     QTest::newRow("scan") << "scanButton";
   }
 
+  // Cancel stops the work (the scan between its steps, the reading at its end): the dialog says
+  // 取り消し中 until the work's threads have ended, and nothing is written.
   void cancelWritesAndChangesNothing() {
     QFETCH(QString, button);
     copy_examples();
@@ -410,36 +409,42 @@ class CohortDialogTest : public QObject {
     const auto folder_before = folder_contents(folder_->path());
     QSemaphore held;
     bool cancelled = false;
+    QString said;
 
     with_dialog(window, [&](CohortDialog& dialog) {
       list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
       named<QLineEdit>(dialog, "phenotypeName")->setText("cancelled");
       dialog.set_progress_delay(0);
       dialog.set_work_gate([&held] { held.acquire(); });
+      const int threads_before = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
       QTimer watch;
       connect(&watch, &QTimer::timeout, [&] {
         auto* progress = dialog.findChild<QProgressDialog*>();
         if (progress == nullptr || !progress->isVisible() || cancelled) return;
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
         cancelled = true;
-        held.release();  // the reading goes on to its end; its files must not be written
+        said = progress->labelText();
+        held.release();  // the work goes on only now, already told to stop
       });
       watch.start(10);
       const QString pattern = named<QLabel>(dialog, "targetPattern")->text();
       const QString model = named<QComboBox>(dialog, "model")->currentText();
       named<QPushButton>(dialog, button)->click();
       QVERIFY(cancelled);
+      QVERIFY2(said.startsWith("取り消し中"), qPrintable(said));
+      // Back from the button: the job and every thread it started have ended.
+      QCOMPARE(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), threads_before);
       QCOMPARE(error_of(dialog), QString());
       QVERIFY(dialog.isVisible());
       QCOMPARE(named<QTableWidget>(dialog, "scanTable")->rowCount(), 0);
       QCOMPARE(named<QLabel>(dialog, "targetPattern")->text(), pattern);
       QCOMPARE(named<QComboBox>(dialog, "model")->currentText(), model);
-      CohortDialog::wait_for_abandoned_work();
     });
 
     QVERIFY(folder_contents(folder_->path()) == folder_before);
     QVERIFY(!phenotypes_of(window).contains("cancelled"));
   }
+
 
   // On a laptop's screen, less a panel and the title bar, every control can be reached: the inputs
   // scroll, the summary, the error line and the buttons stay in view, nothing overlaps.
