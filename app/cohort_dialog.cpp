@@ -393,9 +393,10 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   connect(fid_iid_, &QCheckBox::toggled, this, &CohortDialog::clear_sites);
 
   // Tab in reading order, the tables once each (their cells are for the mouse and arrow keys).
-  const std::vector<QWidget*> order{cohort_file_, files->findChild<QPushButton*>(QStringLiteral("cohortBrowse")), phenotype_file_,
-                                    files->findChild<QPushButton*>(QStringLiteral("phenotypeBrowse")), id_column_, status_column_,
-                                    status_coding_, fid_iid_, by_region_, region_chrom_, region_from_, region_to_,
+  auto* cohort_browse = files->findChild<QPushButton*>(QStringLiteral("cohortBrowse"));
+  auto* phenotype_browse = files->findChild<QPushButton*>(QStringLiteral("phenotypeBrowse"));
+  const std::vector<QWidget*> order{cohort_file_, cohort_browse, phenotype_file_, phenotype_browse, id_column_,
+                                    status_column_, status_coding_, fid_iid_, by_region_, region_chrom_, region_from_, region_to_,
                                     by_ids, loci_ids_, list_button_, site_table_, scan_button, take_button,
                                     scan_table_, model_, phenotype_name_, description_, data_file_,
                                     estimates_file_, summary_, import_button, cancel_button};

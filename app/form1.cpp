@@ -440,12 +440,13 @@ void Form1::show_locus(int k, const std::vector<std::string>& choices,
 void Form1::label_loci() {
   const auto loci = shown_locus_names_.size();
   if (loci == 0) return;
-  qsizetype prefix = shown_locus_names_[0].size(), suffix = prefix;
+  // The beginning and end that all the names share.
+  const QString& first = shown_locus_names_[0];
+  qsizetype prefix = first.size(), suffix = first.size();
   for (const QString& name : shown_locus_names_) {
-    const QString& first = shown_locus_names_[0];
     qsizetype p = 0, q = 0;
     while (p < prefix && p < name.size() && name[p] == first[p]) ++p;
-    while (q < suffix && q < name.size() && q < first.size() && name[name.size() - 1 - q] == first[first.size() - 1 - q]) ++q;
+    while (q < suffix && q < name.size() && name[name.size() - 1 - q] == first[first.size() - 1 - q]) ++q;
     prefix = p;
     suffix = q;
   }
