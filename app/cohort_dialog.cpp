@@ -16,12 +16,17 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -72,48 +77,23 @@ struct job_state {
   job_result<T> result;
 };
 
-// Jobs whose result was dropped on Cancel run to their end here; joined at exit.
-class abandoned_jobs {
- public:
-  ~abandoned_jobs() { join_all(); }
-  void add(std::thread job) {
-    const std::lock_guard held(lock_);
-    jobs_.push_back(std::move(job));
-  }
-  void join_all() {
-    std::vector<std::thread> jobs;
-    {
-      const std::lock_guard held(lock_);
-      jobs.swap(jobs_);
-    }
-    for (std::thread& job : jobs) job.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::thread> jobs_;
-};
-
-abandoned_jobs& abandoned() {
-  static abandoned_jobs jobs;
-  return jobs;
-}
-
 constexpr int job_poll_ms = 20;
 constexpr int max_listed_sites = 64;  // a region's sites listed for the choice of 2 to 16
 
-// Runs `work` on a thread of its own while a nested event loop keeps the windows painting; the
-// progress dialog with its Cancel button shows once the work has lasted `delay_ms`. The readers
-// cannot be stopped halfway: on Cancel the work is left to end on its own and its result dropped.
+// Runs `work(stop)` on a thread of its own while a nested event loop keeps the windows painting;
+// the progress dialog with its Cancel button shows once the work has lasted `delay_ms`. Cancel
+// sets `stop`, which the scan heeds between its steps (the readers only at their end), and the
+// dialog says 取り消し中 until the work has ended and its memory is freed; its result is dropped.
 template <typename T, typename Work>
 job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const std::function<void()>& gate,
                       Work work) {
   auto state = std::make_shared<job_state<T>>();
-  std::thread job([state, gate, work] {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  std::thread job([state, stop, gate, work] {
     job_result<T> result;
     try {
       if (gate) gate();
-      result.value.emplace(work());
+      result.value.emplace(work(*stop));
     } catch (...) {
       result.failure = std::current_exception();
     }
@@ -134,14 +114,16 @@ job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const 
     const std::lock_guard held(state->lock);
     if (state->done) wait.quit();
   });
-  QObject::connect(&progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
+  QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&progress, stop] {
+    stop->store(true);
+    progress.setLabelText(messages::cancelling());
+    progress.setCancelButton(nullptr);
+    progress.show();
+  });
   poll.start(job_poll_ms);
   wait.exec();
-  if (progress.wasCanceled()) {
-    abandoned().add(std::move(job));
-    return {std::nullopt, nullptr, true};
-  }
   job.join();
+  if (progress.wasCanceled()) return {std::nullopt, nullptr, true};
   return std::move(state->result);
 }
 
@@ -199,7 +181,7 @@ struct scan_line {
 
 // The population as the import would write its data file `request.out`, built in memory and
 // scanned under every model; nothing is written.
-std::vector<scan_line> scan_population(const import_request& request) {
+std::vector<scan_line> scan_population(const import_request& request, const std::atomic<bool>& stop) {
   const imported_cohort read = read_import_cohort(request);
   estimate_set record;
   genotype_data subjects = without_keyin_slot(
@@ -207,6 +189,7 @@ std::vector<scan_line> scan_population(const import_request& request) {
   scan_settings settings;
   settings.modes = {mode_dominant, mode_recessive, mode_genotype};
   settings.jobs = available_cores();
+  settings.progress = [&stop](run_stage, int) { return !stop.load(); };
   const scan_result result = scan_haplotypes(subjects, settings);
   const estimate_set no_run;
   std::vector<scan_line> lines;
@@ -248,7 +231,17 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   setObjectName(QStringLiteral("CohortDialog"));
   setWindowTitle(QStringLiteral("コホート読込"));
   form_ = new QWidget;
-  auto* layout = new QVBoxLayout(form_);
+  // The inputs scroll; the summary, the error and the buttons stay in view below them, so that
+  // the dialog fits a laptop's screen.
+  auto* inputs = new QWidget;
+  auto* layout = new QVBoxLayout(inputs);
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName(QStringLiteral("inputsScroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidget(inputs);
+  auto* form_layout = new QVBoxLayout(form_);
+  form_layout->addWidget(scroll_, 1);
 
   auto named = [](auto* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -303,7 +296,8 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   region_to_->setPlaceholderText(QStringLiteral("終了位置"));
   loci_ids_ = named(new QLineEdit, "lociIds");
   loci_ids_->setPlaceholderText(QStringLiteral("rs1801279, rs1041983, …（ID のない部位は 染色体:位置）"));
-  auto* list_button = named(new QPushButton(QStringLiteral("部位を一覧")), "listSites");
+  list_button_ = named(new QPushButton(QStringLiteral("部位を一覧")), "listSites");
+  auto* list_button = list_button_;
   connect(list_button, &QPushButton::clicked, this, &CohortDialog::list_sites);
   loci_grid->addWidget(by_region_, 0, 0);
   loci_grid->addWidget(region_chrom_, 0, 1);
@@ -318,6 +312,7 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
                                        warning_column),
                        "siteTable");
   site_table_->setSelectionMode(QAbstractItemView::NoSelection);
+  site_table_->setTabKeyNavigation(false);  // Tab goes on to the next control, not cell by cell
   site_table_->setMinimumHeight(200);
   // A tick changes the loci: a scan of the others no longer applies.
   connect(site_table_, &QTableWidget::itemChanged, this, [this] {
@@ -343,6 +338,7 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
                        "scanTable");
   scan_table_->setSelectionMode(QAbstractItemView::SingleSelection);
   scan_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  scan_table_->setTabKeyNavigation(false);
   scan_table_->setMinimumHeight(120);
   connect(scan_table_, &QTableWidget::cellDoubleClicked, this, &CohortDialog::take_scan_row);
   loci_grid->addWidget(scan_table_, 5, 0, 1, 5);
@@ -358,7 +354,7 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   phenotype_name_ = named(new QLineEdit, "phenotypeName");
   phenotype_form->addRow(QStringLiteral("表現型名"), phenotype_name_);
   description_ = named(new QLineEdit, "description");
-  description_->setPlaceholderText(QStringLiteral("省略時は imported from ファイル名"));
+  description_->setPlaceholderText(QStringLiteral("省略時は「コホート ファイル名 から読込」"));
   phenotype_form->addRow(QStringLiteral("説明"), description_);
   data_file_ = named(new QLineEdit, "dataFile");
   phenotype_form->addRow(QStringLiteral("データファイル"), data_file_);
@@ -372,21 +368,21 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   summary_ = named(new QPlainTextEdit, "summary");
   summary_->setReadOnly(true);
   summary_->setMaximumHeight(70);
-  layout->addWidget(summary_);
+  form_layout->addWidget(summary_);
   error_text_ = named(new QLabel, "errorText");
   error_text_->setWordWrap(true);
   error_text_->setStyleSheet(QStringLiteral("color: #b00000"));
   error_text_->hide();
-  layout->addWidget(error_text_);
+  form_layout->addWidget(error_text_);
 
   auto* buttons = new QDialogButtonBox;
   auto* import_button = named(buttons->addButton(QStringLiteral("読込"), QDialogButtonBox::AcceptRole), "importButton");
-  named(buttons->addButton(messages::cancel_button(), QDialogButtonBox::RejectRole), "cancelButton");
+  auto* cancel_button = named(buttons->addButton(messages::cancel_button(), QDialogButtonBox::RejectRole), "cancelButton");
   // Not accepted(): the import closes the dialog only once its files are written.
   connect(import_button, &QPushButton::clicked, this, &CohortDialog::import_cohort);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  layout->addWidget(buttons);
+  form_layout->addWidget(buttons);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(form_);
@@ -395,10 +391,68 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
     connect(edit, &QLineEdit::textChanged, this, &CohortDialog::clear_sites);
   connect(status_coding_, &QComboBox::currentIndexChanged, this, &CohortDialog::clear_sites);
   connect(fid_iid_, &QCheckBox::toggled, this, &CohortDialog::clear_sites);
+
+  // Tab in reading order, the tables once each (their cells are for the mouse and arrow keys).
+  auto* cohort_browse = files->findChild<QPushButton*>(QStringLiteral("cohortBrowse"));
+  auto* phenotype_browse = files->findChild<QPushButton*>(QStringLiteral("phenotypeBrowse"));
+  const std::vector<QWidget*> order{cohort_file_, cohort_browse, phenotype_file_, phenotype_browse, id_column_,
+                                    status_column_, status_coding_, fid_iid_, by_region_, region_chrom_, region_from_, region_to_,
+                                    by_ids, loci_ids_, list_button_, site_table_, scan_button, take_button,
+                                    scan_table_, model_, phenotype_name_, description_, data_file_,
+                                    estimates_file_, summary_, import_button, cancel_button};
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
+  recall_inputs();
   update_pattern();
+  fit_screen(inputs->sizeHint());
 }
 
-void CohortDialog::wait_for_abandoned_work() { abandoned().join_all(); }
+// As large as the inputs ask, within the screen's free area.
+void CohortDialog::fit_screen(const QSize& inputs) {
+  const QSize below = form_->layout()->sizeHint() - scroll_->sizeHint();
+  QSize wanted(std::max(inputs.width() + scroll_->verticalScrollBar()->sizeHint().width(), below.width()),
+               inputs.height() + below.height());
+  if (const QScreen* shown = screen()) wanted = wanted.boundedTo(shown->availableGeometry().size() * 0.9);
+  resize(wanted);
+}
+
+namespace {
+
+// The inputs of the last import dialog, kept for the next, per user.
+constexpr const char* remembered_group = "cohort_import";
+const QString settings_owner = QStringLiteral("Velmora"), settings_program = QStringLiteral("velmora");
+
+}  // namespace
+
+std::vector<QLineEdit*> CohortDialog::remembered_texts() const {
+  return {cohort_file_, phenotype_file_, id_column_, status_column_, region_chrom_, region_from_, region_to_,
+          loci_ids_, phenotype_name_, description_};
+}
+
+void CohortDialog::recall_inputs() {
+  QSettings settings(settings_owner, settings_program);
+  settings.beginGroup(QLatin1String(remembered_group));
+  for (QLineEdit* edit : remembered_texts()) edit->setText(settings.value(edit->objectName()).toString());
+  status_coding_->setCurrentIndex(std::max(0, status_coding_->findData(settings.value(QStringLiteral("coding")))));
+  fid_iid_->setChecked(settings.value(QStringLiteral("fidIid"), false).toBool());
+  if (settings.value(QStringLiteral("byRegion"), false).toBool()) by_region_->setChecked(true);
+  model_->setCurrentText(settings.value(QStringLiteral("model"), model_->currentText()).toString());
+}
+
+void CohortDialog::remember_inputs() const {
+  QSettings settings(settings_owner, settings_program);
+  settings.beginGroup(QLatin1String(remembered_group));
+  for (const QLineEdit* edit : remembered_texts()) settings.setValue(edit->objectName(), edit->text());
+  settings.setValue(QStringLiteral("coding"), status_coding_->currentData());
+  settings.setValue(QStringLiteral("fidIid"), fid_iid_->isChecked());
+  settings.setValue(QStringLiteral("byRegion"), by_region_->isChecked());
+  settings.setValue(QStringLiteral("model"), model_->currentText());
+}
+
+void CohortDialog::done(int result) {
+  remember_inputs();
+  QDialog::done(result);
+}
 
 void CohortDialog::choose_cohort() {
   const QString path = desktop_.choose_open_file(
@@ -481,6 +535,9 @@ void CohortDialog::list_sites() {
       for (const QString& name : loci_ids_->text().split(QRegularExpression(QStringLiteral("[,\\s]+")),
                                                          Qt::SkipEmptyParts))
         names.push_back(name.toStdString());
+      if (names.empty())
+        return show_error(QStringLiteral("一覧する部位の ID を入力してください（例: rs1801279, rs1041983。"
+                                         "ID のない部位は 染色体:位置）。"));
       request.loci = site_selection::by_names(names, "ID");
     }
   } catch (const import_error& error) {  // a name given twice
@@ -489,7 +546,7 @@ void CohortDialog::list_sites() {
 
   form_->setEnabled(false);
   job_result<site_listing> listed = run_job<site_listing>(
-      this, QStringLiteral("部位を読み込み中…"), progress_delay_ms_, work_gate_, [request] {
+      this, QStringLiteral("部位を読み込み中…"), progress_delay_ms_, work_gate_, [request](const std::atomic<bool>&) {
         const imported_cohort read = read_import_cohort(request);
         site_listing listing;
         listing.loci = summarize_loci(read.cohort, read.chosen);
@@ -592,7 +649,7 @@ bool CohortDialog::confirm_overwrite(const QString& phenotype) {
   const bool replaces = entry != table.phenotype_name.end();
   if (replaces &&
       desktop_.message_box(QStringLiteral("表現型「%1」は既にあります。置き換えますか？").arg(phenotype),
-                           QStringLiteral("コホート読込"), message_buttons::yes_no) != message_answer::yes)
+                           QStringLiteral("コホート読込"), message_buttons::yes_no_default_no) != message_answer::yes)
     return false;
   const bool own_file = replaces && table.data_file[entry - table.phenotype_name.begin()] == data_file;
   // Another phenotype that runs on the file would run on the new data: say which.
@@ -603,7 +660,7 @@ bool CohortDialog::confirm_overwrite(const QString& phenotype) {
                                        : QStringLiteral("（表現型「%1」のデータファイルです）").arg(users.join(QStringLiteral("」「")));
   if (!own_file && QFileInfo::exists(data_file_->text()) &&
       desktop_.message_box(QStringLiteral("ファイル「%1」は既にあります%2。上書きしますか？").arg(data_file_->text(), used),
-                           QStringLiteral("コホート読込"), message_buttons::yes_no) != message_answer::yes)
+                           QStringLiteral("コホート読込"), message_buttons::yes_no_default_no) != message_answer::yes)
     return false;
   return true;
 }
@@ -641,30 +698,40 @@ void CohortDialog::import_cohort() {
       return show_error(QStringLiteral("ファイル名「%1」には半角の英数字と . _ - / だけを使ってください。").arg(file->text()));
   if (!confirm_overwrite(name)) return;
 
-  request.description = description_->text().toStdString();
+  // The command line's default description is English; the window writes its own.
+  request.description = description_->text().trimmed().isEmpty()
+                            ? QStringLiteral("コホート %1 から読込").arg(QFileInfo(cohort_file_->text()).fileName()).toStdString()
+                            : description_->text().toStdString();
   request.out = data_file_->text().toStdString();
   request.control = control_file_name;
   request.name = utf8_name;
   request.estimates = estimates_file_->text().toStdString();
 
   form_->setEnabled(false);
-  using staged = std::shared_ptr<staged_files>;
+  struct staged {
+    std::shared_ptr<staged_files> files;
+    import_counts counts;
+  };
   job_result<staged> written =
-      run_job<staged>(this, QStringLiteral("読み込み中…"), progress_delay_ms_, work_gate_, [request] {
+      run_job<staged>(this, QStringLiteral("読み込み中…"), progress_delay_ms_, work_gate_, [request](const std::atomic<bool>&) {
         const imported_cohort read = read_import_cohort(request);
-        auto files = std::make_shared<staged_files>();
-        for (const import_file& file : import_files(request, read)) files->add(file.path, file.bytes);
-        return files;
+        staged made{std::make_shared<staged_files>(), read.chosen.counts};
+        for (const import_file& file : import_files(request, read)) made.files->add(file.path, file.bytes);
+        return made;
       });
   form_->setEnabled(true);
   if (written.cancelled) return;  // the staged files go with the work's result, never committed
   try {
     if (written.failure) std::rethrow_exception(written.failure);
-    (*written.value)->commit();
+    written.value->files->commit();
   } catch (...) {
     return show_error(messages::describe(std::current_exception()));
   }
   imported_name_ = name;
+  QStringList loci;
+  for (const std::string& locus : ticked_names()) loci << messages::file_text(locus);
+  imported_summary_ = messages::cohort_imported(QFileInfo(cohort_file_->text()).fileName(), name, loci,
+                                                written.value->counts, data_file_->text());
   accept();
 }
 
@@ -683,7 +750,8 @@ void CohortDialog::scan_loci() {
 
   form_->setEnabled(false);
   job_result<std::vector<scan_line>> scanned = run_job<std::vector<scan_line>>(
-      this, QStringLiteral("スキャン中…"), progress_delay_ms_, work_gate_, [request] { return scan_population(request); });
+      this, QStringLiteral("スキャン中…"), progress_delay_ms_, work_gate_,
+      [request](const std::atomic<bool>& stop) { return scan_population(request, stop); });
   form_->setEnabled(true);
   if (scanned.cancelled) return;
   if (scanned.failure) return show_error(messages::describe(scanned.failure));

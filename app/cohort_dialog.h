@@ -3,8 +3,9 @@
 // writes them, through the same library calls. The sites are listed with their statistics so
 // that 2 to 16 of them can be ticked and the target chosen per locus by allele. Reading runs off
 // the window's thread with a progress dialog; nothing is written before the last check, nor on
-// any refusal or Cancel. The scan of the ticked loci runs on the population as the import would
-// write it, made in memory, and a row of its results can be taken as the target.
+// any refusal or Cancel, and Cancel waits, saying so, until the work has ended. The scan of the
+// ticked loci runs on the population as the import would write it, made in memory, and a row of
+// its results can be taken as the target.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +25,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
 class QRadioButton;
 class QTableWidget;
 
@@ -40,14 +43,13 @@ class CohortDialog : public QDialog {
   // Runs first in every background job, on its thread; tests hold the work back with it.
   void set_work_gate(std::function<void()> gate) { work_gate_ = std::move(gate); }
 
-  // Waits for the work that Cancel left to run to its end.
-  static void wait_for_abandoned_work();
-
-  // The phenotype written, once the dialog is accepted.
+  // The phenotype written, once the dialog is accepted, and what was imported, in a few lines.
   QString imported_name() const { return imported_name_; }
+  QString imported_summary() const { return imported_summary_; }
 
  public slots:
   void reject() override;
+  void done(int result) override;  // keeps the inputs for the next dialog
 
  private:
   void choose_cohort();
@@ -62,6 +64,10 @@ class CohortDialog : public QDialog {
   void clear_scan();
   void show_error(const QString& text);
   bool confirm_overwrite(const QString& phenotype);
+  void fit_screen(const QSize& inputs);
+  std::vector<QLineEdit*> remembered_texts() const;
+  void recall_inputs();
+  void remember_inputs() const;
 
   // The files and phenotype columns as the command line's options give them, or why they make no
   // import.
@@ -77,10 +83,13 @@ class CohortDialog : public QDialog {
   int progress_delay_ms_;
   std::function<void()> work_gate_;
   QString imported_name_;
+  QString imported_summary_;
   std::vector<velmora::cohort_site> sites_;  // listed, without their genotype codes
   bool file_names_edited_ = false;
 
   QWidget* form_;  // every control, the buttons too: disabled while the work of a button runs
+  QScrollArea* scroll_;  // the inputs, above the summary and the buttons
+  QPushButton* list_button_;
   QLineEdit* cohort_file_;
   QLineEdit* phenotype_file_;
   QLineEdit* id_column_;

@@ -13,7 +13,9 @@ class QPainter;
 
 namespace WFA {
 
-enum class message_buttons { ok, yes_no };  // yes_no also shows the question icon
+// yes_no and yes_no_default_no also show the question icon; the second has Enter answer No, for a
+// question whose Yes undoes something.
+enum class message_buttons { ok, yes_no, yes_no_default_no };
 enum class message_answer { ok, yes, no };
 
 struct local_time {

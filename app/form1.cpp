@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 
 #include <algorithm>
 #include <new>
@@ -58,10 +60,11 @@ constexpr qreal label_font_points = 9.75;  // "MS UI Gothic" 9.75 of labels and 
 constexpr qreal report_font_points = 10;   // "ＭＳ ゴシック" 10 of the printed report
 
 const QColor pale_turquoise(175, 238, 238);
+const QColor unmatched_colour(255, 200, 200);  // a locus text that is none of its choices
+const QColor focus_colour(0, 90, 200);
 const QColor locus_list_colour(255, 255, 192);
 constexpr int locus_list_item_height = 12;
 constexpr int locus_column_step = 54;
-constexpr int genotype_code_max = 3;
 
 // Locus controls: first row loci 1-10, second row 11-16; tab indices of list box / text box.
 constexpr int locus_first_row_loci = 10;
@@ -87,6 +90,31 @@ class busy_cursor {
   busy_cursor(const busy_cursor&) = delete;
   busy_cursor& operator=(const busy_cursor&) = delete;
 };
+
+// The row of `list` that `text` stands for: a choice's whole text, or its digit alone; -1 for none.
+int choice_row(const QListWidget* list, const QString& text) {
+  for (int row = 0; row < list->count(); ++row) {
+    const QString choice = list->item(row)->text();
+    if (text == choice || (text.size() == 1 && choice.startsWith(text + QLatin1Char(':')))) return row;
+  }
+  return -1;
+}
+
+// The genotype after the choice's digit and colon: "T/T" of "2:T/T".
+QString choice_genotype(const QString& choice) { return choice.mid(choice.indexOf(QLatin1Char(':')) + 1); }
+
+// The largest font of `label` down to `smallest_pixels` in which `text` fits its width, else elided
+// at the end; the whole text stays in the tool tip.
+void fit_label(QLabel* label, const QString& text, int largest_pixels, int smallest_pixels) {
+  QFont font = label->font();
+  for (int pixels = largest_pixels; pixels >= smallest_pixels; --pixels) {
+    font.setPixelSize(pixels);
+    if (QFontMetrics(font).horizontalAdvance(text) <= label->width() || pixels == smallest_pixels) break;
+  }
+  label->setFont(font);
+  label->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, label->width()));
+  label->setToolTip(text);
+}
 
 void show_control_colour(QLabel* label) {
   label->setAutoFillBackground(true);
@@ -174,12 +202,17 @@ void Form1::InitializeComponent() {
   button4 = new QPushButton(QStringLiteral("印刷"));
   place(button4, "button4", 43, 288, 56, 24, 133);
 
-  label5 = make_label("label5", QStringLiteral("case"), 44, 313, 32, 16, 137);
+  // The design's English "case" counted calculations; the window's words are Japanese.
+  label5 = make_label("label5", QStringLiteral("件数"), 44, 313, 32, 16, 137);
   label_case = make_label("label_case", QStringLiteral("0"), 80, 314, 35, 16, 136);
   label3 = make_label("label3", QStringLiteral("根拠となる推定値"), 8, 356, 104, 16, 132);
 
   textBoxA = new QPlainTextEdit;
   place(textBoxA, "textBoxA", 116, 356, 508, 304, 50);
+
+  // The window's own addition: in the gap between the second row of loci and the risk text.
+  genotypeUsed = make_label("genotypeUsed", QString(), 8, 240, 616, 12, 0);
+  genotypeUsed->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   linkLabel2 = new LinkLabel;
   place(linkLabel2, "linkLabel2", 250, 668, 312, 14, 128);
@@ -194,6 +227,7 @@ void Form1::InitializeComponent() {
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setTabChangesFocus(true);  // Tab leaves a result box rather than being typed into it
   }
 
   for (int k = 1; k <= locus_controls; ++k) {
@@ -217,6 +251,7 @@ void Form1::InitializeComponent() {
     QPalette white = text->palette();
     white.setColor(QPalette::Base, Qt::white);
     text->setPalette(white);
+    text->setStyleSheet(QStringLiteral("QLineEdit:focus { border: 2px solid %1; }").arg(focus_colour.name()));
 
     auto* name = new QLabel;
     place(name, c_format("locusName%d", k).c_str(), x - (locus_name_width - list->width()) / 2,
@@ -250,23 +285,24 @@ void Form1::InitializeComponent() {
       &Form1::listBox13_SelectedIndexChanged, &Form1::listBox14_SelectedIndexChanged,
       &Form1::listBox15_SelectedIndexChanged, &Form1::listBox16_SelectedIndexChanged,
   };
-  for (int k = 0; k < locus_controls; ++k)
+  for (int k = 0; k < locus_controls; ++k) {
     connect(locus_lists[k], &QListWidget::itemSelectionChanged, this, locus_handlers[k]);
+    connect(locus_texts[k], &QLineEdit::textChanged, this, [this, k] { locus_text_changed(k + 1); });
+  }
 
   printDocument1.start = [this] { ipage = 0; };
   printDocument1.print_page = [this](page_surface& e) { return printDocument1_PrintPage(e); };
 }
 
-// Focus moves by tab index; among equal indices the order of creation holds.
+// Tab goes as one reads and types: sample ID, phenotype, the loci's text boxes left to right (hidden
+// ones are passed over), then the buttons, links and result boxes. The lists are for the mouse: a
+// text box takes the same genotype by its digit, so typing "0 Tab 2 Tab ..." fills locus by locus.
 void Form1::set_tab_order() {
-  std::vector<QWidget*> order;
-  for (QObject* child : children()) {
-    auto* control = qobject_cast<QWidget*>(child);
-    if (control != nullptr && control->focusPolicy() & Qt::TabFocus) order.push_back(control);
-  }
-  std::stable_sort(order.begin(), order.end(), [](QWidget* a, QWidget* b) {
-    return a->property("TabIndex").toInt() < b->property("TabIndex").toInt();
-  });
+  std::vector<QWidget*> order{textBox_n, comboBox1};
+  order.insert(order.end(), locus_texts.begin(), locus_texts.end());
+  order.insert(order.end(), {button2, button4, button5, button6, button3, linkLabel1, linkLabel2,
+                             textBoxAA, textBoxA});
+  for (QListWidget* list : locus_lists) list->setFocusPolicy(Qt::ClickFocus);
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -363,13 +399,16 @@ void Form1::button1_Click() {
     return;
   }
 
+  shown_locus_names_.clear();
   for (int k = 1; k <= locus_controls; ++k) {
     if (k <= nzai) {
       show_locus(k, choices, loci[k - 1]);
+      shown_locus_names_.push_back(from_cp932(loci[k - 1].name));
     } else {
       hide_locus(k);
     }
   }
+  label_loci();
 }
 
 // Lists locus k's choices under its name; the name and alleles go on all its controls as a tool
@@ -379,23 +418,56 @@ void Form1::show_locus(int k, const std::vector<std::string>& choices,
   QListWidget* list = locus_lists[k - 1];
   QLineEdit* text = locus_texts[k - 1];
   QLabel* name = locus_names[k - 1];
-  listbox_modify(list, choices, k);
-  text->clear();
-  // Only a one-choice locus with a short allele name has a choice string this short.
-  constexpr std::size_t prefilled_below = 8;
-  if (choices[k].size() < prefilled_below) text->setText(from_cp932(choices[k]));
-
   const QString full_name = from_cp932(locus.name);
   const bool two_alleles = locus.alleles.number_of_allele == 2;
   const QString tip = messages::locus_tip(full_name, from_cp932(locus.alleles.first),
                                           two_alleles ? from_cp932(locus.alleles.second) : QString());
-  const QString shown =
-      name->fontMetrics().elidedText(full_name, Qt::ElideMiddle, name->width());
-  const bool legible = shown == full_name || shown.size() > locus_name_legible;
-  name->setText(legible ? shown : QString());
-  for (QWidget* control : std::initializer_list<QWidget*>{list, text, name}) {
-    control->setToolTip(tip);
-    control->show();
+  for (QWidget* control : std::initializer_list<QWidget*>{list, text, name}) control->setToolTip(tip);
+
+  listbox_modify(list, choices, k);
+  text->clear();
+  locus_text_changed(k);  // an empty box: unmarked, the fresh list without selection
+  // Only a one-choice locus with a short allele name has a choice string this short.
+  constexpr std::size_t prefilled_below = 8;
+  if (choices[k].size() < prefilled_below) text->setText(from_cp932(choices[k]));
+
+  name->setText(full_name);
+  for (QWidget* control : std::initializer_list<QWidget*>{list, text, name}) control->show();
+}
+
+// Each shown locus's name above its list: elided in the middle; where that leaves two labels alike,
+// each label shows its locus number and the part of the name in which the names differ.
+void Form1::label_loci() {
+  const auto loci = shown_locus_names_.size();
+  if (loci == 0) return;
+  // The beginning and end that all the names share.
+  const QString& first = shown_locus_names_[0];
+  qsizetype prefix = first.size(), suffix = first.size();
+  for (const QString& name : shown_locus_names_) {
+    qsizetype p = 0, q = 0;
+    while (p < prefix && p < name.size() && name[p] == first[p]) ++p;
+    while (q < suffix && q < name.size() && name[name.size() - 1 - q] == first[first.size() - 1 - q]) ++q;
+    prefix = p;
+    suffix = q;
+  }
+  QStringList shown;
+  for (std::size_t k = 0; k < loci; ++k) {
+    QLabel* label = locus_names[k];
+    shown << label->fontMetrics().elidedText(shown_locus_names_[k], Qt::ElideMiddle, label->width());
+  }
+  const bool alike = QSet<QString>(shown.begin(), shown.end()).size() < shown.size();
+  for (std::size_t k = 0; k < loci; ++k) {
+    QLabel* label = locus_names[k];
+    const QString& name = shown_locus_names_[k];
+    QString text = shown[static_cast<qsizetype>(k)];
+    if (alike) {
+      const qsizetype from = std::min(prefix, name.size() - 1);
+      const QString differing = name.mid(from, std::max<qsizetype>(1, name.size() - from - suffix));
+      text = label->fontMetrics().elidedText(QStringLiteral("%1:%2").arg(k + 1).arg(differing), Qt::ElideMiddle,
+                                             label->width());
+    }
+    const bool legible = text == name || text.size() > locus_name_legible;
+    label->setText(legible ? text : QString());
   }
 }
 
@@ -421,6 +493,51 @@ void Form1::listbox_modify(QListWidget* listBoxi, const std::vector<std::string>
 void Form1::locus_selection_changed(int k) {
   const QList<QListWidgetItem*> selected = locus_lists[k - 1]->selectedItems();
   locus_texts[k - 1]->setText(selected.isEmpty() ? QString() : selected.front()->text());
+}
+
+// The list follows its text box, so that both show the genotype the calculation will use; a text
+// that is none of the choices is marked at once (and refused by the calculation).
+void Form1::locus_text_changed(int k) {
+  QListWidget* list = locus_lists[k - 1];
+  QLineEdit* text = locus_texts[k - 1];
+  const int row = choice_row(list, text->text());
+  {
+    const QSignalBlocker quiet(list);
+    if (row < 0) {
+      list->clearSelection();
+      list->setCurrentRow(-1, QItemSelectionModel::Clear);
+    } else {
+      list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    }
+    list->viewport()->update();
+  }
+  const bool unmatched = row < 0 && !text->text().isEmpty();
+  text->setProperty("unmatched", unmatched);
+  QPalette colours = text->palette();
+  colours.setColor(QPalette::Base, unmatched ? unmatched_colour : QColor(Qt::white));
+  text->setPalette(colours);
+  const QString tip = list->toolTip();
+  text->setToolTip(unmatched ? tip + QLatin1Char('\n') + messages::genotype_not_a_choice_tip() : tip);
+}
+
+void Form1::show_genotype_used(const QString& line) {
+  if (line.isEmpty()) {
+    genotypeUsed->clear();
+    genotypeUsed->setToolTip(QString());
+    return;
+  }
+  constexpr int largest_pixels = 11, smallest_pixels = 8;
+  fit_label(genotypeUsed, messages::genotype_used(line), largest_pixels, smallest_pixels);
+}
+
+// Results, genotype line and charts of an earlier calculation, when they no longer belong to what
+// the window shows.
+void Form1::clear_results() {
+  textBoxAA->clear();
+  textBoxA->clear();
+  show_genotype_used(QString());
+  charts_.reset();
+  if (chart_window_) chart_window_->close();
 }
 
 void Form1::listBox1_SelectedIndexChanged() { locus_selection_changed(1); }
@@ -449,6 +566,7 @@ void Form1::button2_Click() {
       if (answer == message_answer::yes) {
         show_message(from_cp932(jp::msg_cleared), from_cp932(jp::caption_result));
         bufs.resize(2);
+        genotype_notes_.clear();
         ncase = 0;
       } else {
         show_message(from_cp932(jp::msg_id_changed), from_cp932(jp::caption_result));
@@ -468,22 +586,25 @@ void Form1::button2_Click() {
   request.trace_dir.emplace(1, '.');  // the working directory
   request.expected_loci = nzai;
   request.expected_subjects = ndat;
-  std::vector<std::string> genotype_texts;
+  std::vector<std::string> genotype_texts, names, genotypes;
   for (int k = 1; k <= nzai; ++k) {
     const QString text = locus_texts[k - 1]->text();
     if (text.isEmpty()) {
       show_message(from_cp932(jp::msg_genotype_missing), from_cp932(jp::caption_error));
       return;
     }
-    genotype_texts.push_back(to_cp932(text));
-    // The code is the digit that begins the text; any other first byte stands for code 0.
-    const unsigned char first = static_cast<unsigned char>(genotype_texts.back()[0]);
-    const int code = first >= '0' && first <= '9' ? first - '0' : 0;
-    if (code > genotype_code_max) {
-      show_message(messages::genotype_code_out_of_range(k, text), from_cp932(jp::caption_error));
+    // Only a text that names one of the choices is calculated: what the list shows is what is used.
+    const int row = choice_row(locus_lists[k - 1], text);
+    const QString name = k <= static_cast<int>(shown_locus_names_.size()) ? shown_locus_names_[k - 1] : QString();
+    if (row < 0) {
+      show_message(messages::genotype_not_a_choice(name, text), from_cp932(jp::caption_error));
       return;
     }
-    request.genotype.push_back(static_cast<std::uint8_t>(code));
+    genotype_texts.push_back(to_cp932(text));
+    names.push_back(to_cp932(name));
+    genotypes.push_back(to_cp932(choice_genotype(locus_lists[k - 1]->item(row)->text())));
+    // The code is the digit that begins the text, that of the choice.
+    request.genotype.push_back(static_cast<std::uint8_t>(genotype_texts.back()[0] - '0'));
   }
 
   watched_result run;
@@ -504,8 +625,12 @@ void Form1::button2_Click() {
   g_Data.Number_of_Loci = outcome.population.Number_of_Loci;
   g_Data.Number_of_Subjects = outcome.population.Number_of_Subjects;
 
+  const std::string named_genotype = named_genotype_line(names, genotypes);
+  show_genotype_used(from_cp932(named_genotype));
+
   const std::vector<std::string> block =
       calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome.risk_text);
+  genotype_notes_[bufs.size() + genotype_note_line(genotype_texts.size())] = named_genotype;
   bufs.insert(bufs.end(), block.begin(), block.end());
   ++ncase;
   label_case->setText(QString::number(ncase));
@@ -548,6 +673,9 @@ void Form1::button6_Click() {
   CohortDialog dialog(desktop_, this);
   dialog.set_progress_delay(progress_delay_ms_);
   if (dialog.exec() != QDialog::Accepted) return;
+  // The results shown were of another phenotype: they go, and the import says what it wrote.
+  clear_results();
+  textBoxA->setPlainText(dialog.imported_summary());
   if (!load_control_table()) return;
   const int entry = comboBox1->findText(dialog.imported_name());
   {
@@ -564,6 +692,7 @@ void Form1::button4_Click() {
   bufs[1] = header_rule_line();
 
   job_lines_ = print_job_lines(bufs);
+  job_notes_ = print_job_notes(bufs, genotype_notes_);
   ipage = 0;
   npage = page_total(job_lines_.size());
   desktop_.print(printDocument1);
@@ -571,7 +700,7 @@ void Form1::button4_Click() {
 
 bool Form1::printDocument1_PrintPage(page_surface& e) {
   ++ipage;
-  return draw_report_page(e, fixed_gothic(report_font_points), ymdhm, job_lines_, ipage, npage);
+  return draw_report_page(e, fixed_gothic(report_font_points), ymdhm, job_lines_, ipage, npage, job_notes_);
 }
 
 void Form1::open_link(LinkLabel* link) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,9 +86,13 @@ class Form1 : public QWidget {
   bool load_control_table();
   void set_tab_order();
   void locus_selection_changed(int k);
+  void locus_text_changed(int k);
+  void show_genotype_used(const QString& line);
+  void clear_results();
   void show_locus(int k, const std::vector<std::string>& choices,
                   const velmora::data_file_locus& locus);
   void hide_locus(int k);
+  void label_loci();
   void open_link(LinkLabel* link);
   void show_message(const QString& text, const QString& caption = QString());
 
@@ -101,6 +106,9 @@ class Form1 : public QWidget {
   std::string textBox_nBefor;     // sample ID at the last press of "リスク算出"
   std::int32_t ncase = 0;         // calculations whose blocks the print buffer holds
   std::vector<std::string> bufs;  // print buffer: lines 0 and 1 are the header, then the blocks
+  // The genotype used by a block, with locus names, printed on the blank line of the buffer line
+  // that keys it (cp932).
+  std::map<std::size_t, std::string> genotype_notes_;
   std::string ymdhm;              // date stamp of the print job
   std::int32_t npage = 0;         // pages of the print job
   std::int32_t ipage = 0;         // page being printed, 1 for the first
@@ -131,11 +139,14 @@ class Form1 : public QWidget {
   std::array<QListWidget*, locus_controls> locus_lists;
   std::array<QLineEdit*, locus_controls> locus_texts;
   std::array<QLabel*, locus_controls> locus_names;
+  std::vector<QString> shown_locus_names_;  // full names of the loci shown, in order
+  QLabel* genotypeUsed;  // the genotype of the last calculation, locus by locus, above the results
 
   Desktop& desktop_;
   int progress_delay_ms_;
   bool loaded_ = false;
   std::vector<std::string> job_lines_;  // the print lines of the current job, long lines wrapped
+  std::map<std::size_t, std::string> job_notes_;  // genotype notes by print line of the job
   std::optional<velmora::chart_data> charts_;  // what the chart window shows: the last calculation's values
   QPointer<ChartWindow> chart_window_;  // made at the first "グラフ", then reused
   QString chart_caption_;               // phenotype and sample ID of the charted calculation

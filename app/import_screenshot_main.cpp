@@ -1,7 +1,7 @@
 // velmora-import-screenshot FOLDER OUTPUT.png: opens the cohort import in FOLDER (a copy of the
 // examples), lists the NAT2 sites of the example VCF with its phenotype table, chooses the model,
-// the target and the phenotype's name as the README's walk-through does, and saves the dialog as
-// a PNG before anything is written. Message boxes are written to standard error and answered No.
+// the target and the phenotype's name as the README's walk-through does, and saves the dialog, as
+// large as a 1366x768 laptop's screen takes it, as a PNG before anything is written. Message boxes are written to standard error and answered No.
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -56,7 +56,8 @@ int main(int argc, char* argv[]) {
   }
   unattended_desktop desktop;
   WFA::CohortDialog dialog(desktop);
-  dialog.resize(780, 1080);
+  // A 1366x768 laptop's screen, less a panel and the title bar.
+  dialog.resize(1366, 768 - 70);
   dialog.show();
   control<QPushButton>(dialog, "cohortBrowse")->click();
   control<QPushButton>(dialog, "phenotypeBrowse")->click();

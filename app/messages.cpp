@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <new>
@@ -22,8 +23,44 @@ QString where(const input_error& error) {
   return place;
 }
 
+// The readers' own words for why a file cannot be read, in Japanese; a reason not known here is
+// shown as it came.
+QString reason_text(const QString& detail) {
+  static const std::pair<const char*, const char*> known[] = {
+      {"not a VCF or BCF file", "VCF でも BCF でもありません"},
+      {"the table has no header line", "見出しの行がありません"},
+      {"the sample ID is empty", "サンプル ID が空です"},
+      {"no such file or not readable", "ファイルがないか、読めません"},
+      {"the header cannot be read (a truncated or broken file)", "ヘッダーを読めません（途中で切れたか壊れたファイルです）"},
+      {"a broken record before the first site", "最初の部位の前に壊れた行があります"},
+      {"a NUL byte", "NUL バイトがあります"},
+      {"the A2 allele is missing", "A2 アレルがありません"},
+      {"cannot read the variant", "部位のデータを読めません"},
+      {"not a regular file", "通常のファイルではありません"},
+      {"No such file or directory", "ファイルがありません"},
+      {"Permission denied", "読む権限がありません"},
+      {"Is a directory", "フォルダです"},
+  };
+  for (const auto& [english, japanese] : known)
+    if (detail == QLatin1String(english)) return QString::fromUtf8(japanese);
+  static const std::pair<QRegularExpression, const char*> patterns[] = {
+      {QRegularExpression(QStringLiteral("^(\\d+) fields, (\\d+) needed$")), "項目が %1 個です（%2 個必要です）"},
+      {QRegularExpression(QStringLiteral("^the position \"(.*)\" is not a number$")), "位置「%1」が数値ではありません"},
+      {QRegularExpression(QStringLiteral("^a broken or truncated record after site (.*)$")),
+       "部位 %1 の後の行が壊れているか途中で切れています"},
+  };
+  for (const auto& [pattern, japanese] : patterns) {
+    const QRegularExpressionMatch match = pattern.match(detail);
+    if (!match.hasMatch()) continue;
+    QString text = QString::fromUtf8(japanese);
+    for (int i = 1; i <= pattern.captureCount(); ++i) text = text.arg(match.captured(i));
+    return text;
+  }
+  return detail;
+}
+
 QString what_is_wrong(const input_error& error) {
-  const QString detail = from_cp932(error.detail());
+  const QString detail = reason_text(from_cp932(error.detail()));
   switch (error.fault()) {
     case input_fault::cannot_open:
       return QStringLiteral("を開けません（%1）。").arg(detail);
@@ -79,7 +116,7 @@ QString status_coding_text(const QString& coding) {
 namespace {
 
 QString what_is_wrong(const import_error& error) {
-  const QString detail = file_text(error.detail());
+  const QString detail = reason_text(file_text(error.detail()));
   switch (error.fault()) {
     case import_fault::cannot_open:
       return QStringLiteral("を開けません（%1）。").arg(detail);
@@ -117,8 +154,11 @@ QString what_is_wrong(const import_error& error) {
     }
     case import_fault::duplicate_table_id:
       return QStringLiteral("に同じサンプル ID が二度あります。");
-    case import_fault::no_matching_ids:
-      return QStringLiteral("のどの ID もコホートのサンプルではありません。");
+    case import_fault::no_matching_ids: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return QStringLiteral("のどの ID もコホートのサンプルではありません（表の ID: %1 …、コホートのサンプル: %2 …）。")
+          .arg(f.value(0), f.value(1));
+    }
     case import_fault::no_subjects:
       return QStringLiteral("を当てると、書き込む個体が一人も残りません。");
     case import_fault::name_too_long:
@@ -252,10 +292,18 @@ QString calculation_failed(const QString& reason) {
   return QStringLiteral("リスクを算出できませんでした。\n") + reason;
 }
 
-QString genotype_code_out_of_range(int locus, const QString& text) {
-  return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。先頭の数字は 0～3 です。")
-      .arg(locus)
-      .arg(text);
+QString genotype_not_a_choice(const QString& locus, const QString& text) {
+  return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。一覧から選ぶか、選択肢の数字だけを"
+                        "入力してください。")
+      .arg(locus, text);
+}
+
+QString genotype_not_a_choice_tip() {
+  return QStringLiteral("この入力は選択肢にありません。一覧から選ぶか、選択肢の数字を入力してください。");
+}
+
+QString genotype_used(const QString& named_genotype) {
+  return QStringLiteral("使用した遺伝子型：") + named_genotype;
 }
 
 QString estimates_not_written(const output_error& error) {
@@ -279,6 +327,7 @@ QString no_printer() {
 QString preview_button() { return QStringLiteral("印刷プレビュー"); }
 QString save_pdf_button() { return QStringLiteral("PDF に保存"); }
 QString cancel_button() { return QStringLiteral("キャンセル"); }
+QString cancelling() { return QStringLiteral("取り消し中…（処理の終わりを待っています）"); }
 QString save_pdf_title() { return QStringLiteral("PDF として保存"); }
 
 QString pdf_not_written(const QString& path) {
@@ -336,6 +385,19 @@ QString locus_warnings(const locus_summary& locus) {
                     .arg(100.0 * locus.missing_rate, 0, 'f', 1)
                     .arg(100.0 * high_missing_rate, 0, 'f', 0);
   return warnings.join(QStringLiteral("、"));
+}
+
+QString cohort_imported(const QString& cohort, const QString& phenotype, const QStringList& loci,
+                        const import_counts& counts, const QString& data_file) {
+  return QStringLiteral("コホート「%1」から表現型「%2」を読み込みました（データファイル %3）。\n"
+                        "座位 %4 個: %5\n個体: 発症 %6、非発症 %7、不明 %8\n"
+                        "遺伝子型を選んで「リスク算出」を押してください。\n")
+      .arg(cohort, phenotype, data_file)
+      .arg(loci.size())
+      .arg(loci.join(QStringLiteral("、")))
+      .arg(counts.affected)
+      .arg(counts.unaffected)
+      .arg(counts.unknown);
 }
 
 }  // namespace WFA::messages

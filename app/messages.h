@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -37,7 +38,9 @@ QString locus_tip(const QString& name, const QString& first_allele, const QStrin
 
 // The risk action.
 QString calculation_failed(const QString& reason);
-QString genotype_code_out_of_range(int locus, const QString& text);
+QString genotype_not_a_choice(const QString& locus, const QString& text);
+QString genotype_not_a_choice_tip();
+QString genotype_used(const QString& named_genotype);  // the line above the results
 QString estimates_not_written(const velmora::output_error& error);
 
 // The progress dialog of a long calculation.
@@ -49,6 +52,7 @@ QString no_printer();
 QString preview_button();
 QString save_pdf_button();
 QString cancel_button();
+QString cancelling();  // a progress dialog's text once Cancel was pressed, until the work has ended
 QString save_pdf_title();
 QString pdf_not_written(const QString& path);
 
@@ -74,5 +78,8 @@ QString file_not_written(const QString& path);
 QString status_coding_text(const QString& coding);
 QString import_summary(const velmora::import_counts& counts, bool from_table);
 QString locus_warnings(const velmora::locus_summary& locus);
+// What an import wrote, for the main window once the dialog has closed.
+QString cohort_imported(const QString& cohort, const QString& phenotype, const QStringList& loci,
+                        const velmora::import_counts& counts, const QString& data_file);
 
 }  // namespace WFA::messages

@@ -77,7 +77,7 @@ void draw_page(page_surface& page, const patient_report& r) {
                  gothic(16), left + 250, y + 40);
   y += 90;
 
-  y += heading(page, QStringLiteral("遺伝子型"), y);
+  y += heading(page, QStringLiteral("使用した遺伝子型"), y);
   for (std::size_t k = 0; k < r.loci.size(); ++k) {
     const int column = static_cast<int>(k % locus_columns), row = static_cast<int>(k / locus_columns);
     page.draw_text(utf8(r.loci[k].name + " " + r.loci[k].genotype), gothic(9),

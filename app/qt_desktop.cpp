@@ -34,9 +34,10 @@ message_answer QtDesktop::message_box(const QString& text, const QString& captio
   QMessageBox box(window_);
   box.setText(text);
   box.setWindowTitle(caption);
-  if (buttons == message_buttons::yes_no) {
+  if (buttons != message_buttons::ok) {
     box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    if (buttons == message_buttons::yes_no_default_no) box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? message_answer::yes : message_answer::no;
   }
   box.setStandardButtons(QMessageBox::Ok);

@@ -185,6 +185,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   // into each row's record.
   estimate_set packs;
   packs.memory_limit = settings.memory_limit;
+  packs.progress = settings.progress;  // copied into every fit
   // `jobs` threads in all: the null fit, alone, may take two; rows side by side take one each.
   packs.threads = settings.jobs >= 2 ? 0 : 1;
   calc_pre(subjects, packs);
@@ -206,6 +207,8 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   }
   if (std::min(threads, rows.size()) > 1) packs.threads = 1;
   estimate_rows(packs, result.null.log10_likelihood, threads, rows);
+  // A stop ends each row's fit as a failure: the scan is cancelled, not made of failed rows.
+  packs.report_progress(run_stage::em_steps, 0);
 
   const auto tests = static_cast<double>(rows.size());
   for (scan_row& row : rows)

@@ -23,6 +23,9 @@ struct scan_settings {
   // and one copy with its kernel per row estimated at a time, so fewer rows run side by side
   // than `jobs` when the limit holds no more.
   std::int64_t memory_limit = 0;
+  // Asked between the EM steps and interval trials of every fit, from all the scan's threads at
+  // once; false stops the scan, which then throws run_cancelled. None: the scan is not watched.
+  progress_function progress;
 };
 
 // The model with one penetrance for everybody: the frequency-only fit of the genotypes and the

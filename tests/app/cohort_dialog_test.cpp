@@ -16,6 +16,11 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QAbstractItemView>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -110,6 +115,7 @@ class CohortDialogTest : public QObject {
  private:
   std::unique_ptr<working_folder> folder_;
   FakeDesktop desktop_;
+  QTemporaryDir settings_;  // the remembered inputs, away from the user's own
 
   void copy_examples() {
     for (const QString& name : QDir(VELMORA_EXAMPLES).entryList(QDir::Files))
@@ -139,14 +145,16 @@ class CohortDialogTest : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    QVERIFY(settings_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+  }
   void init() {
     folder_ = std::make_unique<working_folder>();
     desktop_ = FakeDesktop();
+    QSettings(QStringLiteral("Velmora"), QStringLiteral("velmora")).clear();  // each test starts afresh
   }
-  void cleanup() {
-    CohortDialog::wait_for_abandoned_work();
-    folder_.reset();
-  }
+  void cleanup() { folder_.reset(); }
 
   void importsTheExampleCohortAndSelectsIt() {
     copy_examples();
@@ -154,6 +162,9 @@ class CohortDialogTest : public QObject {
     window.show();
     const std::string control_before = read_bytes(folder_->filePath("control.txt"));
     const QString name = QStringLiteral("NAT2副作用（VCFから）");
+    const form_controls controls(window);
+    calculate(window, {0, 2, 0, 0, 2, 0, 0});  // results of the example's own NAT2
+    QVERIFY(!controls.textBoxAA->toPlainText().isEmpty());
 
     with_dialog(window, [&](CohortDialog& dialog) {
       list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
@@ -176,6 +187,7 @@ class CohortDialogTest : public QObject {
       const QString shown = named<QLabel>(dialog, "targetPattern")->text();
       QVERIFY2(shown.startsWith("0100100（G T T C A A G）"), qPrintable(shown));
       QVERIFY(desktop_.messages.back().text.contains("置き換えますか"));
+      QCOMPARE(desktop_.messages.back().buttons, message_buttons::yes_no_default_no);  // Enter keeps it
       QVERIFY(dialog.isVisible());
       QVERIFY(folder_contents(folder_->path()) == folder_before);
 
@@ -193,7 +205,14 @@ class CohortDialogTest : public QObject {
     QCOMPARE(read_bytes(folder_->filePath("control.txt")),
              control_before + cp932("NAT2副作用（VCFから）") + "\tNAT2_VCF.txt\tNAT2_VCF_estimates.txt\n");
 
-    const form_controls controls(window);
+    // The earlier results went; a line says what was imported.
+    QVERIFY(controls.textBoxAA->toPlainText().isEmpty());
+    QVERIFY(named<QLabel>(window, "genotypeUsed")->text().isEmpty());
+    const QString said = controls.textBoxA->toPlainText();
+    QVERIFY2(said.startsWith("コホート「nat2_cohort.vcf」から表現型「NAT2副作用（VCFから）」を読み込みました"
+                             "（データファイル NAT2_VCF.txt）。") &&
+                 said.contains("座位 7 個: rs1801279、rs1041983、") && said.contains("発症 49、非発症 551、不明 0"),
+             qPrintable(said));
     QCOMPARE(controls.comboBox1->currentText(), name);
     QCOMPARE(controls.shown_loci(), 7);
     QCOMPARE(controls.locusName(1)->toolTip(), QString("rs1801279（アレル G/A）"));
@@ -286,6 +305,13 @@ class CohortDialogTest : public QObject {
                                     << QStringList{"ID「rs1208」が二度入力されています"};
     QTest::newRow("VCF without a table") << "nat2_cohort.vcf" << "" << nat2_loci << ""
                                          << QStringList{"表現型の表を選んでください"};
+    QTest::newRow("not a VCF") << "junk.vcf" << "multi.tsv" << "rs1,rs2" << ""
+                               << QStringList{"ファイル「junk.vcf」", "VCF でも BCF でもありません"};
+    QTest::newRow("no IDs to list") << "nat2_cohort.vcf" << "nat2_phenotypes.tsv" << " , " << ""
+                                    << QStringList{"部位の ID を入力してください"};
+    QTest::newRow("table naming no sample of the cohort")
+        << "long.vcf" << "strangers.tsv" << "rs1,rs2" << ""
+        << QStringList{"ファイル「strangers.tsv」", "表の ID: P1, P2", "コホートのサンプル: A, XXX"};
     // Listed without fault, refused when the data file is made: its line would be too long.
     QTest::newRow("sample ID too long for the data file")
         << "long.vcf" << "long.tsv" << "rs1,rs2" << ""
@@ -302,6 +328,8 @@ class CohortDialogTest : public QObject {
     write_bytes(folder_->filePath("multi.vcf"),
                 vcf("A\tB", {"1\t100\trs1\tC\tT\t.\t.\t.\tGT\t0/1\t0/0", "1\t200\trs2\tG\tA,T\t.\t.\t.\tGT\t0/2\t0/0"}));
     write_bytes(folder_->filePath("multi.tsv"), "id\tstatus\nA\t1\nB\t0\n");
+    write_bytes(folder_->filePath("strangers.tsv"), "id\tstatus\nP1\t1\nP2\t0\n");
+    write_bytes(folder_->filePath("junk.vcf"), "these are not the lines of a VCF\n");
     const std::string long_id(80, 'X');
     write_bytes(folder_->filePath("long.vcf"), vcf("A\t" + long_id, {"1\t100\trs1\tC\tT\t.\t.\t.\tGT\t0/1\t0/0",
                                                                      "1\t200\trs2\tG\tA\t.\t.\t.\tGT\t1/1\t0/0"}));
@@ -321,6 +349,9 @@ class CohortDialogTest : public QObject {
       }
       const QString error = error_of(dialog);
       for (const QString& words : said) QVERIFY2(error.contains(words), qPrintable(error));
+      // In Japanese: no English sentence left in it.
+      static const QRegularExpression english(QStringLiteral("\\b(not|the|is|no|of|a|cannot|file|imported|case)\\b"));
+      QVERIFY2(!error.contains(english), qPrintable(error));
       QVERIFY(dialog.isVisible());
     });
 
@@ -368,6 +399,8 @@ class CohortDialogTest : public QObject {
     QTest::newRow("scan") << "scanButton";
   }
 
+  // Cancel stops the work (the scan between its steps, the reading at its end): the dialog says
+  // 取り消し中 until the work's threads have ended, and nothing is written.
   void cancelWritesAndChangesNothing() {
     QFETCH(QString, button);
     copy_examples();
@@ -376,35 +409,148 @@ class CohortDialogTest : public QObject {
     const auto folder_before = folder_contents(folder_->path());
     QSemaphore held;
     bool cancelled = false;
+    QString said;
 
     with_dialog(window, [&](CohortDialog& dialog) {
       list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
       named<QLineEdit>(dialog, "phenotypeName")->setText("cancelled");
       dialog.set_progress_delay(0);
       dialog.set_work_gate([&held] { held.acquire(); });
+      const int threads_before = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
       QTimer watch;
       connect(&watch, &QTimer::timeout, [&] {
         auto* progress = dialog.findChild<QProgressDialog*>();
         if (progress == nullptr || !progress->isVisible() || cancelled) return;
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
         cancelled = true;
-        held.release();  // the reading goes on to its end; its files must not be written
+        said = progress->labelText();
+        held.release();  // the work goes on only now, already told to stop
       });
       watch.start(10);
       const QString pattern = named<QLabel>(dialog, "targetPattern")->text();
       const QString model = named<QComboBox>(dialog, "model")->currentText();
       named<QPushButton>(dialog, button)->click();
       QVERIFY(cancelled);
+      QVERIFY2(said.startsWith("取り消し中"), qPrintable(said));
+      // Back from the button: the job and every thread it started have ended.
+      QCOMPARE(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), threads_before);
       QCOMPARE(error_of(dialog), QString());
       QVERIFY(dialog.isVisible());
       QCOMPARE(named<QTableWidget>(dialog, "scanTable")->rowCount(), 0);
       QCOMPARE(named<QLabel>(dialog, "targetPattern")->text(), pattern);
       QCOMPARE(named<QComboBox>(dialog, "model")->currentText(), model);
-      CohortDialog::wait_for_abandoned_work();
     });
 
     QVERIFY(folder_contents(folder_->path()) == folder_before);
     QVERIFY(!phenotypes_of(window).contains("cancelled"));
+  }
+
+
+  // On a laptop's screen, less a panel and the title bar, every control can be reached: the inputs
+  // scroll, the summary, the error line and the buttons stay in view, nothing overlaps.
+  void theDialogFitsALaptop_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1280x720") << QSize(1280, 720);
+  }
+  void theDialogFitsALaptop() {
+    QFETCH(QSize, screen);
+    copy_examples();
+    CohortDialog dialog(desktop_);
+    const QSize room = screen - QSize(0, 40 + 30);
+    const QSize least = dialog.minimumSizeHint();
+    QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+             qPrintable(QString("%1x%2").arg(least.width()).arg(least.height())));
+    dialog.resize(room);
+    dialog.show();
+    list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
+    named<QLabel>(dialog, "errorText")->setText("長い説明がここに入ります。");
+    named<QLabel>(dialog, "errorText")->show();
+    QApplication::processEvents();
+    QCOMPARE(dialog.size(), room);
+
+    auto* scroll = named<QScrollArea>(dialog, "inputsScroll");
+    const QRect viewport(scroll->viewport()->mapTo(&dialog, QPoint(0, 0)), scroll->viewport()->size());
+    const QRect inside = dialog.rect();
+    int reached = 0;
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+      if (!control->isVisibleTo(&dialog) || control->objectName().isEmpty() || control->focusPolicy() == Qt::NoFocus) continue;
+      const QWidget* holder = control->parentWidget();
+      if (holder != nullptr && qobject_cast<QAbstractItemView*>(holder->parentWidget()))
+        continue;  // a table's cell, scrolled within its table
+      const bool scrolled = scroll->widget()->isAncestorOf(control);
+      if (scrolled) {  // the whole control, not only a line edit's cursor as ensureWidgetVisible would
+        const QPoint in_inputs = control->mapTo(scroll->widget(), QPoint(0, 0));
+        const int half_width = control->width() / 2 + 1, half_height = control->height() / 2 + 1;
+        scroll->ensureVisible(in_inputs.x() + half_width, in_inputs.y() + half_height, half_width, half_height);
+      }
+      QApplication::processEvents();
+      const QRect at(control->mapTo(&dialog, QPoint(0, 0)), control->size());
+      const QRect frame = scrolled ? viewport : inside;
+      // Whole in view, or as much of it as the view holds.
+      const QRect seen = frame.intersected(at);
+      QVERIFY2(seen.width() >= std::min(at.width(), frame.width()) && seen.height() >= std::min(at.height(), frame.height()),
+               qPrintable(control->objectName()));
+      ++reached;
+    }
+    QVERIFY(reached >= 25);
+    for (const char* fixed : {"summary", "errorText", "importButton", "cancelButton"}) {
+      const QWidget* control = named<QWidget>(dialog, fixed);
+      QVERIFY2(!scroll->isAncestorOf(control), fixed);
+      QVERIFY2(inside.contains(QRect(control->mapTo(&dialog, QPoint(0, 0)), control->size())), fixed);
+      QVERIFY2(!viewport.intersects(QRect(control->mapTo(&dialog, QPoint(0, 0)), control->size())), fixed);
+    }
+  }
+
+  // Tab goes through the dialog as it reads, top to bottom, the tables once each; the two radio
+  // buttons are one stop, between which the arrow keys choose.
+  void tabFollowsTheReadingOrder() {
+    CohortDialog dialog(desktop_);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    named<QLineEdit>(dialog, "cohortFile")->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 26; ++i) {
+      visited << QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, (QStringList{"cohortFile", "cohortBrowse", "phenotypeFile", "phenotypeBrowse", "idColumn",
+                                   "statusColumn", "statusCoding", "fidIid", "byRegion", "regionChrom", "regionFrom",
+                                   "regionTo", "lociIds", "listSites", "siteTable", "scanButton",
+                                   "takeScanRow", "scanTable", "model", "phenotypeName", "description", "dataFile",
+                                   "estimatesFile", "summary", "importButton", "cancelButton"}));
+    for (const char* back : {"cancelButton", "importButton", "summary"}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+      QCOMPARE(QApplication::focusWidget()->objectName(), QString(back));
+    }
+  }
+
+  // The next dialog starts from the inputs of the last one, closed by Cancel or by an import.
+  void theLastInputsAreRemembered() {
+    {
+      CohortDialog dialog(desktop_);
+      named<QLineEdit>(dialog, "cohortFile")->setText("nat2_cohort.vcf");
+      named<QLineEdit>(dialog, "phenotypeFile")->setText("nat2_phenotypes.tsv");
+      named<QLineEdit>(dialog, "statusColumn")->setText("副作用");
+      named<QComboBox>(dialog, "statusCoding")->setCurrentIndex(1);
+      named<QRadioButton>(dialog, "byRegion")->setChecked(true);
+      named<QLineEdit>(dialog, "regionChrom")->setText("8");
+      named<QLineEdit>(dialog, "lociIds")->setText(nat2_loci);
+      named<QComboBox>(dialog, "model")->setCurrentText("RECESSIVE");
+      named<QLineEdit>(dialog, "phenotypeName")->setText("NAT2（前回）");
+      dialog.reject();
+    }
+    CohortDialog again(desktop_);
+    QCOMPARE(named<QLineEdit>(again, "cohortFile")->text(), QString("nat2_cohort.vcf"));
+    QCOMPARE(named<QLineEdit>(again, "phenotypeFile")->text(), QString("nat2_phenotypes.tsv"));
+    QCOMPARE(named<QLineEdit>(again, "statusColumn")->text(), QString("副作用"));
+    QCOMPARE(named<QComboBox>(again, "statusCoding")->currentData().toString(), QString("plink"));
+    QVERIFY(named<QRadioButton>(again, "byRegion")->isChecked());
+    QCOMPARE(named<QLineEdit>(again, "regionChrom")->text(), QString("8"));
+    QCOMPARE(named<QLineEdit>(again, "lociIds")->text(), nat2_loci);
+    QCOMPARE(named<QComboBox>(again, "model")->currentText(), QString("RECESSIVE"));
+    QCOMPARE(named<QLineEdit>(again, "phenotypeName")->text(), QString("NAT2（前回）"));
+    QCOMPARE(named<QLineEdit>(again, "dataFile")->text(), QString("NAT2.txt"));
   }
 };
 

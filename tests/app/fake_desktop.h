@@ -109,14 +109,24 @@ class FakeDesktop : public Desktop {
     return out;
   }
 
-  // The report's lines as the last job printed them, page after page, without the date stamp
-  // and the page numbers.
+  // The report's lines as the last job printed them, page after page, without the date stamp,
+  // the page numbers and the genotype notes: the texts at the left margin.
   QStringList report_lines() const {
     QStringList out;
     for (const page& drawn : print_jobs.back())
-      for (std::size_t i = 1; i + 1 < drawn.size(); ++i) out.push_back(drawn[i].text);
+      for (const auto& d : drawn)
+        if (d.x == report_line_x) out.push_back(d.text);
     return out;
   }
+  // The genotype notes of the last job with the y of each.
+  std::vector<drawn_text> report_notes() const {
+    std::vector<drawn_text> out;
+    for (const page& drawn : print_jobs.back())
+      for (const auto& d : drawn)
+        if (d.x == report_note_x) out.push_back(d);
+    return out;
+  }
+  static constexpr int report_line_x = 70, report_note_x = 146;
 };
 
 }  // namespace WFA

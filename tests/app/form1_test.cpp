@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -126,13 +128,153 @@ class Form1Test : public QObject {
     QCOMPARE(c.button3->font().family(), QString("IPAPGothic"));
     QCOMPARE(c.button3->font().pointSizeF(), 9.75);
     QCOMPARE(c.label_case->text(), QString("0"));
+    QCOMPARE(named<QLabel>(*window, "label5")->text(), QString("件数"));  // the counter's label in Japanese
     QCOMPARE(c.comboBox1->currentText(), QString("NAT2副作用"));
     // Second row: locus 11 under locus 1, locus 16 six columns on; column step 54.
     QCOMPARE(c.listBox(16)->geometry(), QRect(350, 172, 46, 48));
     QCOMPARE(c.textBox(10)->geometry(), QRect(566, 140, 46, 19));
-    // Tab order follows the tab indices: text box of locus 9 (99), then 10 (100), list of 10 (101).
-    QCOMPARE(c.textBox(9)->nextInFocusChain(), static_cast<QWidget*>(c.textBox(10)));
-    QCOMPARE(c.textBox(10)->nextInFocusChain(), static_cast<QWidget*>(c.listBox(10)));
+  }
+
+  // Tab and Shift+Tab go through the shown loci's text boxes left to right, row after row, each
+  // showing its focus; typing "0 Tab 2 Tab ..." fills the loci in order and their lists follow.
+  void tabGoesThroughTheLociLeftToRight() {
+    write_control(folder_->path(), {{"十二座位", "twelve.txt", "twelve_out.txt"}});
+    write("twelve.txt", data_file(12));
+    const auto window = open_window();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const form_controls c(*window);
+    c.textBox(1)->setFocus();
+    for (int k = 1; k <= 12; ++k) {
+      QWidget* focused = QApplication::focusWidget();
+      QCOMPARE(focused, static_cast<QWidget*>(c.textBox(k)));
+      QVERIFY(focused->isVisible() && focused->styleSheet().contains(":focus"));
+      QTest::keyClicks(focused, QString::number(k % 3));
+      QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c.button2));  // hidden loci 13-16 passed over
+    for (int k = 1; k <= 12; ++k) {
+      QCOMPARE(c.textBox(k)->text(), QString::number(k % 3));
+      QCOMPARE(c.listBox(k)->currentRow(), k % 3);
+      QCOMPARE(c.listBox(k)->selectedItems().size(), 1);
+    }
+    for (int k = 12; k >= 10; --k) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c.textBox(k)));
+    }
+    // The result boxes pass Tab on rather than taking it as text.
+    c.textBoxAA->setFocus();
+    QTest::keyClick(c.textBoxAA, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c.textBoxA));
+    QVERIFY(c.textBoxAA->toPlainText().isEmpty());
+  }
+
+  // A locus's list and text box show the same genotype whichever is used; a text that is none of
+  // the choices is marked at once and not calculated.
+  void listAndTextBoxAgree() {
+    write_control(folder_->path(), {{"四座位", "four.txt", "four_out.txt"}});
+    write("four.txt", data_file({{"A", "G", "rs1041983"}, {"A", "G"}, {"C", "T"}, {"A", "G"}}));
+    const auto window = open_window();
+    const form_controls c(*window);
+    const auto marked = [](const QLineEdit* box) {
+      const bool red = box->palette().color(QPalette::Base) != QColor(Qt::white);
+      if (red != box->property("unmatched").toBool()) qWarning("colour and mark differ");
+      return red;
+    };
+    struct typed {
+      const char* text;
+      int row;  // -1: no choice
+    };
+    for (const typed& t : {typed{"2", 2}, {"1:A/G", 1}, {"3:不明", 3}, {"x", -1}, {"2:A/A", -1}, {"4", -1},
+                           {"0", 0}, {"2:G/G ", -1}, {"", -1}}) {
+      c.textBox(1)->setText(t.text);
+      const QByteArray where = QByteArray("typed ") + t.text;
+      QVERIFY2(c.listBox(1)->currentRow() == t.row, where);
+      QVERIFY2(c.listBox(1)->selectedItems().size() == (t.row >= 0 ? 1 : 0), where);
+      QVERIFY2(marked(c.textBox(1)) == (t.row < 0 && *t.text != '\0'), where);
+      QVERIFY2(c.textBox(1)->text() == QString(t.text), where);  // what was typed stays
+    }
+    c.listBox(3)->setCurrentRow(1);
+    QCOMPARE(c.textBox(3)->text(), QString("1:C/T"));
+    QVERIFY(!marked(c.textBox(3)));
+
+    // Typed keys, as a user does.
+    c.textBox(2)->setFocus();
+    QTest::keyClicks(c.textBox(2), "1");
+    QCOMPARE(c.listBox(2)->currentItem()->text(), QString("1:A/G"));
+    QTest::keyClicks(c.textBox(2), "x");
+    QVERIFY(marked(c.textBox(2)) && c.listBox(2)->selectedItems().isEmpty());
+
+    // A marked text stops the calculation with the locus's name; nothing is read or written.
+    c.textBox(1)->setText("x");
+    c.listBox(2)->setCurrentRow(0);
+    c.listBox(4)->setCurrentRow(0);
+    c.button2->click();
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QVERIFY2(desktop_.messages[0].text.contains("rs1041983") && desktop_.messages[0].text.contains("「x」"),
+             qPrintable(desktop_.messages[0].text));
+    QVERIFY(!QFileInfo::exists(path("four_out.txt")));
+    QCOMPARE(printed_report(c).size(), 2);
+    QCOMPARE(c.label_case->text(), QString("0"));
+
+    // A new phenotype's boxes start empty, unmarked, their lists without a selection.
+    c.comboBox1->setCurrentIndex(-1);
+    c.comboBox1->setCurrentIndex(0);
+    QVERIFY(!marked(c.textBox(1)) && c.listBox(1)->selectedItems().isEmpty());
+  }
+
+  // Beside the results and on the printout, the genotype used with the loci's names; the report's
+  // lines stay where they were, the genotype going on the blank line under the genotype line.
+  void theGenotypeUsedIsNamedLocusByLocus() {
+    write_control(folder_->path(), {{"三座位", "three.txt", "three_out.txt"}, {"十六座位", "sixteen.txt", "sixteen_out.txt"}});
+    write("three.txt", data_file({{"C", "T", "rs1041983"}, {"A", "G", "rs1801280"}, {"A", "", "rs1208"}}));
+    std::vector<locus> sixteen;
+    for (int k = 1; k <= 16; ++k) sixteen.push_back({"A", "G", "NAT2_long_site_name_" + std::to_string(k)});
+    write("sixteen.txt", data_file(sixteen));
+    const auto window = open_window();
+    const form_controls c(*window);
+    const auto* used = named<QLabel>(*window, "genotypeUsed");
+    QVERIFY(used->text().isEmpty());
+
+    c.textBox(1)->setText("2");
+    c.listBox(2)->setCurrentRow(3);
+    c.button2->click();
+    QVERIFY2(desktop_.messages.empty(), desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
+    const QString line = "rs1041983 T/T  rs1801280 不明  rs1208 A/A";
+    QCOMPARE(used->text(), "使用した遺伝子型：" + line);
+    QVERIFY(used->geometry().bottom() < c.textBoxAA->geometry().top());
+    QVERIFY(used->geometry().top() > c.textBox(11)->geometry().bottom());
+
+    const QStringList report = printed_report(c);
+    QCOMPARE(report[3], QString("遺伝子型： 2 3:不明 0:A/A"));
+    QCOMPARE(report[4], QString());
+    auto notes = desktop_.report_notes();
+    QCOMPARE(notes.size(), std::size_t{1});
+    QCOMPARE(notes[0].text, line);
+    QCOMPARE(notes[0].y, 110 + 15 * 4);  // the blank line under the genotype line
+    QVERIFY(notes[0].points <= 9 && notes[0].points >= 6);
+
+    // Sixteen long names: on two half lines of the blank line under the continuation line, every
+    // locus named once; a cleared report prints no note.
+    c.comboBox1->setCurrentIndex(1);
+    calculate(c);
+    QVERIFY(used->toolTip().endsWith("NAT2_long_site_name_16 A/A"));
+    const QStringList both_blocks = printed_report(c);
+    notes = desktop_.report_notes();
+    QCOMPARE(notes.size(), std::size_t{3});
+    const auto continuation = both_blocks.indexOf(QRegularExpression("　{5} 0:A/A.*"));
+    QVERIFY(continuation > 0);
+    QCOMPARE(both_blocks[continuation + 1], QString());
+    QCOMPARE(notes[1].y, 110 + 15 * static_cast<int>(continuation + 1));
+    QCOMPARE(notes[2].y, notes[1].y + 7);
+    const QString both = notes[1].text + "  " + notes[2].text;
+    for (int k = 1; k <= 16; ++k)
+      QVERIFY2(both.count(QString("NAT2_long_site_name_%1 A/A").arg(k)) == 1, qPrintable(both));
+    QVERIFY(notes[1].points <= 5);
+    c.textBox_n->setText("OTHER");
+    desktop_.answers = {message_answer::yes};
+    calculate(c);
+    printed_report(c);
+    QCOMPARE(desktop_.report_notes().size(), std::size_t{2});
   }
 
   void startUpFillsThePhenotypeBoxAndSelectsTheFirstEntry() {
@@ -313,6 +455,27 @@ class Form1Test : public QObject {
     }
   }
 
+  // Long names alike at both ends would elide to the same label: each label then shows its locus
+  // number and the part where the names differ.
+  void longNamesAlikeAtBothEndsStayApart() {
+    std::vector<locus> loci;
+    for (int k = 1; k <= 16; ++k)
+      loci.push_back({"A", "G", "chr8_NAT2_site_" + std::to_string(100 + k) + "_imputed_GRCh38"});
+    write("alike.txt", data_file(loci));
+    write_control(folder_->path(), {{"似た名前", "alike.txt", "out.txt"}});
+    const auto window = open_window();
+    const form_controls c(*window);
+    QSet<QString> labels;
+    for (int k = 1; k <= 16; ++k) {
+      const QLabel* label = c.locusName(k);
+      QVERIFY2(label->text().startsWith(QString("%1:").arg(k)), qPrintable(label->text()));
+      QVERIFY2(label->text().contains(QString::number(100 + k).right(2)), qPrintable(label->text()));
+      QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+      labels.insert(label->text());
+    }
+    QCOMPARE(labels.size(), 16);
+  }
+
   void oneAlleleLociArePrefilledAndChoicesCopied() {
     write_control(folder_->path(), {{"一アレル", "one_allele.txt", "out.txt"}, {"五座位", "five.txt", "five_out.txt"}});
     write("one_allele.txt", data_file({{"A", "G"}, {"C", ""}, {"T", "A"}, {"ABC", ""}}));
@@ -405,7 +568,7 @@ class Form1Test : public QObject {
     c.listBox(1)->setCurrentRow(1);  // 1:A/G
     c.listBox(2)->setCurrentRow(0);
     c.listBox(3)->setCurrentRow(3);  // 3:不明
-    c.textBox(4)->setText("x");      // a letter reads as code 0
+    c.textBox(4)->setText("0");      // a choice's digit alone
     c.button2->click();
 
     QVERIFY2(desktop_.messages.empty(),
@@ -425,7 +588,7 @@ class Form1Test : public QObject {
     QCOMPARE(report.size(), static_cast<int>(2 + 3 + risk_lines.size() + 3));
     QCOMPARE(report[0], QString("検体ID  ：ID-1"));
     QCOMPARE(report[2], QString("表現型  ： 四座位"));
-    QCOMPARE(report[3], QString("遺伝子型： 1:A/G 0:A/A 3:不明 x"));
+    QCOMPARE(report[3], QString("遺伝子型： 1:A/G 0:A/A 3:不明 0"));
     QCOMPARE(report[4], QString());
     QVERIFY(report[5].startsWith("遺伝子型が指定された検体の発症確率"));
     QCOMPARE(report[report.size() - 2], QString(50, '-'));

@@ -68,6 +68,16 @@ class QtDesktopTest : public QObject {
     QCOMPARE(desktop.message_box("text", "caption", message_buttons::yes_no), message_answer::no);
     QVERIFY(seen != nullptr);
 
+    // A question whose Yes undoes something answers No to Enter.
+    QTimer::singleShot(0, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box != nullptr) QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTimer::singleShot(2000, [] {  // a box Enter did not close fails the test instead of waiting
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Yes)->click();
+    });
+    QCOMPARE(desktop.message_box("text", "caption", message_buttons::yes_no_default_no), message_answer::no);
+
     seen = nullptr;
     press_when_shown(QMessageBox::Ok, &seen);
     QCOMPARE(desktop.message_box("text", QString(), message_buttons::ok), message_answer::ok);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -151,6 +152,30 @@ TEST(HaplotypeScan, TheNumberOfThreadsChangesNothing) {
     EXPECT_EQ(one.rows[i].mode, three.rows[i].mode) << "row " << i;
     EXPECT_EQ(one.rows[i].log10_likelihood, three.rows[i].log10_likelihood) << "row " << i;
     EXPECT_EQ(one.rows[i].penetrance_ci, three.rows[i].penetrance_ci) << "row " << i;
+  }
+}
+
+// A watched scan gives the same rows; one told to stop, during the null fit or among the rows on
+// three threads, ends as cancelled rather than with failed rows.
+TEST(HaplotypeScan, AStopRequestCancelsTheScan) {
+  const cohort c = risk_cohort();
+  const scan_result unwatched = scan(c, all_modes, 3);
+  estimate_set record;
+  genotype_data subjects = read_back(c, "stopped.txt", record);
+  for (const int stop_after : {-1, 1, 200}) {
+    std::atomic<int> calls = 0;
+    scan_settings settings;
+    settings.modes = all_modes;
+    settings.jobs = 3;
+    settings.progress = [&](run_stage, int) { return stop_after < 0 || ++calls < stop_after; };
+    if (stop_after < 0) {
+      const scan_result watched = scan_haplotypes(subjects, settings);
+      ASSERT_EQ(watched.rows.size(), unwatched.rows.size());
+      for (std::size_t i = 0; i < watched.rows.size(); ++i)
+        EXPECT_EQ(watched.rows[i].log10_likelihood, unwatched.rows[i].log10_likelihood) << "row " << i;
+    } else {
+      EXPECT_THROW(scan_haplotypes(subjects, settings), run_cancelled) << "stopped after " << stop_after;
+    }
   }
 }
 
