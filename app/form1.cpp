@@ -202,8 +202,7 @@ void Form1::InitializeComponent() {
   button4 = new QPushButton(QStringLiteral("印刷"));
   place(button4, "button4", 43, 288, 56, 24, 133);
 
-  // The design's English "case" counted calculations; the window's words are Japanese.
-  label5 = make_label("label5", QStringLiteral("件数"), 44, 313, 32, 16, 137);
+  label5 = make_label("label5", QStringLiteral("case"), 44, 313, 32, 16, 137);
   label_case = make_label("label_case", QStringLiteral("0"), 80, 314, 35, 16, 136);
   label3 = make_label("label3", QStringLiteral("根拠となる推定値"), 8, 356, 104, 16, 132);
 

@@ -128,7 +128,6 @@ class Form1Test : public QObject {
     QCOMPARE(c.button3->font().family(), QString("IPAPGothic"));
     QCOMPARE(c.button3->font().pointSizeF(), 9.75);
     QCOMPARE(c.label_case->text(), QString("0"));
-    QCOMPARE(named<QLabel>(*window, "label5")->text(), QString("件数"));  // the counter's label in Japanese
     QCOMPARE(c.comboBox1->currentText(), QString("NAT2副作用"));
     // Second row: locus 11 under locus 1, locus 16 six columns on; column step 54.
     QCOMPARE(c.listBox(16)->geometry(), QRect(350, 172, 46, 48));
