@@ -63,6 +63,7 @@ const QColor pale_turquoise(175, 238, 238);
 const QColor unmatched_colour(255, 200, 200);  // a locus text that is none of its choices
 const QColor focus_colour(0, 90, 200);
 const QColor locus_list_colour(255, 255, 192);
+constexpr int genotype_code_max = 3;
 constexpr int locus_list_item_height = 12;
 constexpr int locus_column_step = 54;
 
@@ -495,7 +496,7 @@ void Form1::locus_selection_changed(int k) {
 }
 
 // The list follows its text box, so that both show the genotype the calculation will use; a text
-// that is none of the choices is marked at once (and refused by the calculation).
+// that is none of the choices is marked at once (the calculation reads its first digit, as always).
 void Form1::locus_text_changed(int k) {
   QListWidget* list = locus_lists[k - 1];
   QLineEdit* text = locus_texts[k - 1];
@@ -592,18 +593,20 @@ void Form1::button2_Click() {
       show_message(from_cp932(jp::msg_genotype_missing), from_cp932(jp::caption_error));
       return;
     }
-    // Only a text that names one of the choices is calculated: what the list shows is what is used.
-    const int row = choice_row(locus_lists[k - 1], text);
+    genotype_texts.push_back(to_cp932(text));
+    // The code is the digit that begins the text; any other first byte stands for code 0. A text
+    // that is none of the choices is marked in its box, and the genotype line says what was used.
+    const unsigned char first = static_cast<unsigned char>(genotype_texts.back()[0]);
+    const int code = first >= '0' && first <= '9' ? first - '0' : 0;
     const QString name = k <= static_cast<int>(shown_locus_names_.size()) ? shown_locus_names_[k - 1] : QString();
-    if (row < 0) {
+    if (code > genotype_code_max) {
       show_message(messages::genotype_not_a_choice(name, text), from_cp932(jp::caption_error));
       return;
     }
-    genotype_texts.push_back(to_cp932(text));
+    const int row = choice_row(locus_lists[k - 1], QString::number(code));
     names.push_back(to_cp932(name));
-    genotypes.push_back(to_cp932(choice_genotype(locus_lists[k - 1]->item(row)->text())));
-    // The code is the digit that begins the text, that of the choice.
-    request.genotype.push_back(static_cast<std::uint8_t>(genotype_texts.back()[0] - '0'));
+    genotypes.push_back(to_cp932(row < 0 ? text : choice_genotype(locus_lists[k - 1]->item(row)->text())));
+    request.genotype.push_back(static_cast<std::uint8_t>(code));
   }
 
   watched_result run;

@@ -293,13 +293,14 @@ QString calculation_failed(const QString& reason) {
 }
 
 QString genotype_not_a_choice(const QString& locus, const QString& text) {
-  return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。一覧から選ぶか、選択肢の数字だけを"
-                        "入力してください。")
+  return QStringLiteral("座位 %1 の遺伝子型「%2」は選択肢にありません。先頭の数字は 0～3 です。一覧から選ぶか、"
+                        "選択肢の数字だけを入力してください。")
       .arg(locus, text);
 }
 
 QString genotype_not_a_choice_tip() {
-  return QStringLiteral("この入力は選択肢にありません。一覧から選ぶか、選択肢の数字を入力してください。");
+  return QStringLiteral("この入力は選択肢にありません（先頭の数字で計算し、英字は 0 とします）。一覧から選ぶか、"
+                        "選択肢の数字を入力してください。");
 }
 
 QString genotype_used(const QString& named_genotype) {

@@ -203,13 +203,13 @@ class Form1Test : public QObject {
     QTest::keyClicks(c.textBox(2), "x");
     QVERIFY(marked(c.textBox(2)) && c.listBox(2)->selectedItems().isEmpty());
 
-    // A marked text stops the calculation with the locus's name; nothing is read or written.
-    c.textBox(1)->setText("x");
+    // A code above 3 stops the calculation with the locus's name; nothing is read or written.
+    c.textBox(1)->setText("4");
     c.listBox(2)->setCurrentRow(0);
     c.listBox(4)->setCurrentRow(0);
     c.button2->click();
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
-    QVERIFY2(desktop_.messages[0].text.contains("rs1041983") && desktop_.messages[0].text.contains("「x」"),
+    QVERIFY2(desktop_.messages[0].text.contains("rs1041983") && desktop_.messages[0].text.contains("「4」"),
              qPrintable(desktop_.messages[0].text));
     QVERIFY(!QFileInfo::exists(path("four_out.txt")));
     QCOMPARE(printed_report(c).size(), 2);
@@ -567,7 +567,7 @@ class Form1Test : public QObject {
     c.listBox(1)->setCurrentRow(1);  // 1:A/G
     c.listBox(2)->setCurrentRow(0);
     c.listBox(3)->setCurrentRow(3);  // 3:不明
-    c.textBox(4)->setText("0");      // a choice's digit alone
+    c.textBox(4)->setText("x");      // a letter reads as code 0 (marked, and named as used)
     c.button2->click();
 
     QVERIFY2(desktop_.messages.empty(),
@@ -587,7 +587,7 @@ class Form1Test : public QObject {
     QCOMPARE(report.size(), static_cast<int>(2 + 3 + risk_lines.size() + 3));
     QCOMPARE(report[0], QString("検体ID  ：ID-1"));
     QCOMPARE(report[2], QString("表現型  ： 四座位"));
-    QCOMPARE(report[3], QString("遺伝子型： 1:A/G 0:A/A 3:不明 0"));
+    QCOMPARE(report[3], QString("遺伝子型： 1:A/G 0:A/A 3:不明 x"));
     QCOMPARE(report[4], QString());
     QVERIFY(report[5].startsWith("遺伝子型が指定された検体の発症確率"));
     QCOMPARE(report[report.size() - 2], QString(50, '-'));
