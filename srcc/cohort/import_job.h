@@ -23,6 +23,8 @@ struct import_request {
   int max_unknown_loci = -1;
   bool index_names = false;
   bool fid_iid_names = false;  // a .fam's samples as FID_IID
+  call_reading reading;        // the hard-call threshold, the build for chrX
+  bool haploid_unknown = false;  // haploid calls coded unknown (else refused)
   std::string model;
   std::string target, target_alleles;  // the pattern, or (when not empty) the allele names
   std::string description;  // UTF-8; "": "imported from FILE"

@@ -23,7 +23,7 @@ data_file_locus two_alleles(const std::string& name, const std::string& first, c
 cohort_genotypes one_site(const std::string& first, const std::string& second) {
   cohort_genotypes c;
   c.samples = {"P1", "P2", "P3", "P4"};
-  c.sites.push_back({"L", "1", 10, 0, first, second, {0, 1, 2, 3}});
+  c.sites.push_back({"L", "1", 10, 0, first, second, {0, 1, 2, 3}, {}});
   return c;
 }
 
@@ -84,11 +84,11 @@ TEST(CohortBatchSheet, AbsentLociAreAFaultOrUnknownAndGenotypesAreShared) {
 TEST(CohortBatchSheet, LociFoundByNameThenByPlace) {
   cohort_genotypes c;
   c.samples = {"P1", "P2"};
-  c.sites.push_back({"rs1", "1", 10, 0, "C", "T", {0, 1}});
-  c.sites.push_back({"rs1", "1", 10, 0, "C", "G", {1, 1}});  // the other half of a split site
-  c.sites.push_back({"chr2:20", "chr2", 20, 1, "A", "G", {2, 0}});
-  c.sites.push_back({"chr2:30", "chr2", 30, 1, "A", "G", {0, 0}});
-  c.sites.push_back({"chr2:30", "chr2", 30, 1, "A", "G", {1, 1}});
+  c.sites.push_back({"rs1", "1", 10, 0, "C", "T", {0, 1}, {}});
+  c.sites.push_back({"rs1", "1", 10, 0, "C", "G", {1, 1}, {}});  // the other half of a split site
+  c.sites.push_back({"chr2:20", "chr2", 20, 1, "A", "G", {2, 0}, {}});
+  c.sites.push_back({"chr2:30", "chr2", 30, 1, "A", "G", {0, 0}, {}});
+  c.sites.push_back({"chr2:30", "chr2", 30, 1, "A", "G", {1, 1}, {}});
   struct place_case {
     const char* what;
     data_file_locus locus;
