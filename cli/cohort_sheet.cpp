@@ -29,7 +29,7 @@ allele_match match_alleles(const locus_alleles& wanted, const cohort_site& site)
 // What a flagged call says in its row's status.
 std::string flag_note(const std::string& locus, call_flag flag) {
   return flag == call_flag::haploid ? locus + " haploid, taken as unknown"
-                                    : locus + " another allele of the site, taken as unknown";
+                                    : locus + " another allele than the data file's, taken as unknown";
 }
 
 void add_note(std::string& notes, const std::string& note) { notes += (notes.empty() ? "" : "; ") + note; }
