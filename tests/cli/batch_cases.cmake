@@ -137,3 +137,22 @@ endforeach()
 velmora_cli_case(batch_usage_sheet_and_vcf EXIT 2
   ARGS batch ${batch_nat2} --samples s.tsv --vcf ${batch_vcf}/absent.vcf)
 velmora_cli_case(batch_usage_no_rows EXIT 2 ARGS batch ${batch_nat2} STDERR "--samples, --vcf or --bfile")
+
+# Males' chrX calls outside the pseudo-autosomal regions, haploid in the VCF and sex 1 in the .fam,
+# flag their rows alike: bad rows, or unknown with --haploid unknown (the same table from both).
+set(chrx ${VELMORA_CLI_DATA}/cli_import/chrx_expected.txt>chrx.txt ${batch_vcf}/chrx_control.txt>control.txt)
+foreach(source vcf bfile)
+  set(patients ${VELMORA_CLI_DATA}/cli_import/chrx)
+  if(source STREQUAL "vcf")
+    set(patients ${patients}.vcf)
+  endif()
+  velmora_cli_case(batch_${source}_haploid_refused EXIT 3
+    COPY ${chrx}
+    ARGS batch --control control.txt --phenotype chrx --${source} ${patients}
+    STDOUT "\tbad row: a haploid call at rsX1 (--haploid unknown takes it as unknown)\nA2\t1\t1\t2\t0.5000\t"
+    STDERR "4 samples, 2 distinct genotypes estimated, 2 bad rows, 0 failed")
+  velmora_cli_case(batch_${source}_haploid_unknown EXIT 0
+    COPY ${chrx}
+    ARGS batch --control control.txt --phenotype chrx --${source} ${patients} --haploid unknown --out results.tsv
+    COMPARE results.tsv>${batch_vcf}/chrx_expected.tsv)
+endforeach()
