@@ -1,5 +1,6 @@
 #include "cohort/plink_cohort.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -197,6 +198,7 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
                            " variants and " + std::to_string(samples) + " samples, found " + std::to_string(size));
 
   bool on_x = false;
+  const bool males = std::find(cohort.sex.begin(), cohort.sex.end(), 1) != cohort.sex.end();
   for (bim_site& w : wanted) {
     w.site.codes = read_codes(in, w.index, block, samples, bed, w.site.name);
     for (std::uint64_t s = 0; s < samples; ++s)
@@ -204,7 +206,7 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
         throw import_error(import_fault::bad_allele, bed, "A1", 0, w.site.name, cohort.samples[s]);
     // plink writes a male's chrX call outside the pseudo-autosomal regions as a homozygote.
     on_x = on_x || chromosome_key(w.site.chrom) == "X";
-    if (male_haploid_at(w.site.chrom, w.site.position, reading.build, bim, w.site.name))
+    if (males && male_haploid_at(w.site.chrom, w.site.position, reading.build, bim, w.site.name))
       for (std::uint64_t s = 0; s < samples; ++s)
         if (cohort.sex[s] == 1 && w.site.codes[s] != 3) w.site.flag(s, call_flag::haploid);
     for (const bim_variant& sister : w.sisters)
