@@ -127,15 +127,24 @@ QString what_is_wrong(const import_error& error) {
     case import_fault::duplicate_sample:
       return QStringLiteral("に同じサンプル ID が二度あります。");
     case import_fault::multi_allelic:
-      return QStringLiteral("の部位のアレルは %1 個です。読み込めるのは 2 アレルの部位だけです"
-                            "（bcftools norm -m- で先に分けてください）。")
+      return QStringLiteral("の部位のアレルは %1 個です。座位を 染色体:位置:REF:ALT で指定するとその ALT を"
+                            "読み込みます（ほかの ALT の保有者は不明）。bcftools norm -m- で先に分けることもできます。")
           .arg(detail);
     case import_fault::not_diploid:
+      if (error.detail() == "1")
+        return QStringLiteral("の遺伝子型は半数体です（男性の X 染色体？）。コマンドラインの "
+                              "velmora-cli import --haploid unknown で不明として読み込めます。");
       return QStringLiteral("の遺伝子型のアレルは %1 個です。読み込めるのは二倍体の遺伝子型だけです。").arg(detail);
     case import_fault::bad_allele:
       return QStringLiteral("の遺伝子型が、部位にないアレル %1 を指しています。").arg(detail);
     case import_fault::no_genotypes:
+      if (error.detail() == "dosages")
+        return QStringLiteral("の部位には GT がなく、補完の GP・DS だけです。コマンドラインの "
+                              "velmora-cli import --hard-call-threshold で読み込めます。");
       return QStringLiteral("の部位に GT（遺伝子型）がありません。");
+    case import_fault::build_needed:
+      return QStringLiteral("のこの X 染色体の位置が偽常染色体領域かどうかはゲノムのビルドによります。"
+                            "コマンドラインの velmora-cli import --build 37 または 38 で読み込めます。");
     case import_fault::duplicate_locus:
       return QStringLiteral("に同じ名前の部位が二つあります。");
     case import_fault::locus_not_found:

@@ -53,6 +53,8 @@ struct batch_options {
   std::string vcf, bfile;          // a cohort file in place of the sheet
   bool absent_as_unknown = false;  // --absent-loci unknown
   bool fid_iid = false;            // --sample-names fid_iid
+  call_reading reading;
+  bool haploid_unknown = false;    // --haploid unknown
   std::string out;
   std::string texts_dir;
   std::string reports_dir;
@@ -96,9 +98,10 @@ batch_sheet rows_of_cohort_file(const batch_options& o, const text_file_image& d
   for (const site_locator& place : cohort_site_places(loci))
     if (place.position > 0) places.push_back(place);
   const site_selection selection = site_selection::for_loci(cohort_site_names(loci), places, data_file.path());
-  const cohort_genotypes cohort = o.vcf.empty() ? read_plink_cohort(o.bfile, selection, o.fid_iid)
-                                                : read_vcf_cohort(o.vcf, selection);
-  cohort_rows rows = cohort_batch_sheet(cohort, loci, o.absent_as_unknown, o.vcf.empty() ? o.bfile + ".bim" : o.vcf);
+  const cohort_genotypes cohort = o.vcf.empty() ? read_plink_cohort(o.bfile, selection, o.fid_iid, o.reading)
+                                                : read_vcf_cohort(o.vcf, selection, o.reading);
+  cohort_rows rows = cohort_batch_sheet(cohort, loci, o.absent_as_unknown, o.vcf.empty() ? o.bfile + ".bim" : o.vcf,
+                                        o.haploid_unknown);
   std::cerr << loci_found_otherwise(scope, rows, o.absent_as_unknown);
   return std::move(rows.sheet);
 }
@@ -370,6 +373,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                                        "With --bfile: sample IDs as the .fam's IIDs (original) or as FID_IID "
                                        "(fid_iid), as plink2 joins them")
                                    ->check(CLI::IsMember({"original", "fid_iid"}));
+  add_call_reading_options(cmd, options->reading, options->haploid_unknown);
   cmd->add_option("--out", options->out,
                   "Results table to write (UTF-8 TSV) instead of stdout; with several phenotypes a "
                   "pattern holding {phenotype}, e.g. results/{phenotype}.tsv");
@@ -404,6 +408,11 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "against the data file turns 0 into 2 and back). A locus with other alleles is named in the\n"
       "row's status, as is one the file lacks (--absent-loci unknown takes it as unknown: a warning,\n"
       "and the status \"ok; NAME absent, taken as unknown\"). A file with none of the loci is refused.\n"
+      "An A/T or C/G locus is taken in the data file's REF/ALT order only: the other way round it\n"
+      "is treated as an absent one (a swap cannot be told from a strand flip). A call of another\n"
+      "ALT (of a multi-allelic record or of a sister record at the same CHROM:POS) is taken as\n"
+      "unknown and named in the row's status; a haploid call makes the row bad (--haploid unknown\n"
+      "takes it as unknown, named in the status).\n"
       "Results: one row per sample in sheet order: sample_id, the codes (data-file locus order),\n"
       "risk, lower and upper bound (each %.4f and %.17g), the number of diplotypes, the most\n"
       "probable diplotype (two haplotypes) and its probability (%.4f and %.17g), status.\n"

@@ -29,5 +29,10 @@ std::string loci_found_otherwise(const std::string& scope, const cohort_rows& ro
     for (const std::string& locus : rows.absent)
       text += scope + "warning: the file has no site " + locus +
               " by name or by position: it is taken as unknown in every row\n";
+  for (const std::string& locus : rows.strand_ambiguous)
+    text += scope + "warning: locus " + locus +
+            " is strand-ambiguous (A/T or C/G) and the file has its REF/ALT the other way round: " +
+            (absent_as_unknown ? "it is taken as unknown in every row\n" : "every row is bad (--absent-loci unknown takes it as unknown)\n");
+  for (const std::string& warning : rows.warnings) text += scope + "warning: " + warning + "\n";
   return text;
 }

@@ -11,19 +11,28 @@ using namespace velmora;
 
 namespace {
 
-// How the codes of a site become the data file's: kept, mirrored (0 <-> 2), or not possible.
-enum class allele_match { same, swapped, none };
+// How the codes of a site become the data file's: kept, mirrored (0 <-> 2), or not possible; an
+// A/T or C/G site the other way round is not mirrored, as a strand flip reads the same.
+enum class allele_match { same, swapped, strand_ambiguous, none };
 
 allele_match match_alleles(const locus_alleles& wanted, const cohort_site& site) {
   const std::string first = cp932_to_utf8(wanted.first), second = cp932_to_utf8(wanted.second);
   const bool site_one = site.second_allele.empty();
   const bool file_one = wanted.number_of_allele == 1;
   if (site.first_allele == first && (site_one || file_one || site.second_allele == second)) return allele_match::same;
-  if (!site_one && site.second_allele == first && (file_one || site.first_allele == second))
-    return allele_match::swapped;
-  if (site_one && !file_one && site.first_allele == second) return allele_match::swapped;
-  return allele_match::none;
+  const bool swapped = (!site_one && site.second_allele == first && (file_one || site.first_allele == second)) ||
+                       (site_one && !file_one && site.first_allele == second);
+  if (!swapped) return allele_match::none;
+  return !file_one && is_strand_ambiguous(first, second) ? allele_match::strand_ambiguous : allele_match::swapped;
 }
+
+// What a flagged call says in its row's status.
+std::string flag_note(const std::string& locus, call_flag flag) {
+  return flag == call_flag::haploid ? locus + " haploid, taken as unknown"
+                                    : locus + " another allele than the data file's, taken as unknown";
+}
+
+void add_note(std::string& notes, const std::string& note) { notes += (notes.empty() ? "" : "; ") + note; }
 
 // The data file's code for a site code, or nullopt when the sample carries an allele the
 // one-allele locus does not have.
@@ -73,7 +82,7 @@ std::vector<site_locator> cohort_site_places(const std::vector<data_file_locus>&
 }
 
 cohort_rows cohort_batch_sheet(const cohort_genotypes& cohort, const std::vector<data_file_locus>& loci,
-                               bool absent_as_unknown, const std::string& file) {
+                               bool absent_as_unknown, const std::string& file, bool haploid_unknown) {
   cohort_rows out;
   const std::vector<std::string> names = cohort_site_names(loci);
   const std::vector<site_locator> places = cohort_site_places(loci);
@@ -93,6 +102,7 @@ cohort_rows cohort_batch_sheet(const cohort_genotypes& cohort, const std::vector
       if (source) out.by_place.push_back({name, source->site->name, source->site->chrom, source->site->position});
     }
     if (!source) out.absent.push_back(name);
+    if (source && source->match == allele_match::strand_ambiguous) out.strand_ambiguous.push_back(name);
     sources.push_back(source.value_or(locus_source{}));
   }
   // Without --absent-loci unknown every row already says which locus is absent.
@@ -123,6 +133,24 @@ cohort_rows cohort_batch_sheet(const cohort_genotypes& cohort, const std::vector
         break;
       }
       const cohort_site& site = *source.site;
+      if (source.match == allele_match::strand_ambiguous) {
+        if (absent_as_unknown) {
+          row.codes.push_back(unknown_code);
+          add_note(row.notes, names[k] + " strand-ambiguous the other way round, taken as unknown");
+          continue;
+        }
+        row.fault = row_fault::strand_ambiguous;
+        row.fault_detail = names[k] + " (" + site.first_allele + "/" + site.second_allele + ")";
+        break;
+      }
+      if (const call_flag flag = site.flag_of(s); flag != call_flag::none) {
+        if (flag == call_flag::haploid && !haploid_unknown) {
+          row.fault = row_fault::haploid;
+          row.fault_detail = names[k];
+          break;
+        }
+        add_note(row.notes, flag_note(names[k], flag));
+      }
       const auto code = source.match == allele_match::none
                             ? std::nullopt
                             : data_file_code(site.codes[s], source.match, loci[k].alleles.number_of_allele == 1);
@@ -134,9 +162,13 @@ cohort_rows cohort_batch_sheet(const cohort_genotypes& cohort, const std::vector
       }
       row.codes.push_back(*code);
     }
-    if (row.fault != row_fault::none) row.codes.clear();
+    if (row.fault != row_fault::none) {
+      row.codes.clear();
+      row.notes.clear();
+    }
     sheet.add(std::move(row));
   }
   out.sheet = sheet.take();
+  out.warnings = cohort.warnings;
   return out;
 }

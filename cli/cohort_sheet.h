@@ -23,6 +23,8 @@ struct cohort_rows {
   batch_sheet sheet;
   std::vector<locus_found_by_place> by_place;
   std::vector<std::string> absent;  // loci the file lacks (UTF-8), in data-file order
+  std::vector<std::string> strand_ambiguous;  // A/T or C/G loci the file has the other way round
+  std::vector<std::string> warnings;          // the reader's (htslib's tolerances)
 };
 
 // Where to look for each locus besides its name: the locus line's place CHROM:POS, else the name
@@ -36,13 +38,17 @@ std::vector<velmora::site_locator> cohort_site_places(
 // neither way gives every row the fault absent_locus, or the code 3 with `absent_as_unknown` (the
 // row then lists it in absent_loci). With the alleles swapped, 0 and 2 trade places. At a
 // one-allele locus of the data file a sample carrying another allele has allele_mismatch.
+// An A/T or C/G locus is never swapped: found the other way round, it is treated as absent is
+// (the fault strand_ambiguous, or the code 3 and a note with `absent_as_unknown`). A call the
+// reader flagged is 3 with a note in the row; a haploid one is the fault haploid unless
+// `haploid_unknown`.
 // Throws import_error naming `file`: duplicate_locus (detail "two sites fit") when two sites fit
 // one locus, and
 // no_locus_by_name (no locus has a place) or no_locus_by_place when, with `absent_as_unknown`, no
 // locus is found at all (detail: the loci, ", "-separated).
 cohort_rows cohort_batch_sheet(const velmora::cohort_genotypes& cohort,
                                const std::vector<velmora::data_file_locus>& loci,
-                               bool absent_as_unknown, const std::string& file);
+                               bool absent_as_unknown, const std::string& file, bool haploid_unknown = false);
 
 // The site names to read from the cohort file for `loci` (UTF-8).
 std::vector<std::string> cohort_site_names(const std::vector<velmora::data_file_locus>& loci);

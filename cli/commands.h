@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "cohort/cohort_genotypes.h"
+
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_environment = 1;
 inline constexpr int exit_usage = 2;
@@ -29,4 +31,23 @@ inline void add_memory_limit_option(CLI::App* cmd, std::int64_t& bytes) {
                   "half the physical memory); a more ambiguous cohort is refused")
       ->transform(CLI::AsSizeValue(false))
       ->check(CLI::PositiveNumber);
+}
+
+// How import and batch take calls a genotype code cannot hold as written: --haploid, --build and
+// --hard-call-threshold.
+inline void add_call_reading_options(CLI::App* cmd, velmora::call_reading& reading, bool& haploid_unknown) {
+  cmd->add_option_function<std::string>(
+         "--haploid", [&haploid_unknown](const std::string& value) { haploid_unknown = value == "unknown"; },
+         "Haploid calls (males' chrX outside the pseudo-autosomal regions; with --bfile, sex 1 in the "
+         ".fam): refused (refuse, the default) or coded unknown and counted (unknown)")
+      ->check(CLI::IsMember({"refuse", "unknown"}));
+  cmd->add_option("--build", reading.build,
+                  "Genome build of chrX's pseudo-autosomal regions, 37 or 38 (default: by the VCF's chrX "
+                  "length; needed where the two builds differ)")
+      ->check(CLI::IsMember({37, 38}));
+  cmd->add_option_function<double>(
+         "--hard-call-threshold", [&reading](double t) { reading.hard_call_threshold = t; },
+         "Sites without GT: a call from GP (else DS) where the dosage lies within T of 0, 1 or 2 "
+         "(plink2's meaning), else unknown")
+      ->check(CLI::Range(0.0, 0.5));
 }

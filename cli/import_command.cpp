@@ -28,6 +28,8 @@ struct import_command_options : cohort_options {
   std::string sample_names = "original", sample_map;
   std::string control, name, estimates;
   bool replace = false;
+  call_reading reading;
+  bool haploid_unknown = false;
 };
 
 // Why an existing file is not written over without --replace, with the phenotypes of the control
@@ -43,10 +45,14 @@ std::string existing_file(const std::string& file, const std::vector<std::string
 int run_import(const import_command_options& o) {
   try {
     import_request request = cohort_request(o);
+    request.reading = o.reading;
+    request.haploid_unknown = o.haploid_unknown;
     request.keep_unphenotyped = o.keep_unphenotyped;
     request.max_unknown_loci = o.max_unknown_loci;
     request.index_names = o.sample_names == "index";
     request.fid_iid_names = o.sample_names == "fid_iid";
+    request.reading = o.reading;
+    request.haploid_unknown = o.haploid_unknown;
     request.model = o.model;
     request.target = o.target;
     request.target_alleles = o.target_alleles;
@@ -100,6 +106,7 @@ void add_import_command(CLI::App& app, int& exit_status) {
       "--target-alleles", o->target_alleles,
       "Target haplotype by allele names, one per locus in the order of the loci, * for any: C,T,*,...");
   target->excludes(target_alleles);
+  add_call_reading_options(cmd, o->reading, o->haploid_unknown);
   cmd->add_option("--description", o->description, "Description line (UTF-8; default: imported from FILE)");
   cmd->add_option("--out", o->out, "Genotype data file to write")->required();
   cmd->add_option("--sample-names", o->sample_names,
@@ -126,9 +133,11 @@ void add_import_command(CLI::App& app, int& exit_status) {
       "2 to 16 loci, written in the order of --loci or --loci-file (a region's in genomic order);\n"
       "the target reads in that order. Alleles: first REF, second ALT (for .bim: A2 then\n"
       "A1). Genotypes from GT: 0/0 -> 0, 0/1 or 1/0 (phase ignored) -> 1, 1/1 -> 2, any missing\n"
-      "allele -> 3. Multi-allelic sites are refused: split them with bcftools norm -m- first and\n"
-      "give the loci as CHROM:POS:REF:ALT. chr10 and 10, chrX and X, chrM and MT are one\n"
-      "chromosome. Each locus line records the site's CHROM:POS in its fourth field, so that batch\n"
+      "allele -> 3. A multi-allelic site is taken at the ALT that CHROM:POS:REF:ALT names (or split\n"
+      "it with bcftools norm -m- first); a subject carrying another ALT, or the ALT of a sister\n"
+      "record at the same CHROM:POS, is coded 3 and counted. A/T and C/G loci are marked\n"
+      "strand-ambiguous in their locus line's fifth field. chr10 and 10, chrX and X, chrM and MT are\n"
+      "one chromosome. Each locus line records the site's CHROM:POS in its fourth field, so that batch\n"
       "finds the locus by position in files that name it otherwise.\n"
       "Subjects follow the sample order; samples without a table row are left out and counted\n"
       "(--keep-unphenotyped keeps them as unknown, written as 9).\n"

@@ -41,6 +41,19 @@ std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects
     if (place_left_out(site))
       warnings += "warning: the locus line of " + site.name +
                   " has no room left for its position (78 bytes): batch finds it by name only\n";
+    if (loci[k].strand_ambiguous)
+      warnings += "warning: locus " + site.name + " is strand-ambiguous (" + site.first_allele + "/" +
+                  site.second_allele + "): batch takes it only in this REF/ALT order" +
+                  (strand_mark_left_out(site) ? "" : std::string(", marked \"") + strand_ambiguous_mark + "\" on its locus line") +
+                  "\n";
+    if (loci[k].other_allele_calls > 0)
+      warnings += c_format("warning: locus %s: %zu %s another allele of the site (another ALT, or a sister "
+                           "record's), coded unknown\n",
+                           site.name.c_str(), loci[k].other_allele_calls,
+                           loci[k].other_allele_calls == 1 ? "subject carries" : "subjects carry");
+    if (loci[k].haploid_calls > 0)
+      warnings += c_format("warning: locus %s: %zu haploid %s coded unknown (--haploid unknown)\n", site.name.c_str(),
+                           loci[k].haploid_calls, loci[k].haploid_calls == 1 ? "call" : "calls");
   }
   if (!in_genomic_order(cohort.sites))
     text += "loci: in the order given (not genomic order); the target reads in it\n";
@@ -49,6 +62,8 @@ std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects
             "  candidates, then import again with --target or --target-alleles\n";
   else
     text += "target: " + target + " = " + target_in_alleles(cohort, target) + "\n";
+  if (!cohort.x_regions.empty()) text += "chrX pseudo-autosomal regions: " + cohort.x_regions + "\n";
+  for (const std::string& warning : cohort.warnings) warnings += "warning: " + warning + "\n";
   return text + warnings;
 }
 

@@ -134,17 +134,28 @@ std::string import_fault_text(const import_error& e) {
                "as plink2 does)";
       return "the sample ID is given twice";
     case import_fault::multi_allelic:
-      return "the site has " + d + " alleles; only bi-allelic sites can be imported: split them with "
-             "bcftools norm -m- first, then " + unique_names_hint;
+      return "the site has " + d + " alleles; name the locus as CHROM:POS:REF:ALT to take that ALT (subjects "
+             "carrying another ALT are then coded unknown and counted), or split the sites with bcftools norm "
+             "-m- first, then " + unique_names_hint + " (a subject carrying the ALT of a sister record is coded "
+             "unknown)";
     case import_fault::symbolic_allele:
       return "the allele " + terminal_text(d) + " names no bases (a symbolic allele or *); only sites with their "
              "alleles spelt out can be imported";
     case import_fault::not_diploid:
+      if (d == "1")
+        return "the call is haploid (a male's chrX outside the pseudo-autosomal regions?); a genotype code "
+               "needs two alleles: --haploid unknown codes such calls unknown and counts them";
       return "the call has " + d + " alleles; only diploid calls can be imported";
     case import_fault::bad_allele:
       return "the call names allele " + d + ", which the site does not have";
     case import_fault::no_genotypes:
-      return "the site has no GT genotypes";
+      if (d == "dosages")
+        return "the site has no GT genotypes, only imputed GP or DS: --hard-call-threshold T makes calls of "
+               "them (a call where the dosage lies within T of 0, 1 or 2, as plink2 does; else unknown)";
+      return "the site has no GT genotypes (nor GP or DS with --hard-call-threshold)";
+    case import_fault::build_needed:
+      return "whether this chrX position lies in a pseudo-autosomal region depends on the genome build: give "
+             "--build 37 or --build 38";
     case import_fault::duplicate_locus:
       if (d == "two sites fit")
         return "two sites of the file fit this locus (by name, or by position with its alleles): the same "

@@ -52,6 +52,8 @@ enum class row_fault {
   unknown_choice,   // detail: locus name and the cell
   absent_locus,     // the cohort file lacks the locus; detail: its name
   allele_mismatch,  // the cohort's alleles are not the data file's; detail: locus and alleles
+  strand_ambiguous, // an A/T or C/G locus the cohort has the other way round; detail: locus and alleles
+  haploid,          // a haploid call (without --haploid unknown); detail: the locus
 };
 
 struct batch_row {
@@ -62,6 +64,7 @@ struct batch_row {
   std::string fault_detail;  // UTF-8
   std::size_t genotype = 0;  // index into batch_sheet::genotypes (good rows only)
   std::string absent_loci;   // loci a cohort file lacks, taken as unknown (UTF-8, ", "-separated)
+  std::string notes;         // other calls taken as unknown, "; "-separated (UTF-8)
 };
 
 struct batch_sheet {

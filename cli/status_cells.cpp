@@ -28,6 +28,12 @@ std::string row_fault_text(const batch_row& row) {
       return "the file has no site " + row.fault_detail + " (--absent-loci unknown takes it as unknown)";
     case row_fault::allele_mismatch:
       return "the alleles at " + row.fault_detail + " are not those of the data file";
+    case row_fault::strand_ambiguous:
+      return "the strand-ambiguous site " + row.fault_detail +
+             " has REF/ALT the other way round than the data file: a swap cannot be told from a strand flip "
+             "(--absent-loci unknown takes it as unknown)";
+    case row_fault::haploid:
+      return "a haploid call at " + row.fault_detail + " (--haploid unknown takes it as unknown)";
   }
   return "unreadable row";
 }
@@ -35,8 +41,11 @@ std::string row_fault_text(const batch_row& row) {
 }  // namespace
 
 std::string row_status(const batch_row& row) {
-  if (row.fault == row_fault::none)
-    return row.absent_loci.empty() ? "ok" : one_cell("ok; " + row.absent_loci + " absent, taken as unknown");
+  if (row.fault == row_fault::none) {
+    std::string status = row.absent_loci.empty() ? "ok" : "ok; " + row.absent_loci + " absent, taken as unknown";
+    if (!row.notes.empty()) status += "; " + row.notes;
+    return one_cell(status);
+  }
   if (row.line == 0) return one_cell("bad row: " + row_fault_text(row));
   return one_cell(c_format("bad row (line %d): ", row.line) + row_fault_text(row));
 }

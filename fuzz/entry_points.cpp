@@ -71,6 +71,9 @@ void check_cohort(const cohort_genotypes& cohort) {
     require(!site.second_allele.empty() ||
                 std::all_of(site.codes.begin(), site.codes.end(), [](std::uint8_t c) { return c == 0 || c == 3; }),
             "a one-allele site with a second-allele call");
+    require(site.flags.empty() || site.flags.size() == site.codes.size(), "not one flag a sample");
+    for (std::size_t s = 0; s < site.flags.size(); ++s)
+      require(site.flags[s] == call_flag::none || site.codes[s] == 3, "a flagged call that is not unknown");
   }
   require(std::is_sorted(cohort.sites.begin(), cohort.sites.end(),
                          [](const cohort_site& a, const cohort_site& b) {
@@ -215,6 +218,18 @@ int fuzz_vcf_import(const std::uint8_t* data, std::size_t size) {
         {"rs1", "rs4", "1:300", "rs1801279"}, {{"chr1", 200, {}, {}}, {"2", 50, {}, {}}, {"chr8", 18400282, {}, {}}},
         "fuzz");
     check_cohort(read_vcf_cohort(path, loci));
+  } catch (const import_error&) {
+  }
+  // By place with alleles, choosing an ALT of a multi-allelic record or a half of a split one, and
+  // with imputed GP/DS made calls; haploid and other-ALT calls come back flagged, never refused.
+  try {
+    const site_selection places = site_selection::by_names({"1:100:G:A", "1:100:G:T", "rs2", "X:5000000"}, "fuzz");
+    const call_reading reading{0.1, 0};
+    const cohort_genotypes cohort = read_vcf_cohort(path, places, reading);
+    for (const cohort_site& site : cohort.sites)
+      require(site.name != "1:100:G:A" || site.second_allele == "A" || site.first_allele == "A",
+              "a CHROM:POS:REF:ALT locus without its ALT");
+    check_cohort(cohort);
   } catch (const import_error&) {
   }
   return 0;

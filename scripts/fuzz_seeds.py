@@ -59,7 +59,8 @@ def main():
     (seeds["read_control"] / "short").write_bytes(b"head\nA\ta.txt\tb.txt\nB\tb.txt\t\nC\tc.txt")
     for path in [ROOT / "examples" / "nat2_phenotypes.tsv", ROOT / "tests" / "data" / "cli_import" / "phenotypes.tsv"]:
         (seeds["phenotype_table"] / path.name).write_bytes(path.read_bytes())
-    for prefix in [ROOT / "tests" / "data" / "cli_import" / "small", ROOT / "tests" / "data" / "cli_batch_vcf" / "patients"]:
+    for prefix in [ROOT / "tests" / "data" / "cli_import" / "small", ROOT / "tests" / "data" / "cli_import" / "multi_split",
+                   ROOT / "tests" / "data" / "cli_batch_vcf" / "patients"]:
         fam, bim, bed = (prefix.with_suffix(s).read_bytes() for s in (".fam", ".bim", ".bed"))
         lengths = len(fam).to_bytes(2, "little") + len(bim).to_bytes(2, "little")
         (seeds["plink_fileset"] / prefix.name).write_bytes(lengths + fam + bim + bed)

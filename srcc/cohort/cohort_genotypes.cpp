@@ -5,6 +5,7 @@
 #include <charconv>
 #include <set>
 
+#include "base/c_format.h"
 #include "records/faults.h"
 
 namespace velmora {
@@ -22,9 +23,18 @@ bool same_alleles(const site_locator& wanted, std::string_view first, std::strin
   return (wanted.first == first && wanted.second == second) || (wanted.first == second && wanted.second == first);
 }
 
-bool lies_at(const site_key& site, const site_locator& place) {
-  return site.position == place.position && chromosome_key(site.chrom) == chromosome_key(place.chrom) &&
-         (place.first.empty() || same_alleles(place, site.first, site.second));
+// A place without alleles takes the record as a whole.
+constexpr int whole_record = -2;
+
+// The ALT of the site that the place names with its REF (0 the first ALT), -1 for none, or
+// whole_record.
+int alt_at(const site_key& site, const site_locator& place) {
+  if (site.position != place.position || chromosome_key(site.chrom) != chromosome_key(place.chrom)) return -1;
+  if (place.first.empty()) return whole_record;
+  if (same_alleles(place, site.first, site.second)) return 0;
+  for (std::size_t k = 0; k < site.other_alts.size(); ++k)
+    if (same_alleles(place, site.first, site.other_alts[k])) return static_cast<int>(k + 1);
+  return -1;
 }
 
 bool genomically_before(const cohort_site& a, const cohort_site& b) {
@@ -83,11 +93,48 @@ std::string site_name(std::string_view id, std::string_view chrom, std::int64_t 
   return id.empty() || id == "." ? std::string(chrom) + ":" + std::to_string(position) : std::string(id);
 }
 
+void cohort_site::flag(std::size_t s, call_flag why) {
+  if (flags.empty()) flags.resize(codes.size(), call_flag::none);
+  flags[s] = why;
+  codes[s] = 3;
+}
+
 bool is_strand_ambiguous(std::string_view first, std::string_view second) {
-  if (first.size() != 1 || second.size() != 1) return false;
-  const auto pair = std::string{static_cast<char>(std::toupper(static_cast<unsigned char>(first[0]))),
-                                static_cast<char>(std::toupper(static_cast<unsigned char>(second[0])))};
-  return pair == "AT" || pair == "TA" || pair == "CG" || pair == "GC";
+  const auto upper = [](std::string_view allele) {
+    return allele.size() == 1 ? static_cast<char>(allele[0] & ~0x20) : '\0';
+  };
+  const char a = upper(first), b = upper(second);
+  return (a == 'A' && b == 'T') || (a == 'T' && b == 'A') || (a == 'C' && b == 'G') || (a == 'G' && b == 'C');
+}
+
+int build_of_x_length(std::int64_t length) {
+  return length == grch37_par.x_length ? 37 : length == grch38_par.x_length ? 38 : 0;
+}
+
+namespace {
+
+bool in_par(const x_par_bounds& par, std::int64_t position) {
+  return (position >= par.par1_from && position <= par.par1_to) ||
+         (position >= par.par2_from && position <= par.par2_to);
+}
+
+}  // namespace
+
+bool male_haploid_at(std::string_view chrom, std::int64_t position, int build, const std::string& file,
+                     const std::string& site) {
+  if (chromosome_key(chrom) != "X") return false;
+  if (build == 37) return !in_par(grch37_par, position);
+  if (build == 38) return !in_par(grch38_par, position);
+  const bool in37 = in_par(grch37_par, position), in38 = in_par(grch38_par, position);
+  if (in37 != in38) throw import_error(import_fault::build_needed, file, {}, 0, site);
+  return !in37;
+}
+
+std::string x_regions_text(int build) {
+  const x_par_bounds& par = build == 38 ? grch38_par : grch37_par;
+  return c_format("GRCh%d, PAR1 %lld-%lld and PAR2 %lld-%lld", build, static_cast<long long>(par.par1_from),
+                  static_cast<long long>(par.par1_to), static_cast<long long>(par.par2_from),
+                  static_cast<long long>(par.par2_to));
 }
 
 bool is_symbolic_allele(std::string_view allele) {
@@ -135,35 +182,49 @@ std::optional<std::vector<genomic_region>> site_selection::index_regions() const
   std::vector<genomic_region> regions;
   for (const auto& place : locators_) {
     if (!place) return std::nullopt;
-    regions.push_back({place->chrom, place->position, place->position});
+    // Two loci at one place (two ALTs of a site) are fetched once.
+    const bool fetched = std::any_of(regions.begin(), regions.end(), [&](const genomic_region& r) {
+      return r.position_equals(place->chrom, place->position);
+    });
+    if (!fetched) regions.push_back({place->chrom, place->position, place->position});
   }
   return regions;
 }
 
-std::optional<std::string> site_selection::wanted(const site_key& site) const {
+std::optional<wanted_site> site_selection::wanted(const site_key& site) const {
   switch (kind_) {
     case kind::region:
       if (site.position >= region_.from && site.position <= region_.to &&
           chromosome_key(site.chrom) == chromosome_key(region_.chrom))
-        return site_name(site.id, site.chrom, site.position);
+        return wanted_site{site_name(site.id, site.chrom, site.position)};
       return std::nullopt;
     case kind::names:
       if (site.id != "." && !site.id.empty())
         for (const std::string& name : names_)
-          if (name == site.id) return name;
+          if (name == site.id) return wanted_site{name};
       for (std::size_t k = 0; k < names_.size(); ++k)
-        if (locators_[k] && lies_at(site, *locators_[k])) return names_[k];
+        if (locators_[k])
+          if (const int alt = alt_at(site, *locators_[k]); alt != -1) return wanted_site{names_[k], alt == whole_record ? -1 : alt};
       return std::nullopt;
     case kind::patients: {
       std::string name = site_name(site.id, site.chrom, site.position);
-      if (std::find(names_.begin(), names_.end(), name) != names_.end()) return name;
+      if (std::find(names_.begin(), names_.end(), name) != names_.end()) return wanted_site{name};
       const std::string chrom = chromosome_key(site.chrom);
       for (const auto& [key, position] : places_)
-        if (position == site.position && key == chrom) return name;
+        if (position == site.position && key == chrom) return wanted_site{name};
       return std::nullopt;
     }
   }
   return std::nullopt;
+}
+
+std::vector<wanted_site> site_selection::chosen_alts(const site_key& site) const {
+  std::vector<wanted_site> chosen;
+  if (kind_ == kind::names)
+    for (std::size_t k = 0; k < names_.size(); ++k)
+      if (locators_[k])
+        if (const int alt = alt_at(site, *locators_[k]); alt >= 0) chosen.push_back({names_[k], alt});
+  return chosen;
 }
 
 bool site_selection::has_room(std::size_t kept) const {

@@ -56,16 +56,28 @@ std::string first_ids(const std::vector<std::string>& ids) {
   return list;
 }
 
-// The locus line without its place, and the place as the fourth field ("" when it has no room).
-std::pair<std::string, std::string> locus_line_parts(const cohort_site& site, const std::string& file) {
-  std::string line = checked_cp932(site.name, file, site.name, {}) + '\t' +
-                     checked_cp932(site.first_allele, file, site.name, {});
-  if (!site.second_allele.empty()) line += '\t' + checked_cp932(site.second_allele, file, site.name, {});
+struct locus_line {
+  std::string alleles;  // name and alleles
+  std::string place;    // "\tCHROM:POS", "" when it has no room
+  std::string mark;     // "\tstrand-ambiguous" at an A/T or C/G site with room for it, else ""
+};
+
+// The locus line in its parts; the place comes first, the strand mark after it where room is left.
+locus_line locus_line_parts(const cohort_site& site, const std::string& file) {
+  locus_line parts;
+  parts.alleles = checked_cp932(site.name, file, site.name, {}) + '\t' +
+                  checked_cp932(site.first_allele, file, site.name, {});
+  if (!site.second_allele.empty()) parts.alleles += '\t' + checked_cp932(site.second_allele, file, site.name, {});
   // A one-allele line keeps its third field empty, so the place is never read as an allele.
-  std::string place = (site.second_allele.empty() ? "\t\t" : "\t") +
-                      checked_cp932(site.chrom, file, site.name, {}) + ':' + std::to_string(site.position);
-  if (line.size() + place.size() > max_data_line_length) place.clear();
-  return {line, place};
+  parts.place = (site.second_allele.empty() ? "\t\t" : "\t") +
+                checked_cp932(site.chrom, file, site.name, {}) + ':' + std::to_string(site.position);
+  if (parts.alleles.size() + parts.place.size() > max_data_line_length) parts.place.clear();
+  if (is_strand_ambiguous(site.first_allele, site.second_allele)) {
+    // Without its place the mark keeps the fifth field: the fourth stays empty.
+    parts.mark = std::string(parts.place.empty() ? "\t\t" : "\t") + strand_ambiguous_mark;
+    if (parts.alleles.size() + parts.place.size() + parts.mark.size() > max_data_line_length) parts.mark.clear();
+  }
+  return parts;
 }
 
 std::vector<std::string> split_list(const std::string& text) {
@@ -144,6 +156,12 @@ std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const 
     locus.monomorphic =
         site.second_allele.empty() || locus.first_frequency == 0.0 || locus.second_frequency == 0.0;
     locus.mostly_missing = locus.missing_rate > high_missing_rate;
+    locus.strand_ambiguous = is_strand_ambiguous(site.first_allele, site.second_allele);
+    for (const imported_subject& subject : chosen.subjects) {
+      const call_flag flag = site.flag_of(subject.sample);
+      locus.other_allele_calls += flag == call_flag::other_allele;
+      locus.haploid_calls += flag == call_flag::haploid;
+    }
     summary.push_back(locus);
   }
   return summary;
@@ -182,9 +200,17 @@ std::string target_in_alleles(const cohort_genotypes& cohort, const std::string&
 
 bool place_left_out(const cohort_site& site) {
   try {
-    return locus_line_parts(site, {}).second.empty();
+    return locus_line_parts(site, {}).place.empty();
   } catch (const import_error&) {
     return false;  // a name code page 932 lacks is refused when the file is written
+  }
+}
+
+bool strand_mark_left_out(const cohort_site& site) {
+  try {
+    return is_strand_ambiguous(site.first_allele, site.second_allele) && locus_line_parts(site, {}).mark.empty();
+  } catch (const import_error&) {
+    return false;
   }
 }
 
@@ -204,8 +230,8 @@ std::string format_data_file(const cohort_genotypes& cohort, const chosen_subjec
   add_line(checked_cp932(labels.description, file, "description", {}), "description", {});
   add_line(c_format("%zu\t%zu", cohort.sites.size(), chosen.subjects.size()), {}, {});
   for (const cohort_site& site : cohort.sites) {
-    const auto [line, place] = locus_line_parts(site, file);
-    add_line(line + place, site.name, {});
+    const locus_line parts = locus_line_parts(site, file);
+    add_line(parts.alleles + parts.place + parts.mark, site.name, {});
   }
   for (const imported_subject& subject : chosen.subjects) {
     const std::string& sample = cohort.samples[subject.sample];

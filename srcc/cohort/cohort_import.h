@@ -56,6 +56,9 @@ struct locus_summary {
   double first_frequency = 0.0, second_frequency = 0.0;  // over the typed alleles
   bool monomorphic = false;     // one allele only among the subjects kept (or at the site)
   bool mostly_missing = false;  // missing_rate above high_missing_rate
+  bool strand_ambiguous = false;       // A/T or C/G
+  std::size_t other_allele_calls = 0;  // subjects kept whose call was made unknown: another ALT
+  std::size_t haploid_calls = 0;       // ... a haploid call
 };
 
 std::vector<locus_summary> summarize_loci(const cohort_genotypes& cohort, const chosen_subjects& chosen);
@@ -79,8 +82,16 @@ std::string target_in_alleles(const cohort_genotypes& cohort, const std::string&
 // fourth field; the line is then written without it.
 bool place_left_out(const cohort_site& site);
 
+// The fifth field of the locus line of an A/T or C/G site, where there is room: the readers take
+// the first three fields only.
+inline constexpr char strand_ambiguous_mark[] = "strand-ambiguous";
+
+// True when an A/T or C/G site's locus line has no room left for strand_ambiguous_mark.
+bool strand_mark_left_out(const cohort_site& site);
+
 // The genotype data file in code page 932 with LF line ends; each locus line holds the site's
-// place CHROM:POS in its fourth field where there is room. Throws import_error naming `file`:
+// place CHROM:POS in its fourth field where there is room, and an A/T or C/G site
+// strand_ambiguous_mark in its fifth. Throws import_error naming `file`:
 // bad_target (file "--target": not one of 0, 1, * per locus),
 // name_too_long (naming the sample or the site, detail: the line's length), not_cp932 (naming it,
 // detail: the character).

@@ -35,6 +35,14 @@ std::string with_suffix(const std::string& path, const std::string& suffix) {
   return (p.parent_path() / (p.stem().string() + suffix)).string();
 }
 
+// A haploid call of a subject kept stops the import unless --haploid unknown codes it unknown.
+void refuse_haploid_calls(const cohort_genotypes& cohort, const chosen_subjects& chosen, const std::string& file) {
+  for (const cohort_site& site : cohort.sites)
+    for (const imported_subject& subject : chosen.subjects)
+      if (site.flag_of(subject.sample) == call_flag::haploid)
+        throw import_error(import_fault::not_diploid, file, "1", 0, site.name, cohort.samples[subject.sample]);
+}
+
 }  // namespace
 
 std::vector<std::string> phenotypes_using(const std::string& control, const std::string& file,
@@ -91,9 +99,11 @@ imported_cohort read_import_cohort(const import_request& request) {
   settings.keep_unphenotyped = request.keep_unphenotyped;
   settings.max_unknown_loci = request.max_unknown_loci;
   settings.index_names = request.index_names;
-  read.cohort = request.vcf.empty() ? read_plink_cohort(request.bfile, request.loci, request.fid_iid_names)
-                                    : read_vcf_cohort(request.vcf, request.loci);
+  read.cohort = request.vcf.empty()
+                    ? read_plink_cohort(request.bfile, request.loci, request.fid_iid_names, request.reading)
+                    : read_vcf_cohort(request.vcf, request.loci, request.reading);
   read.chosen = choose_subjects(read.cohort, read.options());
+  if (!request.haploid_unknown) refuse_haploid_calls(read.cohort, read.chosen, request.vcf.empty() ? request.bfile + ".bed" : request.vcf);
   read.target = !request.target_alleles.empty() ? target_from_alleles(read.cohort, request.target_alleles)
                 : !request.target.empty()         ? request.target
                                                   : std::string(read.cohort.sites.size(), '*');

@@ -24,6 +24,8 @@ struct import_request {
   int max_unknown_loci = -1;
   bool index_names = false;
   bool fid_iid_names = false;  // a .fam's samples as FID_IID
+  call_reading reading;        // the hard-call threshold, the build for chrX
+  bool haploid_unknown = false;  // haploid calls coded unknown (else refused)
   std::string model;
   // The pattern, or (when not empty) the allele names; neither: * at every locus, no target chosen
   // (a data file to scan, which run refuses).

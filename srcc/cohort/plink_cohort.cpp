@@ -1,5 +1,6 @@
 #include "cohort/plink_cohort.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -55,9 +56,16 @@ bool missing_allele(const std::string& allele) { return allele == "." || allele 
 
 int fam_status(const std::string& field) { return field == "2" ? 1 : field == "1" ? 0 : -1; }
 
+// A variant of the .bim: where its genotypes lie in the .bed, and its alleles.
+struct bim_variant {
+  std::uint64_t index = 0;
+  std::string first, second;
+};
+
 struct bim_site {
   cohort_site site;
-  std::uint64_t index = 0;  // variant index in the .bed
+  std::uint64_t index = 0;                // variant index in the .bed
+  std::vector<bim_variant> sisters;       // the other variants at its CHROM:POS next to it
 };
 
 struct bim_reading {
@@ -67,10 +75,28 @@ struct bim_reading {
   std::vector<std::string> chromosomes;  // in order of first appearance
 };
 
+// The variants at one CHROM:POS, in .bim order, and the wanted ones among them.
+struct bim_group {
+  std::string chrom;
+  std::int64_t position = -1;
+  std::vector<bim_variant> variants;
+  std::vector<std::size_t> wanted;  // into bim_reading::wanted
+
+  // Gives each wanted variant of the group the others as its sisters.
+  void close(bim_reading& bim) {
+    for (const std::size_t w : wanted)
+      for (const bim_variant& v : variants)
+        if (v.index != bim.wanted[w].index) bim.wanted[w].sisters.push_back(v);
+    variants.clear();
+    wanted.clear();
+  }
+};
+
 bim_reading read_bim(const std::string& path, const site_selection& selection) {
   bim_reading bim;
   std::vector<cohort_site> kept;  // without genotypes, for the selection's checks
   std::map<std::string, int> chrom_rank;
+  bim_group group;
   read_fields(path, bim_fields, [&](int line, const std::vector<std::string>& f) {
     std::int64_t position = 0;
     const auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), position);
@@ -79,8 +105,15 @@ bim_reading read_bim(const std::string& path, const site_selection& selection) {
     const std::uint64_t index = bim.variants++;
     const auto rank = chrom_rank.try_emplace(f[0], static_cast<int>(chrom_rank.size()));
     if (rank.second) bim.chromosomes.push_back(f[0]);
-    const auto name = selection.wanted({f[1], f[0], position, f[5], missing_allele(f[4]) ? "" : f[4]});
-    if (!name) return;
+    if (group.chrom != f[0] || group.position != position) {
+      group.close(bim);
+      group.chrom = f[0];
+      group.position = position;
+    }
+    group.variants.push_back({index, f[5], missing_allele(f[4]) ? "" : f[4]});
+    const auto wanted = selection.wanted({f[1], f[0], position, f[5], missing_allele(f[4]) ? "" : f[4]});
+    if (!wanted) return;
+    const std::string* name = &wanted->name;
     if (!selection.has_room(kept.size())) {
       ++bim.beyond;
       return;
@@ -95,14 +128,43 @@ bim_reading read_bim(const std::string& path, const site_selection& selection) {
     site.first_allele = f[5];
     if (!missing_allele(f[4])) site.second_allele = f[4];
     selection.keep(path, site, kept);
-    bim.wanted.push_back({std::move(site), index});
+    group.wanted.push_back(bim.wanted.size());
+    bim.wanted.push_back({std::move(site), index, {}});
   });
+  group.close(bim);
   return bim;
+}
+
+// The codes of variant `index` in the .bed (`block` bytes a variant).
+std::vector<std::uint8_t> read_codes(std::ifstream& in, std::uint64_t index, std::uint64_t block, std::uint64_t samples,
+                                     const std::string& bed, const std::string& site) {
+  std::vector<unsigned char> bytes(block);
+  in.seekg(static_cast<std::streamoff>(bed_magic.size() + index * block));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(block));
+  if (!in) throw import_error(import_fault::malformed, bed, "cannot read the variant", 0, site);
+  std::vector<std::uint8_t> codes(samples);
+  for (std::uint64_t s = 0; s < samples; ++s) codes[s] = code_of_bed_value[(bytes[s / 4] >> (2 * (s % 4))) & 3u];
+  return codes;
+}
+
+// A sample carrying, in a sister variant, an allele that the site does not have is coded unknown
+// at the site, as a VCF's split records are read.
+void blank_sister_carriers(cohort_site& site, const bim_variant& sister, const std::vector<std::uint8_t>& codes) {
+  const auto foreign = [&](const std::string& allele) {
+    return !allele.empty() && allele != site.first_allele && allele != site.second_allele;
+  };
+  for (std::size_t s = 0; s < codes.size(); ++s) {
+    const std::uint8_t code = codes[s];
+    if (code == 3 || site.codes[s] == 3) continue;
+    if ((code > 0 && foreign(sister.second)) || (code < 2 && foreign(sister.first)))
+      site.flag(s, call_flag::other_allele);
+  }
 }
 
 }  // namespace
 
-cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection, bool fid_iid) {
+cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection, bool fid_iid,
+                                   const call_reading& reading) {
   const std::string fam = prefix + ".fam", bim = prefix + ".bim", bed = prefix + ".bed";
   cohort_genotypes cohort;
   std::map<std::string, std::string> family_of;
@@ -114,6 +176,7 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
                          {}, id);
     cohort.samples.push_back(id);
     cohort.file_status.push_back(fam_status(f[5]));
+    cohort.sex.push_back(f[4] == "1" ? 1 : f[4] == "2" ? 2 : 0);
   });
   bim_reading read = read_bim(bim, selection);
   const std::uint64_t variants = read.variants;
@@ -134,20 +197,25 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
                        "expected " + std::to_string(expected) + " bytes for " + std::to_string(variants) +
                            " variants and " + std::to_string(samples) + " samples, found " + std::to_string(size));
 
-  std::vector<unsigned char> bytes(block);
+  bool on_x = false;
+  const bool males = std::find(cohort.sex.begin(), cohort.sex.end(), 1) != cohort.sex.end();
   for (bim_site& w : wanted) {
-    in.seekg(static_cast<std::streamoff>(bed_magic.size() + w.index * block));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(block));
-    if (!in) throw import_error(import_fault::malformed, bed, "cannot read the variant", 0, w.site.name);
-    w.site.codes.resize(samples);
-    for (std::uint64_t s = 0; s < samples; ++s) {
-      const std::uint8_t code = code_of_bed_value[(bytes[s / 4] >> (2 * (s % 4))) & 3u];
-      if (w.site.second_allele.empty() && (code == 1 || code == 2))
+    w.site.codes = read_codes(in, w.index, block, samples, bed, w.site.name);
+    for (std::uint64_t s = 0; s < samples; ++s)
+      if (w.site.second_allele.empty() && (w.site.codes[s] == 1 || w.site.codes[s] == 2))
         throw import_error(import_fault::bad_allele, bed, "A1", 0, w.site.name, cohort.samples[s]);
-      w.site.codes[s] = code;
-    }
+    // plink writes a male's chrX call outside the pseudo-autosomal regions as a homozygote.
+    on_x = on_x || chromosome_key(w.site.chrom) == "X";
+    if (males && male_haploid_at(w.site.chrom, w.site.position, reading.build, bim, w.site.name))
+      for (std::uint64_t s = 0; s < samples; ++s)
+        if (cohort.sex[s] == 1 && w.site.codes[s] != 3) w.site.flag(s, call_flag::haploid);
+    for (const bim_variant& sister : w.sisters)
+      blank_sister_carriers(w.site, sister, read_codes(in, sister.index, block, samples, bed, w.site.name));
     cohort.sites.push_back(std::move(w.site));
   }
+  if (on_x)
+    cohort.x_regions = reading.build != 0 ? x_regions_text(reading.build) + " (--build)"
+                                          : "GRCh37 and GRCh38 alike at these positions";
   selection.finish(bim, cohort.sites, read.beyond, read.chromosomes);
   return cohort;
 }

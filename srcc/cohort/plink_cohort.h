@@ -16,8 +16,13 @@ namespace velmora {
 // makes a one-allele site. Throws import_error naming the file and line (or site and sample) for
 // a missing or short file, a line with too few fields, a duplicate sample ID (detail "families
 // differ" when FID_IID would tell them apart), wrong magic bytes, a .bed of the wrong size, an A1
-// call at a one-allele site, and for everything site_selection::finish refuses.
+// call at a one-allele site, and for everything site_selection::finish refuses. A male's (sex 1)
+// call at a chrX site outside the pseudo-autosomal regions (of `reading`'s build; a position the
+// builds disagree on without one is refused, build_needed, when the .fam has males) is coded
+// unknown and flagged haploid;
+// a sample carrying, in another variant at the site's CHROM:POS, an allele the site lacks is
+// coded unknown and flagged other_allele.
 cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection,
-                                   bool fid_iid = false);
+                                   bool fid_iid = false, const call_reading& reading = {});
 
 }  // namespace velmora

@@ -56,7 +56,8 @@ enum class import_fault {
   symbolic_allele,     // a chosen site's allele is symbolic or "*"; site; detail: the allele
   not_diploid,         // site, sample; detail: the number of alleles called
   bad_allele,          // a call of an allele the site does not have; site, sample
-  no_genotypes,        // the site has no GT field; site
+  no_genotypes,        // the site has no GT field; site; detail: "dosages" when it has GP or DS
+  build_needed,        // a chrX site whose pseudo-autosomal status differs between the builds; site
   duplicate_locus,     // two wanted sites (or two requests) of one name; site
   locus_not_found,     // site: the requested name
   too_few_loci,        // detail: the count found; site: the region, if one was given

@@ -109,6 +109,50 @@ velmora_cli_case(batch_vcf_absent_unknown_status EXIT 0
   ARGS batch --control control.txt --phenotype placed --vcf ${batch_vcf}/lacks_one.vcf --absent-loci unknown
   STDOUT "\tok; rs30 absent, taken as unknown\nP2\t" "\tok; rs30 absent, taken as unknown\n")
 
+# Calls a code cannot hold flag their rows only. rs40 is A/T, written T/A in strand_swapped.vcf:
+# never swapped, it is absent (a bad row, or unknown with --absent-loci unknown); P2 carries rs10's
+# other ALT (C/T,G: unknown, named in the status); P3's haploid call at rs30 makes its row bad
+# unless --haploid unknown.
+set(strand ${batch_vcf}/strand.txt>strand.txt ${batch_vcf}/strand_control.txt>control.txt)
+set(swapped_text "bad row: the strand-ambiguous site rs40 (T/A) has REF/ALT the other way round than the data file")
+set(unknown_options "--absent-loci unknown --haploid unknown")
+foreach(flag_case
+    "swapped_refused|strand_swapped.vcf||3|P1\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t${swapped_text}"
+    "swapped_unknown|strand_swapped.vcf|${unknown_options}|0|P1\t1\t3\t1\t0.7236\t|P3\t0\t3\t3\t|rs40 strand-ambiguous the other way round, taken as unknown; rs30 haploid, taken as unknown\n"
+    "same_order|strand_same.vcf||3|P1\t1\t1\t1\t0.6974\t|P2\t3\t0\t0\t|ok; rs10 another allele than the data file's, taken as unknown\n|bad row: a haploid call at rs30 (--haploid unknown takes it as unknown)"
+    "same_order_haploid_unknown|strand_same.vcf|--haploid unknown|0|P3\t0\t2\t3\t0.2560\t|ok; rs30 haploid, taken as unknown\n")
+  string(REPLACE "|" ";" parts "${flag_case}")
+  list(GET parts 0 case_name)
+  list(GET parts 1 patients)
+  list(GET parts 2 extra)
+  list(GET parts 3 status)
+  list(SUBLIST parts 4 -1 texts)
+  separate_arguments(extra UNIX_COMMAND "${extra}")
+  velmora_cli_case(batch_vcf_flagged_${case_name} EXIT ${status}
+    COPY ${strand}
+    ARGS batch --control control.txt --phenotype strand --vcf ${batch_vcf}/${patients} ${extra}
+    STDOUT ${texts})
+endforeach()
+
 velmora_cli_case(batch_usage_sheet_and_vcf EXIT 2
   ARGS batch ${batch_nat2} --samples s.tsv --vcf ${batch_vcf}/absent.vcf)
 velmora_cli_case(batch_usage_no_rows EXIT 2 ARGS batch ${batch_nat2} STDERR "--samples, --vcf or --bfile")
+
+# Males' chrX calls outside the pseudo-autosomal regions, haploid in the VCF and sex 1 in the .fam,
+# flag their rows alike: bad rows, or unknown with --haploid unknown (the same table from both).
+set(chrx ${VELMORA_CLI_DATA}/cli_import/chrx_expected.txt>chrx.txt ${batch_vcf}/chrx_control.txt>control.txt)
+foreach(source vcf bfile)
+  set(patients ${VELMORA_CLI_DATA}/cli_import/chrx)
+  if(source STREQUAL "vcf")
+    set(patients ${patients}.vcf)
+  endif()
+  velmora_cli_case(batch_${source}_haploid_refused EXIT 3
+    COPY ${chrx}
+    ARGS batch --control control.txt --phenotype chrx --${source} ${patients}
+    STDOUT "\tbad row: a haploid call at rsX1 (--haploid unknown takes it as unknown)\nA2\t1\t1\t2\t0.5000\t"
+    STDERR "4 samples, 2 distinct genotypes estimated, 2 bad rows, 0 failed")
+  velmora_cli_case(batch_${source}_haploid_unknown EXIT 0
+    COPY ${chrx}
+    ARGS batch --control control.txt --phenotype chrx --${source} ${patients} --haploid unknown --out results.tsv
+    COMPARE results.tsv>${batch_vcf}/chrx_expected.tsv)
+endforeach()

@@ -23,14 +23,17 @@ data_file_locus two_alleles(const std::string& name, const std::string& first, c
 cohort_genotypes one_site(const std::string& first, const std::string& second) {
   cohort_genotypes c;
   c.samples = {"P1", "P2", "P3", "P4"};
-  c.sites.push_back({"L", "1", 10, 0, first, second, {0, 1, 2, 3}});
+  c.sites.push_back({"L", "1", 10, 0, first, second, {0, 1, 2, 3}, {}});
   return c;
 }
 
 std::vector<std::string> row_codes(const batch_sheet& sheet) {
   std::vector<std::string> out;
   for (const batch_row& row : sheet.rows) {
-    std::string text = row.fault == row_fault::none ? "" : row.fault == row_fault::allele_mismatch ? "x" : "?";
+    std::string text = row.fault == row_fault::none              ? ""
+                       : row.fault == row_fault::allele_mismatch  ? "x"
+                       : row.fault == row_fault::strand_ambiguous ? "s"
+                                                                  : "?";
     for (std::uint8_t c : row.codes) text += static_cast<char>('0' + c);
     out.push_back(text);
   }
@@ -53,11 +56,37 @@ TEST(CohortBatchSheet, AllelesMatchByNameInEitherOrder) {
       {"one-allele locus: carriers of the other allele do not fit", {"L", {1, "C", "C"}, ""}, "C", "T",
        {"0", "x", "x", "3"}},
       {"one-allele locus, allele as ALT", {"L", {1, "T", "T"}, ""}, "C", "T", {"x", "x", "0", "3"}},
+      // A/T and C/G: a swap cannot be told from the other strand, so only the same order is taken.
+      {"strand-ambiguous, same order", two_alleles("L", "A", "T"), "A", "T", {"0", "1", "2", "3"}},
+      {"strand-ambiguous, swapped", two_alleles("L", "C", "G"), "G", "C", {"s", "s", "s", "s"}},
+      {"strand-ambiguous, lower case swapped", two_alleles("L", "g", "c"), "c", "g", {"s", "s", "s", "s"}},
   };
   for (const match_case& c : cases)
     EXPECT_EQ(row_codes(cohort_batch_sheet(one_site(c.site_first, c.site_second), {c.locus}, false, "p.vcf").sheet),
               c.rows)
         << c.what;
+}
+
+// A swapped A/T locus is absent by --absent-loci's rule; flagged calls are unknown with a note,
+// a haploid one a bad row unless it is to be taken as unknown.
+TEST(CohortBatchSheet, FlaggedCallsAndSwappedStrandAmbiguousLociFlagTheirRowsOnly) {
+  cohort_genotypes c = one_site("T", "A");
+  c.sites.push_back({"M", "1", 20, 0, "C", "T", {0, 1, 2, 0}, {}});
+  c.sites[1].flag(1, call_flag::other_allele);
+  c.sites[1].flag(2, call_flag::haploid);
+  const std::vector<data_file_locus> loci = {two_alleles("L", "A", "T"), two_alleles("M", "C", "T")};
+  const cohort_rows lenient = cohort_batch_sheet(c, loci, true, "p.vcf", true);
+  EXPECT_EQ(lenient.strand_ambiguous, (std::vector<std::string>{"L"}));
+  EXPECT_EQ(row_codes(lenient.sheet), (std::vector<std::string>{"30", "33", "33", "30"}));
+  EXPECT_EQ(lenient.sheet.rows[1].notes,
+            "L strand-ambiguous the other way round, taken as unknown; M another allele than the data file's, taken "
+            "as unknown");
+  EXPECT_EQ(lenient.sheet.rows[2].notes,
+            "L strand-ambiguous the other way round, taken as unknown; M haploid, taken as unknown");
+  const cohort_rows strict = cohort_batch_sheet(c, {loci[1]}, false, "p.vcf");
+  EXPECT_EQ(row_codes(strict.sheet), (std::vector<std::string>{"0", "3", "?", "0"}));
+  EXPECT_EQ(strict.sheet.rows[2].fault, row_fault::haploid);
+  EXPECT_EQ(strict.sheet.rows[2].notes, "");
 }
 
 TEST(CohortBatchSheet, AbsentLociAreAFaultOrUnknownAndGenotypesAreShared) {
@@ -84,11 +113,11 @@ TEST(CohortBatchSheet, AbsentLociAreAFaultOrUnknownAndGenotypesAreShared) {
 TEST(CohortBatchSheet, LociFoundByNameThenByPlace) {
   cohort_genotypes c;
   c.samples = {"P1", "P2"};
-  c.sites.push_back({"rs1", "1", 10, 0, "C", "T", {0, 1}});
-  c.sites.push_back({"rs1", "1", 10, 0, "C", "G", {1, 1}});  // the other half of a split site
-  c.sites.push_back({"chr2:20", "chr2", 20, 1, "A", "G", {2, 0}});
-  c.sites.push_back({"chr2:30", "chr2", 30, 1, "A", "G", {0, 0}});
-  c.sites.push_back({"chr2:30", "chr2", 30, 1, "A", "G", {1, 1}});
+  c.sites.push_back({"rs1", "1", 10, 0, "C", "T", {0, 1}, {}});
+  c.sites.push_back({"rs1", "1", 10, 0, "C", "G", {1, 1}, {}});  // the other half of a split site
+  c.sites.push_back({"chr2:20", "chr2", 20, 1, "A", "G", {2, 0}, {}});
+  c.sites.push_back({"chr2:30", "chr2", 30, 1, "A", "G", {0, 0}, {}});
+  c.sites.push_back({"chr2:30", "chr2", 30, 1, "A", "G", {1, 1}, {}});
   struct place_case {
     const char* what;
     data_file_locus locus;

@@ -52,6 +52,42 @@ velmora_cli_case(import_fid_iid EXIT 0
        --out d.txt
   COMPARE d.txt>${import}/families_expected.txt)
 
+# Genotypes as cores and biobanks hand them over, each giving one file whatever its form:
+# a multi-allelic site taken at the ALT its CHROM:POS:REF:ALT names, from the unsplit record, from
+# bcftools norm -m-'s sister records and from plink2's fileset of them (the G/T carrier coded
+# unknown and counted; the A/T locus rs3 marked on its locus line); males' chrX calls outside the
+# pseudo-autosomal regions, haploid in the VCF and sex 1 in the .fam, with --haploid unknown;
+# imputed GP and DS by --hard-call-threshold (the calls plink2 makes of them); a VCF without
+# ##contig lines and with undeclared tags, read with htslib's warnings.
+set(multi_args ${import_common} --loci 1:100:G:A,rs2,rs3 --target-alleles A,T,T --description 分かれた座位 --out d.txt)
+set(chrx_args ${import_common} --loci rsP,rsX1,rsX2 --haploid unknown --target 100 --description X染色体 --out d.txt)
+foreach(form_case
+    "multi_alt|--vcf ${import}/multi_alt.vcf|multi|1 subject carries another allele of the site"
+    "multi_split|--vcf ${import}/multi_split.vcf|multi|locus rs3 is strand-ambiguous (A/T): batch takes it only in this REF/ALT order, marked \"strand-ambiguous\""
+    "multi_split_bfile|--bfile ${import}/multi_split|multi|1 subject carries another allele of the site"
+    "chrx_vcf|--vcf ${import}/chrx.vcf|chrx|chrX pseudo-autosomal regions: GRCh38, PAR1 10001-2781479 and PAR2 155701383-156030895 (the header's chrX length)"
+    "chrx_bfile|--bfile ${import}/chrx|chrx|locus rsX1: 2 haploid calls coded unknown (--haploid unknown)")
+  string(REPLACE "|" ";" parts "${form_case}")
+  list(GET parts 0 case_name)
+  list(GET parts 1 source)
+  list(GET parts 2 kind)
+  list(GET parts 3 message)
+  separate_arguments(source UNIX_COMMAND "${source}")
+  velmora_cli_case(import_form_${case_name} EXIT 0
+    ARGS import ${source} ${${kind}_args}
+    COMPARE d.txt>${import}/${kind}_expected.txt
+    STDERR ${message})
+endforeach()
+velmora_cli_case(import_form_imputed EXIT 0
+  ARGS import --vcf ${import}/imputed.vcf ${import_common} --loci rs1,rs2,rs3 --hard-call-threshold 0.1 --target 100
+       --description 補完 --out d.txt
+  COMPARE d.txt>${import}/imputed_expected.txt)
+velmora_cli_case(import_form_no_contig_lines EXIT 0
+  ARGS import --vcf ${import}/no_contig.vcf ${import_common} --loci rs1,rs2 --target 10 --out d.txt
+  STDERR "no_contig.vcf: the header has no ##contig line for 1; read on as htslib does"
+         "no_contig.vcf: the header has no ##FORMAT line for XX; read on as htslib does"
+  EXISTS d.txt)
+
 # Data errors: a clear message naming the file and the site or sample, and no file written.
 set(codings "--vcf ${import}/small.vcf --phenotypes ${import}/codings.csv --id-column 2 --loci rs1,rs4 --target 10")
 set(split "--vcf ${import}/split.vcf --phenotypes ${import}/phenotypes.tsv --target 10")
@@ -71,7 +107,13 @@ foreach(error_case
     "target_too_short|--bfile ${import}/families --sample-names fid_iid --loci rs1,rs4 --target 1|--target: the target pattern \"1\" has 1 character for 2 loci|"
     "target_allele_absent|--bfile ${import}/families --sample-names fid_iid --loci rs1,rs4 --target-alleles T,G|--target-alleles, site rs4: the site has no allele G; its alleles are T/C|"
     "iid_in_two_families|--bfile ${import}/families --loci rs1,rs4 --target 10|families.fam, line 2, sample A1: the sample ID is given twice, in two families|--sample-names fid_iid"
-    "bed_size|--bfile ${import}/short --loci rs1,rs4 --target 10|short.bed: the .bed does not match|expected 7 bytes")
+    "bed_size|--bfile ${import}/short --loci rs1,rs4 --target 10|short.bed: the .bed does not match|expected 7 bytes"
+    "multi_allelic_by_id|--vcf ${import}/multi_alt.vcf --phenotypes ${import}/phenotypes.tsv --loci rs1,rs2 --target 10|site rs1: the site has 3 alleles; name the locus as CHROM:POS:REF:ALT to take that ALT|bcftools norm -m-"
+    "haploid_vcf|--vcf ${import}/chrx.vcf --phenotypes ${import}/phenotypes.tsv --loci rsX1,rsX2 --target 10|chrx.vcf, site rsX1, sample A1: the call is haploid|--haploid unknown codes such calls unknown"
+    "haploid_bfile|--bfile ${import}/chrx --phenotypes ${import}/phenotypes.tsv --loci rsX1,rsX2 --target 10|chrx.bed, site rsX1, sample A1: the call is haploid|--haploid unknown codes such calls unknown"
+    "build_needed|--bfile ${import}/chrx_edge --phenotypes ${import}/phenotypes.tsv --loci rsX1,rsX2 --target 10 --haploid unknown|chrx_edge.bim, site rsX1: whether this chrX position lies in a pseudo-autosomal region depends on the genome build|--build 37 or --build 38"
+    "dosages_without_threshold|--vcf ${import}/imputed.vcf --phenotypes ${import}/phenotypes.tsv --loci rs1,rs2 --target 10|site rs1: the site has no GT genotypes, only imputed GP or DS|--hard-call-threshold T"
+    "cut_record|--vcf ${import}/cut_record.vcf --phenotypes ${import}/phenotypes.tsv --loci rs1,rs2 --target 10|cut_record.vcf, line 6: the file cannot be read: a broken record (12 columns where the header has 13)|")
   string(REPLACE "|" ";" parts "${error_case}")
   list(GET parts 0 case_name)
   list(GET parts 1 case_args)
@@ -97,7 +139,8 @@ velmora_cli_case(import_usage_bad_model EXIT 2
   ARGS import --bfile ${import}/small --loci rs1,rs4 --model ADDITIVE --target 1 --out d.txt)
 velmora_cli_case(import_help EXIT 0 ARGS import --help
   STDOUT --vcf --bfile --loci-file --region --phenotypes --status-coding --keep-unphenotyped --max-unknown-loci
-         --target-alleles --sample-names fid_iid "bcftools norm -m-" CHROM:POS:REF:ALT "fourth field" "Exit status")
+         --target-alleles --sample-names fid_iid "bcftools norm -m-" CHROM:POS:REF:ALT "fourth field" "Exit status"
+         --haploid --build --hard-call-threshold)
 
 # The same cohort through the field's tools: VCF, bgzipped and indexed VCF, BCF and plink2's
 # fileset give byte-identical files that agree with bcftools query.
@@ -210,3 +253,7 @@ velmora_cli_case(run_refuses_no_target EXIT 3
 velmora_cli_case(scan_reads_no_target EXIT 0
   ARGS scan --data ${import}/no_target_expected.txt --out s.tsv
   EXISTS s.tsv)
+# The strand mark in the fifth field leaves the locus line's alleles as they are.
+velmora_cli_case(import_strand_mark_read_back EXIT 0
+  ARGS loci ${import}/multi_expected.txt
+  STDOUT "locus  3 rs3:  0:A/A  1:A/T  2:T/T  3:不明")

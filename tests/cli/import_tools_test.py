@@ -3,8 +3,11 @@
 plink2 must import to byte-identical data files, and their genotypes and counts must agree with
 what bcftools query reads from the VCF.
 The example NAT2 cohort, as VCF and as PLINK fileset, must give back the example data file.
+A multi-allelic site imports alike unsplit, split by bcftools norm -m- (as VCF, indexed BCF and
+plink2's fileset); imputed dosages give plink2's hard calls.
     import_tools_test.py VELMORA_CLI MAKE_VCF WORK_DIR EXAMPLES_DIR"""
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -116,6 +119,63 @@ for source, args in {"vcf": ["--vcf", "nat2_cohort.vcf"], "bed": ["--bfile", "na
             lines[k] = b"\t".join([name, ref, alt])
         if b"\n".join(lines) != nat2:
             failures.append(f"the example cohort as {source} does not give back nat2_adr.txt")
+
+# A multi-allelic site at the ALT its CHROM:POS:REF:ALT names: unsplit, split by bcftools, as BCF
+# fetched through its index and as plink2's fileset of the split file, one data file.
+header = ("##fileformat=VCFv4.2\n##contig=<ID=1,length=5000>\n"
+          "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+          "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t" + "\t".join(f"M{k}" for k in range(12)) + "\n")
+multi_calls = ["0/0", "0/1", "0/2", "1/2", "2/2", "1/1", "0/0", "./.", "0/1", "0/2", "0/0", "1|2"]
+with open("multi.vcf", "w") as f:
+    f.write(header + "1\t100\trsM\tG\tA,T\t.\t.\t.\tGT\t" + "\t".join(multi_calls) + "\n"
+            + "1\t300\trsN\tC\tT\t.\t.\t.\tGT\t" + "\t".join(["0/1", "1/1", "0/0"] * 4) + "\n")
+with open("multi_ph.tsv", "w") as f:
+    f.write("id\tstatus\n" + "".join(f"M{k}\t{k % 2}\n" for k in range(12)))
+run("bcftools", "norm", "-m-", "-Ov", "-o", "multi_split.vcf", "multi.vcf")
+run("bcftools", "view", "-Ob", "-o", "multi_split.bcf", "multi_split.vcf")
+run("bcftools", "index", "multi_split.bcf")
+run("plink2", "--vcf", "multi_split.vcf", "--make-bed", "--out", "multi_split")
+multi_outputs = {}
+for name, args in {"unsplit": ["--vcf", "multi.vcf"], "split": ["--vcf", "multi_split.vcf"],
+                   "bcf": ["--vcf", "multi_split.bcf"], "bed": ["--bfile", "multi_split"]}.items():
+    run(cli, "import", *args, "--phenotypes", "multi_ph.tsv", "--loci", "1:100:G:A,1:300", "--model", "DOMINANT",
+        "--target", "10", "--description", "multi", "--out", f"multi_{name}.txt")
+    with open(f"multi_{name}.txt", "rb") as f:
+        multi_outputs[name] = f.read()
+expected_codes = {"0/0": "0", "0/1": "1", "1/1": "2"}  # any call of T, or missing: unknown
+got = [line.split(b"\t")[2].decode() for line in multi_outputs["unsplit"].split(b"\n")[4:16]]
+if got != [expected_codes.get(c, "3") for c in multi_calls]:
+    failures.append(f"multi-allelic site at 1:100:G:A: codes {got}")
+for name, data in multi_outputs.items():
+    if data != multi_outputs["unsplit"]:
+        failures.append(f"multi-allelic site: the {name} form differs from the unsplit record")
+
+# Imputed dosages (DS only) through --hard-call-threshold, against plink2's hard calls of them;
+# no dosage lies within 0.005 of the threshold's edge, where rounding may differ.
+rng = random.Random(5)
+dosages = []
+while len(dosages) < 2 * 40:
+    d = round(rng.uniform(0, 2), 3)
+    if abs(abs(d - round(d)) - 0.1) > 0.005:
+        dosages.append(d)
+with open("dosage.vcf", "w") as f:
+    f.write(header.replace("##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">",
+                           "##FORMAT=<ID=DS,Number=A,Type=Float,Description=\"Dosage\">")
+            .replace("\t".join(f"M{k}" for k in range(12)), "\t".join(f"D{k}" for k in range(40))))
+    for site in range(2):
+        f.write(f"1\t{100 * (site + 1)}\trsD{site}\tC\tT\t.\t.\t.\tDS\t"
+                + "\t".join(str(d) for d in dosages[site * 40:(site + 1) * 40]) + "\n")
+with open("dosage_ph.tsv", "w") as f:
+    f.write("id\tstatus\n" + "".join(f"D{k}\t{k % 2}\n" for k in range(40)))
+run("plink2", "--vcf", "dosage.vcf", "dosage=DS", "--hard-call-threshold", "0.1", "--make-bed", "--out", "dosage")
+imported = {}
+for name, args in {"vcf": ["--vcf", "dosage.vcf", "--hard-call-threshold", "0.1"], "plink2": ["--bfile", "dosage"]}.items():
+    run(cli, "import", *args, "--phenotypes", "dosage_ph.tsv", "--loci", "rsD0,rsD1", "--model", "DOMINANT",
+        "--target", "10", "--description", "dosage", "--out", f"dosage_{name}.txt")
+    with open(f"dosage_{name}.txt", "rb") as f:
+        imported[name] = [line.split(b"\t")[2:] for line in f.read().split(b"\n")[4:44]]
+if imported["vcf"] != imported["plink2"]:
+    failures.append("hard calls of imputed dosages differ from plink2's")
 
 if failures:
     sys.exit("\n".join(failures))

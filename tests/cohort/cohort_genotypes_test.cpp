@@ -1,4 +1,5 @@
 #include "cohort/cohort_genotypes.h"
+#include "records/faults.h"
 
 #include <gtest/gtest.h>
 
@@ -49,24 +50,66 @@ TEST(SiteSelection, NameOfAWantedSite) {
   const auto names = site_selection::by_names({"rs1", "chr1:200", "1:300:G:A"}, "--loci");
   const auto region = site_selection::by_region({"chr1", 150, 300});
   const auto batch = site_selection::for_loci({"rs1"}, {{"chr2", 50, {}, {}}}, "d.txt");
+  const std::string_view third_alt[] = {"T"};
   struct wanted_case {
     const char* what;
     const site_selection& selection;
     site_key site;
     std::optional<std::string> name;
+    int alt = -1;
   };
   const wanted_case cases[] = {
       {"by ID", names, {"rs1", "5", 9, "C", "T"}, "rs1"},
       {"by place, file has an ID", names, {"rs2", "1", 200, "C", "T"}, "chr1:200"},
-      {"by place and swapped alleles", names, {".", "chr1", 300, "A", "G"}, "1:300:G:A"},
+      {"by place and swapped alleles", names, {".", "chr1", 300, "A", "G"}, "1:300:G:A", 0},
       {"place with other alleles", names, {".", "chr1", 300, "A", "C"}, std::nullopt},
+      {"the second ALT of a multi-allelic record", names, {".", "1", 300, "G", "C", third_alt}, std::nullopt},
       {"region, chr prefix", region, {".", "1", 300, "A", ""}, "1:300"},
       {"outside the region", region, {"rs9", "1", 301, "A", "G"}, std::nullopt},
       {"batch by name", batch, {"rs1", "7", 1, "A", "G"}, "rs1"},
       {"batch by place", batch, {"rs7", "2", 50, "A", "G"}, "rs7"},
       {"batch, neither", batch, {"rs7", "2", 51, "A", "G"}, std::nullopt},
   };
-  for (const wanted_case& c : cases) EXPECT_EQ(c.selection.wanted(c.site), c.name) << c.what;
+  for (const wanted_case& c : cases) {
+    const auto wanted = c.selection.wanted(c.site);
+    EXPECT_EQ(wanted ? std::optional<std::string>(wanted->name) : std::nullopt, c.name) << c.what;
+    if (wanted) {
+      EXPECT_EQ(wanted->alt, c.alt) << c.what;
+    }
+  }
+  // A/C,G with 1:300:G:A: the second ALT is taken.
+  const std::string_view g[] = {"G"};
+  const auto second = names.wanted({".", "1", 300, "A", "C", g});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->alt, 1);
+  EXPECT_EQ(names.chosen_alts({".", "1", 300, "A", "C", g}).size(), 1u);
+}
+
+TEST(CohortGenotypes, StrandAmbiguityAndChrXRegions) {
+  EXPECT_TRUE(is_strand_ambiguous("A", "T"));
+  EXPECT_TRUE(is_strand_ambiguous("g", "C"));
+  EXPECT_FALSE(is_strand_ambiguous("A", "G"));
+  EXPECT_FALSE(is_strand_ambiguous("AT", "TA"));
+  EXPECT_FALSE(is_strand_ambiguous("A", ""));
+  EXPECT_EQ(build_of_x_length(155270560), 37);
+  EXPECT_EQ(build_of_x_length(156040895), 38);
+  EXPECT_EQ(build_of_x_length(1000), 0);
+  // The regions' ends belong to them; chrX only; 23 is X.
+  EXPECT_FALSE(male_haploid_at("X", 2699520, 37, "f", "s"));
+  EXPECT_TRUE(male_haploid_at("chrX", 2699521, 37, "f", "s"));
+  EXPECT_FALSE(male_haploid_at("23", 155701383, 38, "f", "s"));
+  EXPECT_TRUE(male_haploid_at("X", 155701382, 38, "f", "s"));
+  EXPECT_FALSE(male_haploid_at("7", 5000000, 37, "f", "s"));
+  // Without a build: where the builds agree, and a refusal where they do not.
+  EXPECT_TRUE(male_haploid_at("X", 5000000, 0, "f", "s"));
+  EXPECT_FALSE(male_haploid_at("X", 100000, 0, "f", "s"));
+  try {
+    male_haploid_at("X", 2700000, 0, "f.bim", "rsX");
+    ADD_FAILURE() << "a position the builds disagree on was taken";
+  } catch (const import_error& e) {
+    EXPECT_EQ(e.fault(), import_fault::build_needed);
+    EXPECT_EQ(e.site(), "rsX");
+  }
 }
 
 }  // namespace

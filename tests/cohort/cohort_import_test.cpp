@@ -21,8 +21,8 @@ cohort_genotypes small_cohort() {
   cohort_genotypes c;
   c.samples = {"A", "患者B", "C", "D"};
   c.file_status = {1, 0, -1, 1};
-  c.sites.push_back({"rs1", "1", 100, 0, "C", "T", {0, 1, 2, 3}});
-  c.sites.push_back({"1:300", "1", 300, 0, "A", "", {0, 3, 3, 0}});
+  c.sites.push_back({"rs1", "1", 100, 0, "C", "T", {0, 1, 2, 3}, {}});
+  c.sites.push_back({"1:300", "1", 300, 0, "A", "", {0, 3, 3, 0}, {}});
   return c;
 }
 
@@ -101,8 +101,8 @@ TEST(ChooseSubjects, FileStatusWithoutTableAndRefusals) {
 
 TEST(SummarizeLoci, MissingRateAndFrequenciesOfTheSubjectsKept) {
   cohort_genotypes cohort = small_cohort();
-  cohort.sites.push_back({"rs3", "1", 400, 0, "G", "A", {2, 2, 2, 2}});  // A only
-  cohort.sites.push_back({"rs5", "1", 500, 0, "G", "A", {0, 1, 0, 0}});
+  cohort.sites.push_back({"rs3", "1", 400, 0, "G", "A", {2, 2, 2, 2}, {}});  // A only
+  cohort.sites.push_back({"rs5", "1", 500, 0, "G", "A", {0, 1, 0, 0}, {}});
   const chosen_subjects chosen = choose_subjects(cohort, {});
   const std::vector<locus_summary> s = summarize_loci(cohort, chosen);
   ASSERT_EQ(s.size(), 4u);

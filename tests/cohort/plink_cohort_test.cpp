@@ -100,7 +100,11 @@ TEST(ReadPlinkCohort, FamiliesJoinedToIidAndChromosomeNumbers) {
   const cohort_genotypes c = read_plink_cohort(dir.path("c"), x, true);
   EXPECT_EQ(c.samples, (std::vector<std::string>{"F1_P1", "F1_P2", "F2_P3", "F3_P4", "F4_P5", "F9_P2"}));
   ASSERT_EQ(c.sites.size(), 2u);
-  EXPECT_EQ(c.sites[1].codes, (codes{2, 2, 2, 2, 1, 0}));
+  // The males' (sex 1) calls on X outside the pseudo-autosomal regions are haploid: unknown, flagged.
+  EXPECT_EQ(c.sites[1].codes, (codes{3, 2, 3, 2, 3, 3}));
+  EXPECT_EQ(c.sites[1].flag_of(0), call_flag::haploid);
+  EXPECT_EQ(c.sites[1].flag_of(1), call_flag::none);
+  EXPECT_EQ(c.sites[1].flag_of(5), call_flag::haploid);
 }
 
 TEST(ReadPlinkCohort, AMissingFileIsNamed) {

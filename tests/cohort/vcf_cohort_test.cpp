@@ -26,8 +26,18 @@ std::string site_line(const std::string& chrom_pos_id, const std::string& allele
   return chrom_pos_id + "\t" + alleles + "\t.\t.\t.\tGT\t" + calls + "\n";
 }
 
-cohort_genotypes read(const scratch_folder& dir, const std::string& body, const site_selection& selection) {
-  return read_vcf_cohort(dir.write("c.vcf", header + body), selection);
+cohort_genotypes read(const scratch_folder& dir, const std::string& body, const site_selection& selection,
+                      const call_reading& reading = {}) {
+  return read_vcf_cohort(dir.write("c.vcf", header + body), selection, reading);
+}
+
+using flags = std::vector<call_flag>;
+constexpr call_flag no = call_flag::none, other = call_flag::other_allele, haploid = call_flag::haploid;
+
+flags flags_of(const cohort_site& site) {
+  flags all;
+  for (std::size_t s = 0; s < site.codes.size(); ++s) all.push_back(site.flag_of(s));
+  return all;
 }
 
 const std::string two_sites = site_line("2\t50\trs4", "T\tC", "0/1\t0/0\t1/1\t0/0\t0/0\t0/0") +
@@ -117,8 +127,6 @@ TEST(ReadVcfCohort, RefusesWhatACodeCannotSayNamingSiteAndSample) {
   const refusal cases[] = {
       {"multi-allelic", ok + site_line("1\t20\tm", "A\tG,T", "0/0\t0/1\t0/2\t0/0\t0/0\t0/0"), {"ok", "m"},
        import_fault::multi_allelic, "m", ""},
-      {"haploid call", ok + site_line("1\t20\th", "A\tG", "0/0\t1\t0/0\t0/0\t0/0\t0/0"), {"ok", "h"},
-       import_fault::not_diploid, "h", "S2"},
       {"triploid call", ok + site_line("1\t20\tt", "A\tG", "0/0\t0/0\t0/1/1\t0/0\t0/0\t0/0"), {"ok", "t"},
        import_fault::not_diploid, "t", "S3"},
       {"allele beyond the site", ok + site_line("1\t20\tb", "A\t.", "0/0\t0/0\t0/0\t0/1\t0/0\t0/0"),
@@ -220,6 +228,100 @@ TEST(ReadVcfCohort, SitesFoundByPlaceAndRefusalsThatShowTheWay) {
   const cohort_genotypes patients =
       read(dir, body, site_selection::for_loci({"rs1", "rs9"}, {{"chr1", 200, {}, {}}}, "d.txt"));
   EXPECT_EQ(patients.sites.size(), 3u);
+}
+
+// What a code cannot hold is unknown and flagged, not refused: a haploid call, another ALT of a
+// multi-allelic record (the ALT chosen by CHROM:POS:REF:ALT), an ALT of a sister record at the
+// same CHROM:POS (as bcftools norm -m- splits one), and for a batch every ALT becomes a site.
+TEST(ReadVcfCohort, CallsACodeCannotHoldAreUnknownAndFlagged) {
+  scratch_folder dir;
+  const std::string multi = site_line("1\t100\trs1", "G\tA,T", "0/2\t0/1\t1|1\t2/2\t./.\t0/0") +
+                            site_line("1\t200\trs2", "C\tT", "0\t1\t0/1\t.\t1/1\t0/0");
+  const cohort_genotypes c = read(dir, multi, site_selection::by_names({"1:100:G:A", "rs2"}, "--loci"));
+  ASSERT_EQ(c.sites.size(), 2u);
+  EXPECT_EQ(c.sites[0].second_allele, "A");
+  EXPECT_EQ(c.sites[0].codes, (codes{3, 1, 2, 3, 3, 0}));
+  EXPECT_EQ(flags_of(c.sites[0]), (flags{other, no, no, other, no, no}));
+  EXPECT_EQ(c.sites[1].codes, (codes{3, 3, 1, 3, 2, 0}));
+  EXPECT_EQ(flags_of(c.sites[1]), (flags{haploid, haploid, no, no, no, no}));  // "." is missing
+
+  // The same site split into sister records gives the same codes at either half.
+  const std::string split = site_line("1\t100\trs1", "G\tA", "0/0\t0/1\t1|1\t0/0\t./.\t0/0") +
+                            site_line("1\t100\trs1", "G\tT", "0/1\t0/0\t0|0\t1/1\t./.\t0/0") +
+                            site_line("1\t200\trs2", "C\tT", "0/0\t0/0\t0/1\t0/0\t1/1\t0/0");
+  for (const char* locus : {"1:100:G:A", "1:100:A:G"}) {
+    const cohort_genotypes halves = read(dir, split, site_selection::by_names({locus, "rs2"}, "--loci"));
+    EXPECT_EQ(halves.sites[0].codes, (codes{3, 1, 2, 3, 3, 0})) << locus;
+    EXPECT_EQ(flags_of(halves.sites[0]), (flags{other, no, no, other, no, no})) << locus;
+  }
+  const cohort_genotypes other_half = read(dir, split, site_selection::by_names({"1:100:G:T", "rs2"}, "--loci"));
+  EXPECT_EQ(other_half.sites[0].codes, (codes{1, 3, 3, 2, 3, 0}));
+
+  // A multi-allelic site asked for by its ID alone is refused; a batch takes each ALT as a site.
+  EXPECT_THROW(read(dir, multi, site_selection::by_names({"rs1", "rs2"}, "--loci")), import_error);
+  const cohort_genotypes patients = read(dir, multi, site_selection::for_loci({"rs1"}, {}, "d.txt"));
+  ASSERT_EQ(patients.sites.size(), 2u);
+  EXPECT_EQ(patients.sites[1].second_allele, "T");
+  EXPECT_EQ(patients.sites[1].codes, (codes{1, 3, 3, 2, 3, 0}));
+}
+
+// Sites without GT: calls from GP (else DS) within the hard-call threshold of 0, 1 or 2, as plink2
+// --hard-call-threshold makes them (its calls for this file at 0.1 and 0.2); none without it.
+TEST(ReadVcfCohort, ImputedDosagesByTheHardCallThreshold) {
+  scratch_folder dir;
+  const std::string dosage_header =
+      "##fileformat=VCFv4.2\n##contig=<ID=1>\n"
+      "##FORMAT=<ID=GP,Number=G,Type=Float,Description=\"Genotype probabilities\">\n"
+      "##FORMAT=<ID=DS,Number=A,Type=Float,Description=\"Dosage\">\n"
+      "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS2\tS3\tS4\n";
+  const std::string body =
+      "1\t100\trs1\tC\tT\t.\t.\t.\tGP\t0.95,0.05,0\t0.1,0.85,0.05\t0.02,0.08,0.9\t.\n"
+      "1\t200\trs2\tG\tA\t.\t.\t.\tDS\t0.05\t1.3\t1.92\t.\n"
+      "1\t300\trs3\tG\tA\t.\t.\t.\tGP:DS\t0.91,0.09,0:1.5\t0,0,1:0\t.:1\t0.5,0.5,0:0.5\n";
+  const std::string path = dir.write("d.vcf", dosage_header + body);
+  const auto loci = site_selection::by_names({"rs1", "rs2", "rs3"}, "--loci");
+  struct threshold_case {
+    double threshold;
+    codes rs1, rs2, rs3;
+  };
+  for (const threshold_case& t : {threshold_case{0.1, {0, 1, 3, 3}, {0, 3, 2, 3}, {0, 2, 3, 3}},
+                                  threshold_case{0.2, {0, 1, 2, 3}, {0, 3, 2, 3}, {0, 2, 3, 3}}}) {
+    const cohort_genotypes c = read_vcf_cohort(path, loci, {t.threshold, 0});
+    EXPECT_EQ(c.sites[0].codes, t.rs1) << t.threshold;
+    EXPECT_EQ(c.sites[1].codes, t.rs2) << t.threshold;
+    EXPECT_EQ(c.sites[2].codes, t.rs3) << t.threshold;  // GP before DS
+  }
+  try {
+    read_vcf_cohort(path, loci);
+    ADD_FAILURE() << "dosages taken without a threshold";
+  } catch (const import_error& e) {
+    EXPECT_EQ(e.fault(), import_fault::no_genotypes);
+    EXPECT_EQ(e.detail(), "dosages");
+  }
+}
+
+// A file htslib reads with warnings is read, each warning once; a broken record names its line
+// and htslib's reason.
+TEST(ReadVcfCohort, WhatHtslibReadsWithWarningsIsRead) {
+  scratch_folder dir;
+  const std::string bare =
+      "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS2\n"
+      "1\t100\trs1\tC\tT\t.\t.\tAF=0.5\tGT:XX\t0/1:a\t1/1:b\n"
+      "2\t100\trs2\tC\tT\t.\t.\tAF=0.5\tGT:XX\t0/0:a\t0/1:b\n";
+  const auto loci = site_selection::by_names({"rs1", "rs2"}, "--loci");
+  const cohort_genotypes c = read_vcf_cohort(dir.write("bare.vcf", bare), loci);
+  EXPECT_EQ(c.sites[1].codes, (codes{0, 1}));
+  const std::string at = dir.path("bare.vcf") + ": the header has no ";
+  EXPECT_EQ(c.warnings, (std::vector<std::string>{at + "##contig line for 1, 2; read on as htslib does",
+                                                  at + "##INFO line for AF; read on as htslib does",
+                                                  at + "##FORMAT line for GT, XX; read on as htslib does"}));
+  try {
+    read_vcf_cohort(dir.write("cut.vcf", bare + "2\t300\trs3\tC\tT\t.\t.\t.\tGT\t0/1\n"), loci);
+    ADD_FAILURE() << "a cut record was taken";
+  } catch (const import_error& e) {
+    EXPECT_EQ(e.line(), 5);
+    EXPECT_EQ(e.detail(), "a broken record (10 columns where the header has 11)");
+  }
 }
 
 TEST(ParseRegion, AcceptsChromFromToAndSinglePositionsWhenAsked) {
