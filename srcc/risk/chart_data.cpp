@@ -34,6 +34,8 @@ chart_data make_chart_data(const risk_outcome& outcome) {
     data.penetrances.push_back(model.penetrance[c]);
     data.penetrance_lower.push_back(model.interval[c][0]);
     data.penetrance_upper.push_back(model.interval[c][1]);
+    data.penetrance_subjects.push_back(report.classes[c].subjects);
+    data.penetrance_affected.push_back(report.classes[c].affected);
   }
 
   for (const reported_diplotype& row : report.keyin.rows) {

@@ -26,6 +26,9 @@ struct chart_data {
   std::vector<double> penetrances;
   std::vector<double> penetrance_lower;  // 95 % interval
   std::vector<double> penetrance_upper;
+  // Expected subjects of the data file in each class, and affected of those (class_basis).
+  std::vector<double> penetrance_subjects;
+  std::vector<double> penetrance_affected;
   // Subjects of the data file by phenotype: 1, 0 and any other.
   std::int32_t affected = 0, unaffected = 0, unknown_phenotype = 0;
 
