@@ -107,7 +107,7 @@ endforeach()
 velmora_cli_case(batch_vcf_absent_unknown_status EXIT 0
   COPY ${placed}
   ARGS batch --control control.txt --phenotype placed --vcf ${batch_vcf}/lacks_one.vcf --absent-loci unknown
-  STDOUT "\tok; rs30 absent, taken as unknown\nP2\t" "\tok; rs30 absent, taken as unknown\n")
+  STDOUT "\tok; rs30 absent, taken as unknown\t" "\nP2\t")
 
 velmora_cli_case(batch_usage_sheet_and_vcf EXIT 2
   ARGS batch ${batch_nat2} --samples s.tsv --vcf ${batch_vcf}/absent.vcf)
