@@ -6,9 +6,12 @@
 #include <QString>
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "cohort/cohort_import.h"
 #include "records/faults.h"
+#include "risk/risk_calculation.h"
 #include "records/estimation_records.h"
 
 namespace WFA::messages {
@@ -74,5 +77,14 @@ QString file_not_written(const QString& path);
 QString status_coding_text(const QString& coding);
 QString import_summary(const velmora::import_counts& counts, bool from_table);
 QString locus_warnings(const velmora::locus_summary& locus);
+
+// What the numbers of a calculation rest on, beside its texts: the cohort's case share or the
+// prevalence with the population's onset probability, a target no subject carries, and each
+// class of the model that is not estimable or thinly informed (named by its label, cp932).
+QString calculation_basis(const velmora::risk_outcome& outcome, const std::vector<std::string>& class_labels);
+// Whether the basis names a class that is not estimable or thinly informed.
+bool basis_warns(const velmora::risk_outcome& outcome);
+QString prevalence_label();
+QString prevalence_refused(const QString& text);
 
 }  // namespace WFA::messages
