@@ -38,24 +38,23 @@ QString interval(double lower, double upper) {
   return utf8(c_format("95%%信頼区間 %6.4f - %6.4f", lower, upper));
 }
 
-// "：0.0727（95%信頼区間 ...）" with the subjects the class rests on; "：推定不能" in place of the
-// number for a class nobody informs.
+// "：0.0727（95%信頼区間 ...、対象者 期待値 180.0 人）", marked when few subjects inform the
+// class, and "：推定不能（...）" in place of the number when none does.
 QString penetrance_text(const chart_data& f, std::size_t c) {
-  const double subjects = c < f.penetrance_subjects.size() ? f.penetrance_subjects[c] : 0.0;
+  const QString estimate = utf8(c_format("：%6.4f（", f.penetrances[c])) +
+                           interval(f.penetrance_lower[c], f.penetrance_upper[c]);
+  if (c >= f.penetrance_subjects.size()) return estimate + QStringLiteral("）");
+  const double subjects = f.penetrance_subjects[c];
   const QString count = utf8(c_format("対象者 期待値 %.1f 人", subjects));
   switch (support_of({subjects, 0.0})) {
     case class_support::not_estimable:
       return QStringLiteral("：推定不能（") + count + QStringLiteral("）");
     case class_support::thin:
-      return utf8(c_format("：%6.4f（", f.penetrances[c])) +
-             interval(f.penetrance_lower[c], f.penetrance_upper[c]) + QStringLiteral("、") + count +
-             QStringLiteral("、少数）");
+      return estimate + QStringLiteral("、") + count + QStringLiteral("、少数）");
     case class_support::informed:
       break;
   }
-  return utf8(c_format("：%6.4f（", f.penetrances[c])) +
-         interval(f.penetrance_lower[c], f.penetrance_upper[c]) + QStringLiteral("、") + count +
-         QStringLiteral("）");
+  return estimate + QStringLiteral("、") + count + QStringLiteral("）");
 }
 
 // What the figure says and what it does not, for the clinic.
@@ -131,8 +130,8 @@ void draw_page(page_surface& page, const patient_report& r) {
   for (std::size_t i = 0; i < rows && i < report_breakdown_rows; ++i) {
     const auto c = static_cast<std::size_t>(f.diplotype_classes[i]);
     const double penetrance = c < f.penetrances.size() ? f.penetrances[c] : 0.0;
-    columns(utf8(c_format("%6.4f", penetrance)), utf8(c_format("%6.4f", f.diplotype_probabilities[i])),
-            utf8(f.diplotype_labels[i]));
+    columns(class_estimable(f, c) ? utf8(c_format("%6.4f", penetrance)) : QStringLiteral("推定不能"),
+            utf8(c_format("%6.4f", f.diplotype_probabilities[i])), utf8(f.diplotype_labels[i]));
   }
   if (rows > report_breakdown_rows) {
     page.draw_text(QStringLiteral("ほか %1 件のディプロタイプ（全 %2 件）").arg(rows - report_breakdown_rows).arg(rows),

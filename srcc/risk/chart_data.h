@@ -42,6 +42,11 @@ struct chart_data {
   double subject_risk_upper = 0.0;
 };
 
+// Whether class `c`'s penetrance, and the keyed-in onset probability (a breakdown row in a class
+// that is not), rest on at least one expected subject; true where the counts are not given.
+bool class_estimable(const chart_data& data, std::size_t c);
+bool keyin_estimable(const chart_data& data);
+
 // The charts of a finished calculation: what its report shows, with the result texts' labels, and
 // the data file's subjects by phenotype.
 chart_data make_chart_data(const risk_outcome& outcome);

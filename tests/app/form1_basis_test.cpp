@@ -1,6 +1,8 @@
 // What the window says beside the result texts: the cohort's case share or the population value at
 // the phenotype's prevalence (remembered per phenotype between sessions), and the classes that are
 // not estimable or thinly informed.
+#include <QBarCategoryAxis>
+#include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "chart_window.h"
 #include "fake_desktop.h"
 #include "form1.h"
 #include "window_fixture.h"
@@ -81,6 +84,24 @@ class Form1BasisTest : public QObject {
     QVERIFY2(said.contains("注意（少数）：「AT を二つ持つ場合」の群の対象者は期待値 4.00 人"),
              qPrintable(said));
     QVERIFY(!said.contains("推定不能"));
+  }
+
+  // A carrier of the target nobody in the data file carries: its class and its onset probability
+  // show no number in the chart either.
+  void theChartShowsNoNumberForAClassNobodyInforms() {
+    const auto window = open_window();
+    const form_controls c(*window);
+    calculate(c, 1, 2);
+    c.button5->click();
+    auto* charts = window->findChild<ChartWindow*>();
+    QVERIFY(charts != nullptr);
+    QStringList names;
+    for (QAbstractAxis* axis : charts->penetrance_view->chart()->axes())
+      if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) names = categories->categories();
+    QCOMPARE(names.size(), 3);
+    QVERIFY2(names[0].contains("0.3000"), qPrintable(names[0]));
+    QCOMPARE(names[1], QString("GT を一つ以上持つ場合<br>推定不能"));
+    QCOMPARE(names[2], QString("遺伝子型が指定された検体<br>推定不能"));
   }
 
   void thePrevalenceIsAppliedAndRememberedPerPhenotype() {

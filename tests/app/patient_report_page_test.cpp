@@ -133,6 +133,9 @@ class PatientReportPageTest : public QObject {
       for (const std::string& line : {r.withheld, r.caution})
         if (!line.empty()) QVERIFY2(texts.contains(QString::fromStdString(line)), qPrintable(texts.join("|")));
       QVERIFY2(texts.contains(c.class_line), qPrintable(texts.join("|")));
+      // The breakdown row of class 1 ("TC CC1") gives its penetrance, or says there is none.
+      const auto row = texts.indexOf("TC CC1");
+      QCOMPARE(texts[row - 2], withheld ? QString("推定不能") : QString("0.3182"));
     }
   }
 
