@@ -180,13 +180,15 @@ QChart* penetrance_chart(const chart_data& data) {
     QString label;
     double value, lower, upper;
     bool keyed_in;
+    bool estimable;  // else its category says so and shows no number
   };
   std::vector<point> points;
   for (std::size_t c = 0; c < data.penetrance_labels.size(); ++c)
     points.push_back({from_utf8(data.penetrance_labels[c]), data.penetrances[c],
-                      data.penetrance_lower[c], data.penetrance_upper[c], false});
+                      data.penetrance_lower[c], data.penetrance_upper[c], false,
+                      class_estimable(data, c)});
   points.push_back({messages::keyed_in_risk_label(), data.subject_risk, data.subject_risk_lower,
-                    data.subject_risk_upper, true});
+                    data.subject_risk_upper, true, keyin_estimable(data)});
 
   auto* estimates = new QScatterSeries;
   estimates->setName(messages::penetrance_legend());
@@ -205,6 +207,10 @@ QChart* penetrance_chart(const chart_data& data) {
   double largest = 0.0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const point& p = points[i];
+    if (!p.estimable) {
+      labels.push_back(p.label + QStringLiteral("<br>推定不能"));
+      continue;
+    }
     labels.push_back(p.label + QStringLiteral("<br>") + estimate_text(p.value, p.lower, p.upper));
     (p.keyed_in ? keyed_in : estimates)->append(static_cast<double>(i), p.value);
     bars.push_back(error_bar(static_cast<double>(i), p.lower, p.upper,

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
 
 #include <algorithm>
 #include <new>
@@ -26,6 +27,8 @@
 #include "link_label.h"
 #include "messages.h"
 #include "print_lines.h"
+#include "risk/prevalence.h"
+#include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
 #include "watched_calculation.h"
@@ -52,6 +55,14 @@ QFont ui_gothic(qreal points) {
   QFont font(QStringLiteral("IPAPGothic"));
   font.setPointSizeF(points);
   return font;
+}
+
+// Where the window keeps what it remembers between sessions: each phenotype's prevalence, under
+// its name in hexadecimal UTF-8 (a name may hold any character).
+const QString settings_organisation = QStringLiteral("Velmora");
+const QString settings_application = QStringLiteral("velmora");
+QString prevalence_key(const QString& phenotype) {
+  return QStringLiteral("prevalence/") + QString::fromLatin1(phenotype.toUtf8().toHex());
 }
 
 constexpr qreal window_font_points = 9;
@@ -213,6 +224,13 @@ void Form1::InitializeComponent() {
   // The window's own addition: in the gap between the second row of loci and the risk text.
   genotypeUsed = make_label("genotypeUsed", QString(), 8, 240, 616, 12, 0);
   genotypeUsed->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  labelBasis = make_label("labelBasis", QString(), 8, 376, 104, 200, 140);
+  labelBasis->setWordWrap(true);
+  labelBasis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  labelK = make_label("labelK", messages::prevalence_label(), 8, 598, 104, 28, 141);
+  labelK->setWordWrap(true);
+  textBoxK = new QLineEdit;
+  place(textBoxK, "textBoxK", 8, 628, 104, 20, 142);
 
   linkLabel2 = new LinkLabel;
   place(linkLabel2, "linkLabel2", 250, 668, 312, 14, 128);
@@ -389,6 +407,9 @@ void Form1::button1_Click() {
 
   linkLabel1->setText(from_cp932(in_file.data_file[i]));
   linkLabel2->setText(from_cp932(in_file.output_file[i]));
+  textBoxK->setText(QSettings(settings_organisation, settings_application)
+                        .value(prevalence_key(comboBox1->currentText()))
+                        .toString());
 
   if (missing_loci) {
     show_message(from_cp932(jp::msg_no_loci_data));
@@ -581,6 +602,7 @@ void Form1::button2_Click() {
   }
 
   risk_request request;
+  if (!read_prevalence(request.prevalence)) return;
   request.data_file = to_cp932(linkLabel1->text());
   request.estimates_file = to_cp932(linkLabel2->text());
   request.trace_dir.emplace(1, '.');  // the working directory
@@ -624,6 +646,8 @@ void Form1::button2_Click() {
 
   textBoxA->setPlainText(from_cp932(outcome.population_text));
   textBoxAA->setPlainText(from_cp932(outcome.risk_text));
+  labelBasis->setText(messages::calculation_basis(outcome, class_labels(outcome.report.model, outcome.report.loci)));
+  labelBasis->setStyleSheet(messages::basis_warns(outcome) ? QStringLiteral("color: red") : QString());
   g_Data.Number_of_Loci = outcome.population.Number_of_Loci;
   g_Data.Number_of_Subjects = outcome.population.Number_of_Subjects;
 
@@ -650,6 +674,24 @@ void Form1::button2_Click() {
   if (outcome.estimates_error)
     show_message(messages::estimates_not_written(*outcome.estimates_error),
                  from_cp932(jp::caption_error));
+}
+
+bool Form1::read_prevalence(double& prevalence) {
+  const QString text = textBoxK->text().trimmed();
+  const QString key = prevalence_key(comboBox1->currentText());
+  QSettings settings(settings_organisation, settings_application);
+  if (text.isEmpty()) {
+    settings.remove(key);
+    return true;
+  }
+  bool number = false;
+  prevalence = text.toDouble(&number);
+  if (!number || !is_prevalence(prevalence)) {
+    show_message(messages::prevalence_refused(text), from_cp932(jp::caption_error));
+    return false;
+  }
+  settings.setValue(key, text);
+  return true;
 }
 
 void Form1::button3_Click() { QCoreApplication::exit(0); }

@@ -95,6 +95,9 @@ class Form1 : public QWidget {
   void label_loci();
   void open_link(LinkLabel* link);
   void show_message(const QString& text, const QString& caption = QString());
+  // The phenotype's prevalence as entered (none when empty); false, having said why, when it is
+  // not a proportion. A valid one is remembered for the phenotype.
+  bool read_prevalence(double& prevalence);
 
   // Records of the window.
   velmora::genotype_data g_Data;  // counts of the last run; its arrays live only during a run
@@ -132,6 +135,11 @@ class Form1 : public QWidget {
   QLabel* label3;
   QPlainTextEdit* textBoxA;
   LinkLabel* linkLabel2;
+  // What the numbers rest on, and the phenotype's prevalence (remembered per phenotype): the
+  // window's own additions to the design, in the column left of the population text.
+  QLabel* labelBasis;
+  QLabel* labelK;
+  QLineEdit* textBoxK;
   print_job printDocument1;
 
   // Locus k's controls (k = 1 ... 16) at index k - 1: list box listBoxk, text box textBoxk and

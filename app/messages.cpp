@@ -410,4 +410,40 @@ QString cohort_imported(const QString& cohort, const QString& phenotype, const Q
       .arg(counts.unknown);
 }
 
+QString calculation_basis(const risk_outcome& outcome, const std::vector<std::string>& class_labels) {
+  const risk_report& report = outcome.report;
+  QString text = QStringLiteral("対象者での値（発症の割合 %1）").arg(case_share(report), 0, 'f', 4);
+  if (const std::optional<population_values>& p = outcome.population_estimates)
+    text += QStringLiteral("\n有病率 %1 に補正した発症確率 = %2 (%3 - %4)")
+                .arg(p->prevalence)
+                .arg(p->risk, 0, 'f', 4)
+                .arg(p->risk_interval[0], 0, 'f', 4)
+                .arg(p->risk_interval[1], 0, 'f', 4);
+  if (!is_reported(target_frequency(report)))
+    text += QStringLiteral("\n標的ハプロタイプはデータファイルの対象者に見られません");
+  for (std::size_t c = 0; c < model_class_count(report.model.mode) && c < class_labels.size(); ++c) {
+    const class_support support = support_of(report.classes[c]);
+    if (support == class_support::informed) continue;
+    text += QStringLiteral("\n%1：「%2」の群の対象者は期待値 %3 人")
+                .arg(support == class_support::not_estimable ? QStringLiteral("推定不能")
+                                                             : QStringLiteral("注意（少数）"))
+                .arg(from_cp932(class_labels[c]))
+                .arg(report.classes[c].subjects, 0, 'f', 2);
+  }
+  return text;
+}
+
+bool basis_warns(const risk_outcome& outcome) {
+  const risk_report& report = outcome.report;
+  for (std::size_t c = 0; c < model_class_count(report.model.mode); ++c)
+    if (support_of(report.classes[c]) != class_support::informed) return true;
+  return false;
+}
+
+QString prevalence_label() { return QStringLiteral("有病率（空欄：補正なし）"); }
+
+QString prevalence_refused(const QString& text) {
+  return QStringLiteral("有病率は 0 より大きく 1 より小さい数で入力してください（入力：%1）").arg(text);
+}
+
 }  // namespace WFA::messages

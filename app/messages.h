@@ -7,9 +7,12 @@
 #include <QStringList>
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "cohort/cohort_import.h"
 #include "records/faults.h"
+#include "risk/risk_calculation.h"
 #include "records/estimation_records.h"
 
 namespace WFA::messages {
@@ -81,5 +84,14 @@ QString locus_warnings(const velmora::locus_summary& locus);
 // What an import wrote, for the main window once the dialog has closed.
 QString cohort_imported(const QString& cohort, const QString& phenotype, const QStringList& loci,
                         const velmora::import_counts& counts, const QString& data_file);
+
+// What the numbers of a calculation rest on, beside its texts: the cohort's case share or the
+// prevalence with the population's onset probability, a target no subject carries, and each
+// class of the model that is not estimable or thinly informed (named by its label, cp932).
+QString calculation_basis(const velmora::risk_outcome& outcome, const std::vector<std::string>& class_labels);
+// Whether the basis names a class that is not estimable or thinly informed.
+bool basis_warns(const velmora::risk_outcome& outcome);
+QString prevalence_label();
+QString prevalence_refused(const QString& text);
 
 }  // namespace WFA::messages

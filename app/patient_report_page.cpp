@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/c_format.h"
+#include "risk/class_support.h"
 #include "chart_window.h"
 
 using namespace velmora;
@@ -35,6 +36,25 @@ QString utf8(const std::string& text) { return QString::fromStdString(text); }
 
 QString interval(double lower, double upper) {
   return utf8(c_format("95%%信頼区間 %6.4f - %6.4f", lower, upper));
+}
+
+// "：0.0727（95%信頼区間 ...、対象者 期待値 180.0 人）", marked when few subjects inform the
+// class, and "：推定不能（...）" in place of the number when none does.
+QString penetrance_text(const chart_data& f, std::size_t c) {
+  const QString estimate = utf8(c_format("：%6.4f（", f.penetrances[c])) +
+                           interval(f.penetrance_lower[c], f.penetrance_upper[c]);
+  if (c >= f.penetrance_subjects.size()) return estimate + QStringLiteral("）");
+  const double subjects = f.penetrance_subjects[c];
+  const QString count = utf8(c_format("対象者 期待値 %.1f 人", subjects));
+  switch (support_of({subjects, 0.0})) {
+    case class_support::not_estimable:
+      return QStringLiteral("：推定不能（") + count + QStringLiteral("）");
+    case class_support::thin:
+      return estimate + QStringLiteral("、") + count + QStringLiteral("、少数）");
+    case class_support::informed:
+      break;
+  }
+  return estimate + QStringLiteral("、") + count + QStringLiteral("）");
 }
 
 // What the figure says and what it does not, for the clinic.
@@ -71,11 +91,22 @@ void draw_page(page_surface& page, const patient_report& r) {
   y += 56;
 
   page.draw_text(QStringLiteral("発症確率"), gothic(12, true), left, y);
-  page.draw_text(utf8(r.risk), gothic(34, true), left, y + 20);
-  page.draw_text(QStringLiteral("95%信頼区間 ") + utf8(r.lower) + QStringLiteral(" - ") +
-                     utf8(r.upper),
-                 gothic(16), left + 250, y + 40);
-  y += 90;
+  if (r.withheld.empty()) {
+    page.draw_text(utf8(r.risk), gothic(34, true), left, y + 20);
+    page.draw_text(QStringLiteral("95%信頼区間 ") + utf8(r.lower) + QStringLiteral(" - ") +
+                       utf8(r.upper),
+                   gothic(16), left + 250, y + 40);
+  } else {
+    page.draw_text(QStringLiteral("推定不能"), gothic(34, true), left, y + 20);
+    page.draw_text_block(utf8(r.withheld), gothic(9), left + 250, y + 26, width - 250);
+  }
+  y += 78;
+  // What the number is relative to, and a class it rests on that few subjects inform.
+  for (const std::string* line : {&r.basis, &r.caution}) {
+    if (line->empty()) continue;
+    y += page.draw_text_block(utf8(*line), gothic(9), left, y, width) + 4;
+  }
+  y += 12;
 
   y += heading(page, QStringLiteral("使用した遺伝子型"), y);
   for (std::size_t k = 0; k < r.loci.size(); ++k) {
@@ -99,8 +130,8 @@ void draw_page(page_surface& page, const patient_report& r) {
   for (std::size_t i = 0; i < rows && i < report_breakdown_rows; ++i) {
     const auto c = static_cast<std::size_t>(f.diplotype_classes[i]);
     const double penetrance = c < f.penetrances.size() ? f.penetrances[c] : 0.0;
-    columns(utf8(c_format("%6.4f", penetrance)), utf8(c_format("%6.4f", f.diplotype_probabilities[i])),
-            utf8(f.diplotype_labels[i]));
+    columns(class_estimable(f, c) ? utf8(c_format("%6.4f", penetrance)) : QStringLiteral("推定不能"),
+            utf8(c_format("%6.4f", f.diplotype_probabilities[i])), utf8(f.diplotype_labels[i]));
   }
   if (rows > report_breakdown_rows) {
     page.draw_text(QStringLiteral("ほか %1 件のディプロタイプ（全 %2 件）").arg(rows - report_breakdown_rows).arg(rows),
@@ -121,9 +152,7 @@ void draw_page(page_surface& page, const patient_report& r) {
                  gothic(9), left, y);
   y += row_step;
   for (std::size_t c = 0; c < f.penetrances.size(); ++c, y += row_step)
-    page.draw_text(QStringLiteral("浸透率 ") + utf8(f.penetrance_labels[c]) +
-                       utf8(c_format("：%6.4f（", f.penetrances[c])) +
-                       interval(f.penetrance_lower[c], f.penetrance_upper[c]) + QStringLiteral("）"),
+    page.draw_text(QStringLiteral("浸透率 ") + utf8(f.penetrance_labels[c]) + penetrance_text(f, c),
                    gothic(9), left, y);
   y += 6;
 

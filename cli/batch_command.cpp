@@ -19,6 +19,7 @@
 #include "records/faults.h"
 #include "base/c_format.h"
 #include "base/machine.h"
+#include "basis_texts.h"
 #include "batch_summary.h"
 #include "batch_table.h"
 #include "cohort_sheet.h"
@@ -63,6 +64,7 @@ struct batch_options {
   bool allow_bad_rows = false;
   unsigned jobs = 0;
   std::int64_t memory_limit = 0;  // per calculation
+  double prevalence = 0.0;        // 0: none
 };
 
 // What one phenotype's part of the run needs besides its request.
@@ -201,6 +203,17 @@ std::size_t write_reports(const report_basis& basis, const batch_part& part, con
   return failed;
 }
 
+// Whether the prevalence could be applied to the data file; says why not on standard error.
+bool prevalence_applies(const std::string& scope, const std::vector<batch_estimate>& estimates,
+                        double prevalence) {
+  for (const batch_estimate& e : estimates)
+    if (!e.failure && e.diplotypes > 0 && !e.basis.population) {
+      std::cerr << error_line(scope + prevalence_not_applicable(prevalence, e.basis.affected, e.basis.unaffected));
+      return false;
+    }
+  return true;
+}
+
 // One phenotype: every sample of the sheet, or those of one shard. Returns the exit status.
 int run_phenotype(const batch_options& o, const phenotype_request& phenotype, const batch_part& part) {
   try {
@@ -208,6 +221,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
     request.memory_limit = o.memory_limit;
+    request.prevalence = o.prevalence;
     // The data file is read once, for its loci and for every calculation.
     request.data_image = std::make_shared<const text_file_image>(request.data_file);
     const text_file_image& data_file = *request.data_image;
@@ -238,7 +252,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
         status[r] = failed_status(describe_failure(estimates[row.genotype].failure));
         ++failed;
       } else {
-        status[r] = row_status(row);
+        status[r] = onset_status(row_status(row), estimates[row.genotype].basis);
         good[r] = true;
       }
     }
@@ -267,8 +281,15 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       failed += write_reports(basis, part, sheet, estimates, good, status);
     }
 
+    // A row whose onset probability is not estimable keeps its text and report (which say so)
+    // but is a bad row.
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r)
+      if (good[r] && estimates[sheet.rows[r].genotype].basis.support() == class_support::not_estimable) {
+        good[r] = false;
+        ++bad;
+      }
     if (part.shards == 0) {
-      write_table(part.out, batch_table(locus_names, sheet, estimates, status));
+      write_table(part.out, batch_table(locus_names, sheet, estimates, status, o.prevalence));
     } else {
       shard_origin origin;
       origin.phenotype = phenotype.name;
@@ -279,10 +300,11 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       origin.rows = sheet.rows.size();
       std::vector<shard_row> lines;
       for (std::size_t r = my_rows.begin; r < my_rows.end; ++r)
-        lines.push_back({r + 1, batch_table_line(sheet.rows[r], locus_names.size(), estimates, status[r])});
-      write_table(part.out, shard_table(origin, batch_table_header(locus_names), lines));
+        lines.push_back({r + 1, batch_table_line(sheet.rows[r], locus_names.size(), estimates, status[r], o.prevalence)});
+      write_table(part.out, shard_table(origin, batch_table_header(locus_names, o.prevalence), lines));
     }
     std::cerr << batch_summary(part.scope, rows, estimated, bad, failed);
+    if (o.prevalence != 0.0 && !prevalence_applies(part.scope, estimates, o.prevalence)) return exit_data_error;
     return bad + failed > 0 && !o.allow_bad_rows ? exit_data_error : exit_ok;
   } catch (...) {
     std::cerr << error_line(part.scope + describe_failure(std::current_exception()));
@@ -380,6 +402,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--jobs", options->jobs, "Threads in all (default: every core the process may run on)")
       ->check(CLI::Range(1u, 1024u));
   add_memory_limit_option(cmd, options->memory_limit);
+  add_prevalence_option(cmd, options->prevalence, "each onset probability is given");
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt (with several phenotypes DIR holds {phenotype})");
@@ -415,8 +438,14 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "takes it as unknown, named in the status).\n"
       "Results: one row per sample in sheet order: sample_id, the codes (data-file locus order),\n"
       "risk, lower and upper bound (each %.4f and %.17g), the number of diplotypes, the most\n"
-      "probable diplotype (two haplotypes) and its probability (%.4f and %.17g), status.\n"
-      "A bad row is reported in its status column and the batch goes on.\n"
+      "probable diplotype (two haplotypes) and its probability (%.4f and %.17g), status, and the\n"
+      "data file's case share (affected among affected and unaffected): the risk columns are the\n"
+      "cohort's values. With --prevalence K: K and the population values population_risk, _lower\n"
+      "and _upper (each also _full), the cohort's odds scaled by (K/(1-K)) / (s/(1-s)).\n"
+      "A bad row is reported in its status column and the batch goes on. A row whose breakdown\n"
+      "draws on a penetrance class that fewer than 1 expected subject of the data file informs is\n"
+      "bad: status \"not estimable: \" naming the class and its count, no risk cells (its text and\n"
+      "report are written and say so); fewer than 5 gives \"ok; thinly informed: ...\".\n"
       "File names of --texts-dir: the sample ID with / \\ : * ? \" < > | and control characters\n"
       "replaced by _, a leading dot by _, cut to 200 bytes; a name already given to an earlier\n"
       "sample (ignoring ASCII case) gets ~2, ~3, ... before .txt. Bad or failed rows get no file.\n"

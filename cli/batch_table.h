@@ -10,15 +10,18 @@
 // UTF-8 with LF line ends: a header line, then one line per row of the sheet in input order.
 // `status` holds each row's status text ("ok" or its reason). Columns: sample_id, one code per
 // locus (data-file order), risk, risk_full, lower, lower_full, upper, upper_full, diplotypes,
-// top_diplotype_1, top_diplotype_2, top_probability, top_probability_full, status. "_full"
-// columns are "%.17g", the others "%.4f".
+// top_diplotype_1, top_diplotype_2, top_probability, top_probability_full, status, case_share
+// (of the data file: the risk columns are the cohort's values); with a `prevalence` (0: none)
+// also prevalence and the population values population_risk, population_lower, population_upper,
+// each with its _full. "_full" columns are "%.17g", the others "%.4f". A row whose onset
+// probability draws on a not estimable class leaves its risk cells empty.
 std::string batch_table(const std::vector<std::string>& locus_names, const batch_sheet& sheet,
                         const std::vector<velmora::batch_estimate>& estimates,
-                        const std::vector<std::string>& status);
+                        const std::vector<std::string>& status, double prevalence = 0.0);
 
 // The header line of the table, and the line of one row (its estimate at estimates[row.genotype]
 // when the row is good), each with its line feed: the pieces of batch_table.
-std::string batch_table_header(const std::vector<std::string>& locus_names);
+std::string batch_table_header(const std::vector<std::string>& locus_names, double prevalence);
 std::string batch_table_line(const batch_row& row, std::size_t loci,
                              const std::vector<velmora::batch_estimate>& estimates,
-                             const std::string& status);
+                             const std::string& status, double prevalence);

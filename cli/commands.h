@@ -1,11 +1,15 @@
 // Subcommands of velmora-cli. Each registers itself on the application; its callback sets the
 // process exit status: 0 success, 1 the system lacks the CP932 converter, 2 usage error, 3 data
-// or estimation error.
+// or estimation error, 4 (run) a penetrance class of the model that no subject informs.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "risk/prevalence.h"
 
 #include "cohort/cohort_genotypes.h"
 
@@ -13,6 +17,7 @@ inline constexpr int exit_ok = 0;
 inline constexpr int exit_environment = 1;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_data_error = 3;
+inline constexpr int exit_not_estimable = 4;
 
 void add_loci_command(CLI::App& app, int& exit_status);
 void add_run_command(CLI::App& app, int& exit_status);
@@ -50,4 +55,23 @@ inline void add_call_reading_options(CLI::App* cmd, velmora::call_reading& readi
          "Sites without GT: a call from GP (else DS) where the dosage lies within T of 0, 1 or 2 "
          "(plink2's meaning), else unknown")
       ->check(CLI::Range(0.0, 0.5));
+}
+
+// --prevalence of the commands that estimate: the phenotype's prevalence in the population, for
+// population values beside the cohort's; `prevalence` stays 0 when it is not given. A value outside
+// (0, 1) is a usage error that names it.
+inline void add_prevalence_option(CLI::App* cmd, double& prevalence, const std::string& what) {
+  cmd->add_option("--prevalence", prevalence,
+                  "The phenotype's prevalence K in the population, more than 0 and less than 1: " + what +
+                      " also as population values, corrected for the cohort's case share")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            char* end = nullptr;
+            const double k = std::strtod(text.c_str(), &end);
+            const bool number = !text.empty() && *end == '\0';
+            return number && velmora::is_prevalence(k)
+                       ? std::string()
+                       : "the prevalence must be more than 0 and less than 1, not " + text;
+          },
+          "(0, 1)"));
 }

@@ -1,5 +1,7 @@
 #include "import_summary.h"
 
+#include <cstdint>
+
 #include "base/c_format.h"
 
 using namespace velmora;
@@ -8,6 +10,26 @@ namespace {
 
 std::string frequency_text(const std::string& allele, double frequency) {
   return c_format(" %s %.4f", allele.c_str(), frequency);
+}
+
+// Whether the target haplotype can be in the cohort: each of its alleles is seen at its locus,
+// and some kept subject's genotype admits it (a subject homozygous for the other allele at one of
+// its loci, 0 where it names 1 or 2 where it names 0, carries it in no diplotype).
+bool target_may_be_carried(const cohort_genotypes& cohort, const chosen_subjects& chosen,
+                           const std::vector<locus_summary>& loci, const std::string& target) {
+  for (std::size_t k = 0; k < target.size() && k < loci.size(); ++k)
+    if ((target[k] == '0' && !(loci[k].first_frequency > 0.0)) ||
+        (target[k] == '1' && !(loci[k].second_frequency > 0.0)))
+      return false;
+  for (const imported_subject& subject : chosen.subjects) {
+    bool admits = true;
+    for (std::size_t k = 0; k < target.size() && k < cohort.sites.size() && admits; ++k) {
+      const std::uint8_t code = cohort.sites[k].codes[subject.sample];
+      admits = !(target[k] == '1' && code == 0) && !(target[k] == '0' && code == 2);
+    }
+    if (admits) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -57,11 +79,16 @@ std::string import_summary(const cohort_genotypes& cohort, const chosen_subjects
   }
   if (!in_genomic_order(cohort.sites))
     text += "loci: in the order given (not genomic order); the target reads in it\n";
-  if (target.find_first_not_of('*') == std::string::npos)
+  if (target.find_first_not_of('*') == std::string::npos) {
     text += "target: none chosen (* at every locus): run refuses the file; velmora-cli scan finds the\n"
             "  candidates, then import again with --target or --target-alleles\n";
-  else
+  } else {
     text += "target: " + target + " = " + target_in_alleles(cohort, target) + "\n";
+    if (!target_may_be_carried(cohort, chosen, loci, target))
+      warnings += "warning: no subject can carry the target " + target_in_alleles(cohort, target) +
+                  ": its penetrance classes will rest on nobody; check the allele order, or give the "
+                  "target by --target-alleles\n";
+  }
   if (!cohort.x_regions.empty()) text += "chrX pseudo-autosomal regions: " + cohort.x_regions + "\n";
   for (const std::string& warning : cohort.warnings) warnings += "warning: " + warning + "\n";
   return text + warnings;

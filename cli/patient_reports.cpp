@@ -150,9 +150,35 @@ patient_report make_patient_report(const report_basis& basis, const batch_row& r
   report.version = VELMORA_VERSION;
   for (std::size_t k = 0; k < basis.locus_names.size(); ++k)
     report.loci.push_back({cp932_to_utf8(basis.locus_names[k]), genotype_text(basis.choices[k + 1], row.codes[k])});
-  report.risk = c_format("%.4f", estimate.risk);
-  report.lower = c_format("%.4f", estimate.lower);
-  report.upper = c_format("%.4f", estimate.upper);
+  const onset_basis& b = estimate.basis;
+  const std::string cohort = c_format("%.4f（95%%信頼区間 %.4f - %.4f）", estimate.risk, estimate.lower, estimate.upper);
+  const std::int32_t phenotyped = b.affected + b.unaffected;
+  const double share = phenotyped == 0 ? 0.0 : static_cast<double>(b.affected) / phenotyped;
+  if (b.population) {
+    report.risk = c_format("%.4f", b.population->risk);
+    report.lower = c_format("%.4f", b.population->risk_interval[0]);
+    report.upper = c_format("%.4f", b.population->risk_interval[1]);
+    report.basis = c_format("有病率 %g の集団での値です（対象者の発症の割合 %.4f を補正）。対象者での値は ",
+                            b.population->prevalence, share) + cohort + "。";
+  } else {
+    report.risk = c_format("%.4f", estimate.risk);
+    report.lower = c_format("%.4f", estimate.lower);
+    report.upper = c_format("%.4f", estimate.upper);
+    report.basis = c_format("データファイルの対象者（発症の割合 %.4f）での値です。集団の有病率による補正はしていません。", share);
+  }
+  if (b.weakest) {
+    const class_basis& weakest = b.classes[*b.weakest];
+    const std::string label = *b.weakest < estimate.figures.penetrance_labels.size()
+                                  ? estimate.figures.penetrance_labels[*b.weakest]
+                                  : std::string();
+    if (b.support() == class_support::not_estimable)
+      report.withheld = c_format("この検体の内訳が含む「%s」の群には、データファイルの対象者が期待値で %.2f 人"
+                                 "（1 人未満）しかいないため、その浸透率は推定できません。",
+                                 label.c_str(), weakest.subjects);
+    else if (b.support() == class_support::thin)
+      report.caution = c_format("注意：「%s」の群の浸透率は、期待値で %.2f 人（5 人未満）の対象者にもとづく推定です。",
+                                label.c_str(), weakest.subjects);
+  }
   report.figures = estimate.figures;
   // The page leaves the haplotype frequencies to the population text: not handed over.
   report.figures.haplotype_labels.clear();

@@ -1,4 +1,6 @@
 // velmora-cli run: one risk calculation for a keyed-in genotype, as the window's button runs it.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -6,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/c_format.h"
+#include "basis_texts.h"
 #include "commands.h"
 #include "control_request.h"
 #include "text/cp932.h"
@@ -28,6 +32,7 @@ struct run_options {
   std::string risk_out;
   std::string trace_dir;
   std::int64_t memory_limit = 0;
+  double prevalence = 0.0;
 };
 
 // "0,1,3": one decimal code per locus. Returns the codes, or an empty list with `problem` set.
@@ -62,6 +67,49 @@ std::string for_terminal(const std::string& cp932_text) {
   return out;
 }
 
+// "  with two copies of GTT = 0.0123 (95% CI 0.0050 - 0.0290)".
+std::string value_line(const std::string& name, double value, const std::array<double, 2>& interval) {
+  return c_format("  %s = %.4f (95%% CI %.4f - %.4f)\n", name.c_str(), value, interval[0], interval[1]);
+}
+
+// What the texts rest on, on standard error beside them: the cohort's case share, the population
+// values at the prevalence, the absent target and every class of the model that is thinly informed
+// or not estimable. Returns exit_not_estimable when a class is not estimable, exit_data_error when
+// the prevalence cannot be applied, else exit_ok.
+int tell_basis(const risk_outcome& outcome, double prevalence) {
+  const risk_report& report = outcome.report;
+  const onset_basis basis = onset_basis_of(report, outcome.population_estimates);
+  int status = exit_ok;
+  std::cerr << error_line(cohort_basis_text(report.affected, report.unaffected));
+  if (prevalence != 0.0 && !outcome.population_estimates) {
+    std::cerr << error_line(prevalence_not_applicable(prevalence, report.affected, report.unaffected));
+    status = exit_data_error;
+  }
+  if (const std::optional<population_values>& p = outcome.population_estimates) {
+    std::cerr << error_line(population_basis_text(*p) + ":");
+    // A class nobody informs has no population value either.
+    const auto line = [](const std::string& name, bool estimable, double value,
+                         const std::array<double, 2>& interval) {
+      return estimable ? value_line(name, value, interval) : "  " + name + " = not estimable\n";
+    };
+    for (std::size_t c = 0; c < model_class_count(basis.mode); ++c)
+      std::cerr << line("penetrance " + class_name(basis.mode, c, basis.target),
+                        support_of(basis.classes[c]) != class_support::not_estimable, p->penetrance[c],
+                        p->interval[c]);
+    std::cerr << line("onset probability of the keyed-in genotype",
+                      basis.support() != class_support::not_estimable, p->risk, p->risk_interval);
+  }
+  if (!is_reported(basis.target_frequency)) std::cerr << error_line("warning: " + absent_target_text(basis));
+  for (std::size_t c = 0; c < model_class_count(basis.mode); ++c) {
+    const class_support support = support_of(basis.classes[c]);
+    if (support == class_support::informed) continue;
+    const bool refused = support == class_support::not_estimable;
+    std::cerr << error_line((refused ? "" : "warning: ") + class_support_text(basis, c));
+    if (refused && status == exit_ok) status = exit_not_estimable;
+  }
+  return status;
+}
+
 int run(const run_options& o) {
   std::string problem;
   const std::vector<std::uint8_t> codes = parse_codes(o.genotype, problem);
@@ -82,6 +130,7 @@ int run(const run_options& o) {
     request.genotype = codes;
     if (!o.trace_dir.empty()) request.trace_dir = o.trace_dir;
     request.memory_limit = o.memory_limit;
+    request.prevalence = o.prevalence;
 
     const risk_outcome outcome = run_risk_calculation(request);
 
@@ -107,7 +156,8 @@ int run(const run_options& o) {
         std::cerr << error_line(describe(*failure));
         status = exit_data_error;
       }
-    return status;
+    const int basis_status = tell_basis(outcome, o.prevalence);
+    return status == exit_ok ? basis_status : status;
   } catch (...) {
     std::cerr << error_line(describe_failure(std::current_exception()));
   }
@@ -143,6 +193,8 @@ void add_run_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--trace-dir", options->trace_dir,
                   "Write the readers' trace files ck_read_dat.txt and ck_set_dat.txt here");
   add_memory_limit_option(cmd, options->memory_limit);
+  add_prevalence_option(cmd, options->prevalence,
+                        "the penetrances and the onset probability are shown on standard error");
   data->excludes(control)->excludes(phenotype);
   control->needs(phenotype);
   phenotype->needs(control);
@@ -153,8 +205,14 @@ void add_run_command(CLI::App& app, int& exit_status) {
       "CODES: one code per locus of the data file, in locus order, e.g. 0,1,3.\n"
       "Without --population-out / --risk-out the two texts are printed to stdout in UTF-8.\n"
       "With --data no estimates file is written unless --estimates is given.\n"
+      "Standard error says what the numbers rest on: the data file's case share (the texts show\n"
+      "the cohort's values; with --prevalence the population values follow there), a target no\n"
+      "subject carries, and each penetrance class that fewer than 5 expected subjects of the data\n"
+      "file inform (thinly informed) or fewer than 1 (not estimable: its number is the estimation's\n"
+      "empty-class value, not an estimate).\n"
       "Exit status: 0 success, 1 no code page 932 converter, 2 usage error, 3 data, estimation\n"
       "or output error (also when only the estimates file could not be written; the texts are\n"
+      "produced all the same), 4 a penetrance class of the model is not estimable (the texts are\n"
       "produced all the same).");
   cmd->callback([options, &exit_status] {
     if (options->data_file.empty() && options->control_file.empty())

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "records/faults.h"
+#include "base/c_format.h"
 #include "base/machine.h"
+#include "basis_texts.h"
 #include "command_files.h"
 #include "commands.h"
 #include "control_request.h"
@@ -42,6 +44,7 @@ struct scan_options {
   std::string out;
   std::string texts;
   std::int64_t memory_limit = 0;
+  double prevalence = 0.0;  // 0: none
 };
 
 // The words --model takes: the data file's model words, then every_model.
@@ -57,6 +60,26 @@ std::vector<std::int32_t> modes_of(const std::string& model, std::int32_t file_m
   if (file_mode == mode_no_association)
     throw estimation_error(estimation_fault::unknown_mode, "--model names the model to scan with");
   return {file_mode};
+}
+
+// A row's status: why it failed; "not estimable: ..., not tested" when fewer than two of its
+// classes are estimable; else "ok" with what it lost ("df N: ..." per class that left the test)
+// and its thinly informed classes.
+std::string scan_status(const scan_row& row, const genotype_data& subjects) {
+  if (row.failure) return failed_status(describe_failure(row.failure));
+  onset_basis basis;
+  basis.mode = row.mode;
+  basis.target = haplotype_text(row.haplotype, subjects.Locus_List);
+  basis.classes = row.classes;
+  std::string lost, thin;
+  for (std::size_t c = 0; c < model_class_count(row.mode); ++c) {
+    const std::string words = class_support_text(basis, c);
+    if (words.empty()) continue;
+    (support_of(row.classes[c]) == class_support::not_estimable ? lost : thin) += "; " + words;
+  }
+  if (!row.tested) return one_cell(lost.substr(2) + "; not tested");
+  if (!lost.empty()) lost = c_format("; df %d", row.df) + lost;
+  return one_cell("ok" + lost + thin);
 }
 
 int scan(const scan_options& o) {
@@ -79,7 +102,7 @@ int scan(const scan_options& o) {
     std::vector<std::string> status;
     std::size_t failed = 0;
     for (const scan_row& row : result.rows) {
-      status.push_back(row.failure ? failed_status(describe_failure(row.failure)) : "ok");
+      status.push_back(scan_status(row, subjects));
       failed += bool(row.failure);
     }
     int exit_status = failed > 0 ? exit_data_error : exit_ok;
@@ -91,7 +114,7 @@ int scan(const scan_options& o) {
         exit_status = exit_data_error;
       }
     };
-    deliver([&] { write_table(o.out, scan_table(result, subjects, status)); });
+    deliver([&] { write_table(o.out, scan_table(result, subjects, status, o.prevalence)); });
     if (!o.texts.empty())
       deliver([&] {
         write_file_atomically(o.texts, scan_text(result, subjects, settings.min_frequency));
@@ -147,6 +170,7 @@ void add_scan_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--texts", options->texts,
                   "Also write the results as a Japanese text (code page 932, CR LF)");
   add_memory_limit_option(cmd, options->memory_limit);
+  add_prevalence_option(cmd, options->prevalence, "the table gives each row's penetrances");
   data->excludes(control)->excludes(phenotype);
   control->needs(phenotype);
   phenotype->needs(control);
@@ -166,6 +190,13 @@ void add_scan_command(CLI::App& app, int& exit_status) {
       "most 1). Rows are sorted by p-value; equal p-values by statistic, largest first, then by\n"
       "candidate (most frequent first) and model (DOMINANT, RECESSIVE, GENOTYPE). A row whose\n"
       "estimation fails says why in its status and comes last.\n"
+      "A class that fewer than 1 expected subject of the data file falls in is not estimable: it\n"
+      "leaves the test (df drops by one for each; the status says \"ok; df N: not estimable: ...\"),\n"
+      "and a row left with fewer than two classes is not tested (no p-value, status \"not\n"
+      "estimable: ...; not tested\"), comes after the tested rows and is not counted in the\n"
+      "Bonferroni factor. Fewer than 5 expected subjects: \"ok; thinly informed: ...\". After the\n"
+      "status: each class's expected subjects and affected, the null fit's log10 likelihood and the\n"
+      "case share (the penetrances are the cohort's); --prevalence adds them as population values.\n"
       "--memory-limit holds the whole scan: the packs and one copy per row estimated at a time,\n"
       "so fewer rows run side by side than --jobs where it holds no more.\n"
       "No estimates file is written.\n"

@@ -14,15 +14,19 @@ std::string describe_no_contrast(const std::string& data_file, const no_phenotyp
 
 std::string scan_summary(const scan_result& scan, double min_frequency, const std::string& pattern,
                          const std::string& alleles, const std::string& model, std::size_t failed) {
+  std::size_t untested = 0;
+  for (const scan_row& row : scan.rows) untested += !row.failure && !row.tested;
   std::string text = c_format(
       "scan: %d affected, %d unaffected subjects; %d candidate haplotypes (frequency >= %g), "
-      "%zu tests, %zu failed\n",
-      scan.null.affected, scan.null.unaffected, scan.candidates, min_frequency, scan.rows.size(),
-      failed);
+      "%zu tests, %zu failed",
+      scan.null.affected, scan.null.unaffected, scan.candidates, min_frequency,
+      scan.rows.size() - untested, failed);
+  if (untested > 0) append_format(text, ", %zu not tested (a class not estimable)", untested);
+  text += "\n";
   if (scan.rows.empty())
     return text + "no haplotype is that frequent: nothing was tested (a lower --min-frequency takes more)\n";
   const scan_row& top = scan.rows.front();
-  if (top.failure) return text + "no test could be computed\n";
+  if (top.failure || !top.tested) return text + "no test could be computed\n";
   return text + c_format("strongest: %s (%s) %s, statistic %.3f, df %d, p %.3g, adjusted p %.3g\n",
                          pattern.c_str(), alleles.c_str(), model.c_str(), top.statistic, top.df,
                          top.p_value, top.adjusted_p);

@@ -1,16 +1,11 @@
 #include "status_cells.h"
 
 #include "base/c_format.h"
+#include "basis_texts.h"
 
 using namespace velmora;
 
 namespace {
-
-std::string one_cell(std::string text) {
-  for (char& c : text)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return text;
-}
 
 std::string row_fault_text(const batch_row& row) {
   switch (row.fault) {
@@ -40,6 +35,12 @@ std::string row_fault_text(const batch_row& row) {
 
 }  // namespace
 
+std::string one_cell(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
 std::string row_status(const batch_row& row) {
   if (row.fault == row_fault::none) {
     std::string status = row.absent_loci.empty() ? "ok" : "ok; " + row.absent_loci + " absent, taken as unknown";
@@ -51,3 +52,11 @@ std::string row_status(const batch_row& row) {
 }
 
 std::string failed_status(const std::string& reason) { return one_cell("failed: " + reason); }
+
+std::string onset_status(const std::string& status, const onset_basis& basis) {
+  if (!basis.weakest) return status;
+  const std::string words = class_support_text(basis, *basis.weakest);
+  if (words.empty()) return status;
+  if (basis.support() == class_support::not_estimable) return one_cell(words);
+  return one_cell(status + "; " + words);
+}

@@ -34,6 +34,7 @@ TEXTS = [
     ("scan_candidates", "  候補ハプロタイプ %d 個（頻度 %6.4f 以上）、検定 %d 件（補正p値はボンフェローニ法）\r\n"),
     ("scan_header", "   順位    頻度  遺伝形式       統計量 自由度        p値    補正p値  ハプロタイプ\r\n"),
     ("scan_failed_row", "%7d %7.4f  %-12s 推定できませんでした  %s\r\n"),
+    ("scan_untested_row", "%7d %7.4f  %-12s %8.3f %6d  推定不能の群があり検定せず  %s\r\n"),
     ("scan_mode_dominant", "優性"),
     ("scan_mode_recessive", "劣性"),
     ("scan_mode_genotype", "遺伝子型依存"),

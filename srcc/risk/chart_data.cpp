@@ -3,11 +3,23 @@
 #include <cstddef>
 
 #include "input/haplotype_texts.h"
+#include "risk/class_support.h"
 #include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 #include "text/cp932.h"
 
 namespace velmora {
+
+bool class_estimable(const chart_data& data, std::size_t c) {
+  return c >= data.penetrance_subjects.size() ||
+         support_of({data.penetrance_subjects[c], 0.0}) != class_support::not_estimable;
+}
+
+bool keyin_estimable(const chart_data& data) {
+  for (const int c : data.diplotype_classes)
+    if (!class_estimable(data, static_cast<std::size_t>(c))) return false;
+  return true;
+}
 
 chart_data make_chart_data(const risk_outcome& outcome) {
   const risk_report& report = outcome.report;
@@ -34,6 +46,8 @@ chart_data make_chart_data(const risk_outcome& outcome) {
     data.penetrances.push_back(model.penetrance[c]);
     data.penetrance_lower.push_back(model.interval[c][0]);
     data.penetrance_upper.push_back(model.interval[c][1]);
+    data.penetrance_subjects.push_back(report.classes[c].subjects);
+    data.penetrance_affected.push_back(report.classes[c].affected);
   }
 
   for (const reported_diplotype& row : report.keyin.rows) {

@@ -26,6 +26,9 @@ struct chart_data {
   std::vector<double> penetrances;
   std::vector<double> penetrance_lower;  // 95 % interval
   std::vector<double> penetrance_upper;
+  // Expected subjects of the data file in each class, and affected of those (class_basis).
+  std::vector<double> penetrance_subjects;
+  std::vector<double> penetrance_affected;
   // Subjects of the data file by phenotype: 1, 0 and any other.
   std::int32_t affected = 0, unaffected = 0, unknown_phenotype = 0;
 
@@ -38,6 +41,11 @@ struct chart_data {
   double subject_risk_lower = 0.0;
   double subject_risk_upper = 0.0;
 };
+
+// Whether class `c`'s penetrance, and the keyed-in onset probability (a breakdown row in a class
+// that is not), rest on at least one expected subject; true where the counts are not given.
+bool class_estimable(const chart_data& data, std::size_t c);
+bool keyin_estimable(const chart_data& data);
 
 // The charts of a finished calculation: what its report shows, with the result texts' labels, and
 // the data file's subjects by phenotype.

@@ -86,11 +86,16 @@ void estimate_row(const estimate_set& packs, double null_likelihood, scan_row& r
       numeric_failure("log10 likelihood of the target", row.log10_likelihood);
     row.penetrance = table.penetrance;
     row.penetrance_ci = table.penetrance_ci;
-    row.df = table.number_of_parameters;
     // The target's model contains the null, so a difference below 0 is only where the two EM
     // loops stopped within their tolerance: the true maximum is at least L0.
     row.statistic = std::max(0.0, 2.0 * std::log(10.0) * (row.log10_likelihood - null_likelihood));
-    row.p_value = calc_p_value_by_chi_square(row.df, row.statistic);
+    // A class nobody falls in adds no free parameter to the fit: the test has one degree less.
+    row.classes = informing_subjects(table);
+    for (std::size_t c = 0; c < model_class_count(row.mode); ++c)
+      row.classes_lost += support_of(row.classes[c]) == class_support::not_estimable;
+    row.df = std::max(0, table.number_of_parameters - row.classes_lost);
+    row.tested = row.df > 0;
+    if (row.tested) row.p_value = calc_p_value_by_chi_square(row.df, row.statistic);
   } catch (...) {
     row.failure = std::current_exception();
   }
@@ -158,6 +163,10 @@ no_phenotype_contrast::no_phenotype_contrast(int affected, int unaffected)
       affected_(affected),
       unaffected_(unaffected) {}
 
+double scan_case_share(const scan_null& null) {
+  return static_cast<double>(null.affected) / (null.affected + null.unaffected);
+}
+
 genotype_data without_keyin_slot(const genotype_data& population) {
   genotype_data subjects;
   subjects.allocate(population.Number_of_Loci, population.Number_of_Subjects - 1);
@@ -210,12 +219,17 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   // A stop ends each row's fit as a failure: the scan is cancelled, not made of failed rows.
   packs.report_progress(run_stage::em_steps, 0);
 
-  const auto tests = static_cast<double>(rows.size());
+  const auto untested = std::count_if(rows.begin(), rows.end(), [](const scan_row& row) {
+    return !row.failure && !row.tested;
+  });
+  const auto tests = static_cast<double>(rows.size() - static_cast<std::size_t>(untested));
   for (scan_row& row : rows)
-    if (!row.failure) row.adjusted_p = std::min(1.0, row.p_value * tests);
-  std::stable_sort(rows.begin(), rows.end(), [](const scan_row& a, const scan_row& b) {
-    if (bool(a.failure) != bool(b.failure)) return !a.failure;
-    if (a.failure) return false;
+    if (!row.failure && row.tested) row.adjusted_p = std::min(1.0, row.p_value * tests);
+  // Tested rows first, then the untested, then the failed.
+  const auto place = [](const scan_row& row) { return row.failure ? 2 : row.tested ? 0 : 1; };
+  std::stable_sort(rows.begin(), rows.end(), [&place](const scan_row& a, const scan_row& b) {
+    if (place(a) != place(b)) return place(a) < place(b);
+    if (place(a) != 0) return false;
     if (a.p_value != b.p_value) return a.p_value < b.p_value;
     return a.statistic > b.statistic;
   });

@@ -12,6 +12,7 @@
 
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
+#include "risk/class_support.h"
 
 namespace velmora {
 
@@ -39,6 +40,9 @@ struct scan_null {
   std::vector<double> frequency;
 };
 
+// affected / (affected + unaffected): the share the null fit's penetrance approaches.
+double scan_case_share(const scan_null& null);
+
 struct scan_row {
   std::uint32_t haplotype = 0;  // the target's bit pattern, no locus masked
   double frequency = 0.0;       // from the genotypes alone (scan_null)
@@ -48,9 +52,13 @@ struct scan_row {
   std::array<std::array<double, 2>, 3> penetrance_ci{};  // as estimate_set::penetrance_ci
   double log10_likelihood = 0.0;
   double statistic = 0.0;  // 2 ln(L / L0), never negative
-  int df = 0;              // penetrance classes of the model minus one
+  // The subjects each class rests on; a not estimable class leaves the test.
+  std::array<class_basis, 3> classes{};
+  int classes_lost = 0;  // the model's classes that are not estimable
+  int df = 0;            // estimable penetrance classes of the model minus one
+  bool tested = true;    // false when fewer than two estimable classes are left: no p-value
   double p_value = 1.0;
-  double adjusted_p = 1.0;  // Bonferroni over all rows of the scan, at most 1
+  double adjusted_p = 1.0;  // Bonferroni over the rows tested or failed, at most 1
   int em_steps = 0;
 };
 
@@ -58,7 +66,8 @@ struct scan_result {
   scan_null null;
   int candidates = 0;
   // By p-value ascending; equal p by statistic descending, then candidate (most frequent first)
-  // and model in the order asked; failed rows last, in that same order.
+  // and model in the order asked; then the rows not tested and the failed rows last, each in that
+  // same order.
   std::vector<scan_row> rows;
 };
 

@@ -24,7 +24,11 @@ struct patient_report {
   std::string date;     // as printed
   std::string version;  // Velmora's
   std::vector<report_locus> loci;
-  std::string risk, lower, upper;  // as the results table prints them
+  // As the results table prints them: its population columns with a prevalence, else the cohort's.
+  std::string risk, lower, upper;
+  std::string withheld;  // why no onset probability is shown (its class is not estimable); or empty
+  std::string caution;   // a thinly informed class it draws on; or empty
+  std::string basis;     // what the onset probability is relative to: the cohort or a prevalence
   chart_data figures;
   std::string data_file;  // the data file's name and the SHA-256 of its bytes
   std::string data_sha256;

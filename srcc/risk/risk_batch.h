@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "risk/chart_data.h"
+#include "risk/onset_basis.h"
 #include "risk/risk_calculation.h"
 
 namespace velmora {
@@ -26,6 +27,7 @@ struct batch_estimate {
   std::string top_first, top_second;  // haplotype texts of the first breakdown row, cp932
   double top_probability = 0.0;
   std::string risk_text;  // cp932, CR LF, as the window shows it
+  onset_basis basis;      // what the onset probability rests on
   chart_data figures;     // only when asked for (patients' reports)
 };
 

@@ -156,6 +156,7 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   outcome.report = calculate_risk(outcome.population, outcome.record);
   // The record must not call back the caller once the run has returned.
   outcome.record.progress = nullptr;
+  if (request.prevalence != 0.0) outcome.population_estimates = at_prevalence(outcome.report, request.prevalence);
 
   outcome.population_text = population_text(outcome.report);
   outcome.risk_text = risk_text(outcome.report);

@@ -12,6 +12,7 @@
 #include "records/estimation_records.h"
 #include "records/faults.h"
 #include "records/genotype_records.h"
+#include "risk/prevalence.h"
 #include "risk/risk_report.h"
 #include "text/text_lines.h"
 
@@ -32,12 +33,18 @@ struct risk_request {
   progress_function progress;  // as estimate_set::progress: false throws run_cancelled
   std::int64_t memory_limit = 0;  // as estimate_set::memory_limit
   unsigned threads = 0;           // as estimate_set::threads
+  // The phenotype's prevalence in the population, in (0, 1), for population values beside the
+  // cohort's (which stay in the texts and the estimates file); 0: none.
+  double prevalence = 0.0;
 };
 
 struct risk_outcome {
   std::string population_text;  // cp932, CR LF
   std::string risk_text;        // cp932, CR LF
   risk_report report;  // what the texts and the estimates file show
+  // At the request's prevalence; none without one, or when the data file lacks affected or
+  // unaffected subjects.
+  std::optional<population_values> population_estimates;
   genotype_data population;
   estimate_set record;
   std::optional<output_error> estimates_error;  // the texts are valid even when this is set

@@ -5,6 +5,30 @@
 
 namespace velmora {
 
+double case_share(const risk_report& report) {
+  const std::int32_t phenotyped = report.affected + report.unaffected;
+  return phenotyped == 0 ? 0.0 : static_cast<double>(report.affected) / phenotyped;
+}
+
+std::optional<std::size_t> weakest_class(const risk_report& report, bool keyin_only) {
+  std::array<bool, 3> drawn_on{};
+  for (std::size_t c = 0; c < model_class_count(report.model.mode); ++c) drawn_on[c] = !keyin_only;
+  if (keyin_only)
+    for (const reported_diplotype& row : report.keyin.rows) drawn_on[row.penetrance_class] = true;
+  std::optional<std::size_t> weakest;
+  for (std::size_t c = 0; c < drawn_on.size(); ++c)
+    if (drawn_on[c] && (!weakest || report.classes[c].subjects < report.classes[*weakest].subjects))
+      weakest = c;
+  return weakest;
+}
+
+double target_frequency(const risk_report& report) {
+  double sum = 0.0;
+  for (const ranked_haplotype& h : report.haplotypes)
+    if ((h.pattern & ~report.model.target_mask) == report.model.target) sum += h.frequency;
+  return sum;
+}
+
 std::vector<ranked_haplotype> ranked_haplotypes(const estimate_set& table) {
   std::vector<ranked_haplotype> ranked;
   ranked.reserve(table.order.size());
@@ -67,6 +91,11 @@ risk_report make_report(const estimate_set& table, const genotype_data& genotype
   report.reported = leading_reported(report.haplotypes);
   report.model = penetrances_of(table);
   report.keyin = keyin_breakdown_of(table, genotype);
+  for (std::size_t s = 1; s < genotype.Subjects.size(); ++s) {
+    report.affected += genotype.Subjects[s].phenotype == 1;
+    report.unaffected += genotype.Subjects[s].phenotype == 0;
+  }
+  report.classes = informing_subjects(table);
   return report;
 }
 

@@ -1,17 +1,20 @@
 // What one calculation reports, decided once from its records: the haplotypes ranked by frequency
 // with those that are reported, the model's penetrances with their intervals, and the keyed-in
-// genotype's breakdown with its onset probability. The result texts, the estimates file, the batch
-// and the charts all show this record; none decides again what is reported.
+// genotype's breakdown with its onset probability, and the subjects each penetrance rests on. The
+// result texts, the estimates file, the batch and the charts all show this record; none decides
+// again what is reported.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
+#include "risk/class_support.h"
 
 namespace velmora {
 
@@ -55,11 +58,26 @@ struct risk_report {
   std::size_t reported = 0;                  // the leading ones that are reported
   penetrance_estimates model;
   keyin_breakdown keyin;
+  // What the penetrances rest on: the data file's affected and unaffected subjects, and their
+  // expected numbers in each class (informing_subjects). None of it changes the texts.
+  std::int32_t affected = 0, unaffected = 0;
+  std::array<class_basis, 3> classes{};
 
   std::span<const ranked_haplotype> reported_haplotypes() const {
     return std::span(haplotypes).first(reported);
   }
 };
+
+// The data file's share of affected among its affected and unaffected subjects; 0 when it has none.
+double case_share(const risk_report& report);
+
+// The class of the model with the fewest expected subjects; with `keyin_only`, among the classes of
+// the keyed-in breakdown's rows (none when it has no row).
+std::optional<std::size_t> weakest_class(const risk_report& report, bool keyin_only);
+
+// The estimated frequency of the target: the sum over the haplotypes it matches (loci of its mask
+// open). Below the reporting cut the cohort does not carry it.
+double target_frequency(const risk_report& report);
 
 // The haplotypes of `table` in its `order` with their frequencies.
 std::vector<ranked_haplotype> ranked_haplotypes(const estimate_set& table);

@@ -1,5 +1,6 @@
 #include "risk/scan_text.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "base/c_format.h"
@@ -39,8 +40,11 @@ std::string scan_text(const scan_result& scan, const genotype_data& subjects, do
   out += jp::scan_title;
   append_format(out, jp::scan_subjects, scan.null.affected, scan.null.unaffected);
   append_format(out, jp::scan_common_penetrance, scan.null.case_share);
+  const auto untested = std::count_if(scan.rows.begin(), scan.rows.end(), [](const scan_row& row) {
+    return !row.failure && !row.tested;
+  });
   append_format(out, jp::scan_candidates, scan.candidates, min_frequency,
-                static_cast<int>(scan.rows.size()));
+                static_cast<int>(scan.rows.size()) - static_cast<int>(untested));
   out += jp::scan_header;
   const estimate_set no_run;
   for (std::size_t r = 0; r < scan.rows.size(); ++r) {
@@ -50,12 +54,15 @@ std::string scan_text(const scan_result& scan, const genotype_data& subjects, do
     if (row.failure)
       append_format(out, jp::scan_failed_row, rank, row.frequency, scan_mode_name(row.mode),
                     haplotype.c_str());
+    else if (!row.tested)
+      append_format(out, jp::scan_untested_row, rank, row.frequency, scan_mode_name(row.mode),
+                    row.statistic, row.df, haplotype.c_str());
     else
       append_format(out, "%7d %7.4f  %-12s %8.3f %6d %10.3e %10.3e  %s\r\n", rank, row.frequency,
                     scan_mode_name(row.mode), row.statistic, row.df, row.p_value, row.adjusted_p,
                     haplotype.c_str());
   }
-  if (!scan.rows.empty() && !scan.rows.front().failure) {
+  if (!scan.rows.empty() && !scan.rows.front().failure && scan.rows.front().tested) {
     out += jp::scan_strongest;
     append_penetrances(scan.rows.front(), subjects, out);
   }

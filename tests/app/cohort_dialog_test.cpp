@@ -374,7 +374,7 @@ class CohortDialogTest : public QObject {
       QCOMPARE(error_of(dialog), QString());
       const auto* rows = named<QTableWidget>(dialog, "scanTable");
       QCOMPARE(rows->rowCount(), 15);  // 5 candidates, 3 models
-      const QStringList first{"GTTCAAG", "0.1948", "RECESSIVE", "0.001041", "0.01562"};
+      const QStringList first{"GTTCAAG", "0.1948", "RECESSIVE", "0.001041", "0.01354"};  // 13 rows tested
       for (int c = 0; c < first.size(); ++c) QCOMPARE(rows->item(0, c)->text(), first[c]);
       QCOMPARE(rows->item(0, 5)->text().count(" / "), 1);
       QCOMPARE(rows->item(1, 2)->text(), QString("GENOTYPE"));

@@ -34,6 +34,8 @@ velmora::patient_report report_of(std::size_t rows) {
   f.penetrances = {0.0727, 0.3182};
   f.penetrance_lower = {0.0534, 0.1512};
   f.penetrance_upper = {0.0957, 0.5252};
+  f.penetrance_subjects = {420.0, 180.0};
+  f.penetrance_affected = {30.0, 19.0};
   f.affected = 49;
   f.unaffected = 551;
   f.unknown_phenotype = 2;
@@ -45,8 +47,16 @@ velmora::patient_report report_of(std::size_t rows) {
   f.subject_risk = 0.3182;
   f.subject_risk_lower = 0.1512;
   f.subject_risk_upper = 0.5252;
+  r.basis = "データファイルの対象者（発症の割合 0.0817）での値です。";
   r.data_file = "nat2_adr.txt";
   r.data_sha256 = std::string(64, 'a');
+  return r;
+}
+
+// The report of a keyed-in carrier when `carriers` expected subjects carry the target.
+velmora::patient_report carrier_report(double carriers) {
+  velmora::patient_report r = report_of(2);
+  r.figures.penetrance_subjects = {600.0 - carriers, carriers};
   return r;
 }
 
@@ -85,11 +95,48 @@ class PatientReportPageTest : public QObject {
     QCOMPARE(texts.mid(row - 2, 3), (QStringList{"0.3182", "0.2500", "TC CC1"}));
     QVERIFY(at("対象者：発症 49 人、非発症 551 人、不明 2 人") >= 0);
     QVERIFY(at("遺伝形式：優性　標的ハプロタイプ：T*") >= 0);
-    QVERIFY(at("浸透率 T* を一つ以上持つ場合：0.3182（95%信頼区間 0.1512 - 0.5252）") >= 0);
+    QVERIFY(at("浸透率 T* を一つ以上持つ場合：0.3182（95%信頼区間 0.1512 - 0.5252、対象者 期待値 180.0 人）") >= 0);
+    QVERIFY(risk < at("データファイルの対象者（発症の割合 0.0817）での値です。"));
     QVERIFY(at("データファイル：nat2_adr.txt") >= 0);
     QVERIFY(at("SHA-256：" + QString(64, 'a')) >= 0);
     QVERIFY(texts.last().contains("発症 49 人、非発症 551 人"));
     QVERIFY(texts.last().contains("決めるものではありません"));
+  }
+
+  // Not estimable: 推定不能 and why in place of the number; thinly informed: marked.
+  void aClassNobodyInformsIsNoNumber() {
+    struct {
+      double carriers;
+      const char* withheld;
+      const char* caution;
+      QString class_line;
+    } cases[] = {
+        {0.0, "この検体の内訳が含む群は推定できません。", "",
+         "浸透率 T* を一つ以上持つ場合：推定不能（対象者 期待値 0.0 人）"},
+        {3.0, "", "注意：少数の対象者にもとづく推定です。",
+         "浸透率 T* を一つ以上持つ場合：0.3182（95%信頼区間 0.1512 - 0.5252、対象者 期待値 3.0 人、少数）"},
+    };
+    for (const auto& c : cases) {
+      velmora::patient_report r = carrier_report(c.carriers);
+      r.withheld = c.withheld;
+      r.caution = c.caution;
+      FakeDesktop desktop;
+      desktop.print(patient_report_job(r));
+      const FakeDesktop::page& page = desktop.print_jobs[0][0];
+      const QStringList texts = FakeDesktop::texts(page);
+      const auto largest = std::max_element(page.begin(), page.end(), [](const auto& a, const auto& b) {
+        return a.points < b.points;
+      });
+      const bool withheld = !r.withheld.empty();
+      QCOMPARE(largest->text, withheld ? QString("推定不能") : QString("0.3182"));
+      QCOMPARE(texts.contains("95%信頼区間 0.1512 - 0.5252"), !withheld);
+      for (const std::string& line : {r.withheld, r.caution})
+        if (!line.empty()) QVERIFY2(texts.contains(QString::fromStdString(line)), qPrintable(texts.join("|")));
+      QVERIFY2(texts.contains(c.class_line), qPrintable(texts.join("|")));
+      // The breakdown row of class 1 ("TC CC1") gives its penetrance, or says there is none.
+      const auto row = texts.indexOf("TC CC1");
+      QCOMPARE(texts[row - 2], withheld ? QString("推定不能") : QString("0.3182"));
+    }
   }
 
   void aLongBreakdownIsCut() {

@@ -107,7 +107,7 @@ endforeach()
 velmora_cli_case(batch_vcf_absent_unknown_status EXIT 0
   COPY ${placed}
   ARGS batch --control control.txt --phenotype placed --vcf ${batch_vcf}/lacks_one.vcf --absent-loci unknown
-  STDOUT "\tok; rs30 absent, taken as unknown\nP2\t" "\tok; rs30 absent, taken as unknown\n")
+  STDOUT "\tok; rs30 absent, taken as unknown\t" "\nP2\t")
 
 # Calls a code cannot hold flag their rows only. rs40 is A/T, written T/A in strand_swapped.vcf:
 # never swapped, it is absent (a bad row, or unknown with --absent-loci unknown); P2 carries rs10's

@@ -26,12 +26,22 @@ TEST(BatchTable, ColumnsOfGoodBadAndFailedRows) {
       batch_table(d.names, parsed, estimates, {"ok", "bad row (line 3)", "failed: x"});
   const std::string expected =
       "sample_id\tSNP1\tSNP2\trisk\trisk_full\tlower\tlower_full\tupper\tupper_full\tdiplotypes"
-      "\ttop_diplotype_1\ttop_diplotype_2\ttop_probability\ttop_probability_full\tstatus\n" +
-      c_format("x\t0\t0\t0.1818\t%.17g\t0.0328\t%.17g\t0.4630\t%.17g\t1\tAC\tAC\t1.0000\t1\tok\n",
+      "\ttop_diplotype_1\ttop_diplotype_2\ttop_probability\ttop_probability_full\tstatus\tcase_share\n" +
+      c_format("x\t0\t0\t0.1818\t%.17g\t0.0328\t%.17g\t0.4630\t%.17g\t1\tAC\tAC\t1.0000\t1\tok\t0.3333\n",
                estimates[0].risk, estimates[0].lower, estimates[0].upper) +
-      "bad\t\t\t\t\t\t\t\t\t\t\t\t\t\tbad row (line 3)\n"
-      "y\t3\t1\t\t\t\t\t\t\t\t\t\t\t\tfailed: x\n";
+      "bad\t\t\t\t\t\t\t\t\t\t\t\t\t\tbad row (line 3)\t\n"
+      "y\t3\t1\t\t\t\t\t\t\t\t\t\t\t\tfailed: x\t\n";
   EXPECT_EQ(table, expected);
+  // With a prevalence the population values follow; a not estimable row has no risk in either.
+  estimates[0].basis.weakest = 0;
+  estimates[0].basis.classes[0].subjects = 0.0;
+  const std::string withheld = batch_table(d.names, parsed, estimates, {"not estimable: z", "b", "f"}, 0.1);
+  EXPECT_NE(withheld.find("\tstatus\tcase_share\tprevalence\tpopulation_risk\tpopulation_risk_full"
+                          "\tpopulation_lower\tpopulation_lower_full\tpopulation_upper\tpopulation_upper_full\n"),
+            std::string::npos);
+  EXPECT_NE(withheld.find("\nx\t0\t0\t\t\t\t\t\t\t1\tAC\tAC\t1.0000\t1\tnot estimable: z\t0.3333\t0.1\t\t\t\t\t\t\n"),
+            std::string::npos)
+      << withheld;
 }
 
 TEST(EstimateGenotypes, OutputDoesNotDependOnTheNumberOfThreads) {

@@ -7,7 +7,7 @@ set(scan_strongest "strongest: 0100100 (GTTCAAG) RECESSIVE, statistic 10.752, df
 velmora_cli_case(scan_all_models EXIT 0
   ARGS scan --data ${scan_nat2} --model all --jobs 1 --out scan.tsv --texts scan.txt
   COMPARE scan.tsv>${scan}/nat2_all.tsv scan.txt>${scan}/nat2_all.txt
-  STDERR "49 affected, 551 unaffected subjects; 5 candidate haplotypes (frequency >= 0.01), 15 tests, 0 failed"
+  STDERR "49 affected, 551 unaffected subjects; 5 candidate haplotypes (frequency >= 0.01), 13 tests, 0 failed, 2 not tested (a class not estimable)"
          "${scan_strongest}")
 velmora_cli_case(scan_threads_and_control_table EXIT 0
   ARGS scan --control ${PROJECT_SOURCE_DIR}/examples/control.txt --phenotype NAT2副作用 --model all
@@ -15,7 +15,7 @@ velmora_cli_case(scan_threads_and_control_table EXIT 0
   COMPARE scan.tsv>${scan}/nat2_all.tsv STDERR "${scan_strongest}")
 # Without --model the data file's own model word: RECESSIVE rows only.
 velmora_cli_case(scan_file_model EXIT 0
-  ARGS scan --data ${scan_nat2} STDOUT "\t0100100\tGTTCAAG\t0.194817\tRECESSIVE\t" STDERR "5 tests")
+  ARGS scan --data ${scan_nat2} STDOUT "\t0100100\tGTTCAAG\t0.194817\tRECESSIVE\t" STDERR "3 tests, 0 failed, 2 not tested")
 velmora_cli_case(scan_help EXIT 0 ARGS scan --help
   STDOUT --data --control --model --min-frequency --jobs --out --texts "no keyed-in genotype")
 

@@ -16,12 +16,15 @@ TEST(ScanTable, ColumnsOfEstimatedAndFailedRows) {
   const std::string expected =
       "rank\thaplotype\talleles\tfrequency\tmodel\tp0\tp0_lower\tp0_upper\tp1\tp1_lower\tp1_upper"
       "\tp2\tp2_lower\tp2_upper\tlog10_likelihood\tstatistic\tdf\tp_value\tadjusted_p\tem_steps"
-      "\tstatus\n"
+      "\tstatus\tn0\tn0_affected\tn1\tn1_affected\tn2\tn2_affected\tnull_log10_likelihood\tcase_share\n"
       "1\t10\tGC\t0.400000\tGENOTYPE\t0.100000\t0.050000\t0.200000\t0.200000\t0.100000\t0.350000"
-      "\t0.600000\t0.300000\t0.900000\t-12.345678\t12.345600\t2\t0.002085\t0.006255\t7\tok\n"
+      "\t0.600000\t0.300000\t0.900000\t-12.345678\t12.345600\t2\t0.002085\t0.006255\t7\tok"
+      "\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\t0.000000\t0.4000\n"
       "2\t00\tAC\t0.250000\tDOMINANT\t0.300000\t0.100000\t0.500000\t0.450000\t0.200000\t0.700000"
-      "\t\t\t\t-14.500000\t0.500000\t1\t0.4795\t1\t12\tok\n"
-      "3\t01\tAT\t0.300000\tRECESSIVE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tfailed: no\n";
+      "\t\t\t\t-14.500000\t0.500000\t1\t0.4795\t1\t12\tok\t0.0000\t0.0000\t0.0000\t0.0000\t\t"
+      "\t0.000000\t0.4000\n"
+      "3\t01\tAT\t0.300000\tRECESSIVE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tfailed: no\t\t\t\t\t\t"
+      "\t0.000000\t0.4000\n";
   EXPECT_EQ(scan_table(three_row_scan(), two_locus_subjects(), {"ok", "ok", "failed: no"}),
             expected);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -66,13 +67,17 @@ scan_result scan(const cohort& c, std::vector<std::int32_t> modes, unsigned jobs
 
 const std::vector<std::int32_t> all_modes{mode_dominant, mode_recessive, mode_genotype};
 
-// Every row: a statistic of at least 0, p and adjusted p in order, Bonferroni over all rows.
+// Every row: a statistic of at least 0, p and adjusted p in order, Bonferroni over the rows
+// tested, the untested after them.
 void expect_sound_rows(const scan_result& r) {
+  const auto tested = std::count_if(r.rows.begin(), r.rows.end(), [](const scan_row& row) { return row.tested; });
   for (std::size_t i = 0; i < r.rows.size(); ++i) {
     const scan_row& row = r.rows[i];
     ASSERT_FALSE(row.failure) << "row " << i;
     EXPECT_GE(row.statistic, 0.0) << "row " << i;
-    EXPECT_EQ(row.adjusted_p, std::min(1.0, row.p_value * static_cast<double>(r.rows.size())));
+    EXPECT_EQ(row.tested, i < static_cast<std::size_t>(tested)) << "row " << i;
+    if (!row.tested) continue;
+    EXPECT_EQ(row.adjusted_p, std::min(1.0, row.p_value * static_cast<double>(tested)));
     if (i > 0) {
       EXPECT_LE(r.rows[i - 1].p_value, row.p_value) << "row " << i;
     }
@@ -133,7 +138,7 @@ TEST(HaplotypeScan, RowsEqualTheRunOfTheirTargetWithoutKeyedInSubject) {
 
     SCOPED_TRACE("row " + std::to_string(i) + ", target " + pattern + " " + c.mode);
     EXPECT_EQ(row.log10_likelihood, likelihood);
-    EXPECT_EQ(row.df, table.number_of_parameters);
+    EXPECT_EQ(row.df, std::max(0, table.number_of_parameters - row.classes_lost));
     const int classes = row.mode == mode_genotype ? 3 : 2;
     for (int k = 0; k < classes; ++k) {
       EXPECT_EQ(row.penetrance[k], table.penetrance[k]) << "class " << k;
