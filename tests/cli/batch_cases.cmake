@@ -118,9 +118,9 @@ set(swapped_text "bad row: the strand-ambiguous site rs40 (T/A) has REF/ALT the 
 set(unknown_options "--absent-loci unknown --haploid unknown")
 foreach(flag_case
     "swapped_refused|strand_swapped.vcf||3|P1\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t${swapped_text}"
-    "swapped_unknown|strand_swapped.vcf|${unknown_options}|0|P1\t1\t3\t1\t0.7236\t|P3\t0\t3\t3\t|rs40 strand-ambiguous the other way round, taken as unknown; rs30 haploid, taken as unknown\n"
-    "same_order|strand_same.vcf||3|P1\t1\t1\t1\t0.6974\t|P2\t3\t0\t0\t|ok; rs10 another allele than the data file's, taken as unknown\n|bad row: a haploid call at rs30 (--haploid unknown takes it as unknown)"
-    "same_order_haploid_unknown|strand_same.vcf|--haploid unknown|0|P3\t0\t2\t3\t0.2560\t|ok; rs30 haploid, taken as unknown\n")
+    "swapped_unknown|strand_swapped.vcf|${unknown_options}|0|P1\t1\t3\t1\t0.7236\t|P3\t0\t3\t3\t|rs40 strand-ambiguous the other way round, taken as unknown; rs30 haploid, taken as unknown\t"
+    "same_order|strand_same.vcf||3|P1\t1\t1\t1\t0.6974\t|P2\t3\t0\t0\t|ok; rs10 another allele than the data file's, taken as unknown\t|bad row: a haploid call at rs30 (--haploid unknown takes it as unknown)"
+    "same_order_haploid_unknown|strand_same.vcf|--haploid unknown|0|P3\t0\t2\t3\t0.2560\t|ok; rs30 haploid, taken as unknown\t")
   string(REPLACE "|" ";" parts "${flag_case}")
   list(GET parts 0 case_name)
   list(GET parts 1 patients)
@@ -149,7 +149,7 @@ foreach(source vcf bfile)
   velmora_cli_case(batch_${source}_haploid_refused EXIT 3
     COPY ${chrx}
     ARGS batch --control control.txt --phenotype chrx --${source} ${patients}
-    STDOUT "\tbad row: a haploid call at rsX1 (--haploid unknown takes it as unknown)\nA2\t1\t1\t2\t0.5000\t"
+    STDOUT "\tbad row: a haploid call at rsX1 (--haploid unknown takes it as unknown)\t\nA2\t1\t1\t2\t0.5000\t"
     STDERR "4 samples, 2 distinct genotypes estimated, 2 bad rows, 0 failed")
   velmora_cli_case(batch_${source}_haploid_unknown EXIT 0
     COPY ${chrx}

@@ -227,7 +227,7 @@ velmora_cli_case(import_usage_words_with_plink EXIT 2
 velmora_cli_case(sites_region EXIT 0
   ARGS sites --vcf ${import}/split.vcf --phenotypes ${import}/phenotypes.tsv --region chr1:1-400
   STDOUT "locus\tplace\talleles\tmissing\tfrequencies\twarnings\n"
-         "rs1\tchr1:100\tC/G\t0.0%\tC 1.0000 G 0.0000\tmonomorphic, ambiguous strand, multi-allelic (split records)\n"
+         "rs1\tchr1:100\tC/G\t66.7%\tC 1.0000 G 0.0000\tmonomorphic, ambiguous strand, multi-allelic (split records), high missing (66.7%)\n"
          "rs2\tchr1:200\tG/A\t33.3%\tG 0.7500 A 0.2500\thigh missing (33.3%)\n"
          "--loci chr1:100:C:T,chr1:100:C:G,rs2,chr1:300\n"
   STDERR "subjects: 3 (1 affected, 1 unaffected, 1 unknown) of 4 samples" "sites: 4 read, 4 listed")
