@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "control_request.h"
+#include "estimator_options.h"
 #include "text/cp932.h"
 #include "records/faults.h"
 #include "messages.h"
@@ -28,6 +29,7 @@ struct run_options {
   std::string risk_out;
   std::string trace_dir;
   std::int64_t memory_limit = 0;
+  estimator_settings estimator;
 };
 
 // "0,1,3": one decimal code per locus. Returns the codes, or an empty list with `problem` set.
@@ -82,6 +84,7 @@ int run(const run_options& o) {
     request.genotype = codes;
     if (!o.trace_dir.empty()) request.trace_dir = o.trace_dir;
     request.memory_limit = o.memory_limit;
+    request.estimator = o.estimator;
 
     const risk_outcome outcome = run_risk_calculation(request);
 
@@ -143,6 +146,7 @@ void add_run_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--trace-dir", options->trace_dir,
                   "Write the readers' trace files ck_read_dat.txt and ck_set_dat.txt here");
   add_memory_limit_option(cmd, options->memory_limit);
+  add_estimator_options(cmd, options->estimator);
   data->excludes(control)->excludes(phenotype);
   control->needs(phenotype);
   phenotype->needs(control);
@@ -156,6 +160,7 @@ void add_run_command(CLI::App& app, int& exit_status) {
       "Exit status: 0 success, 1 no code page 932 converter, 2 usage error, 3 data, estimation\n"
       "or output error (also when only the estimates file could not be written; the texts are\n"
       "produced all the same).");
+  cmd->footer(cmd->get_footer() + "\n" + estimator_footer);
   cmd->callback([options, &exit_status] {
     if (options->data_file.empty() && options->control_file.empty())
       throw CLI::RequiredError("--data or --control with --phenotype");

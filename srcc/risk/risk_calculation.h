@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/standard_estimation.h"
 #include "records/estimation_records.h"
 #include "records/faults.h"
 #include "records/genotype_records.h"
@@ -32,6 +33,7 @@ struct risk_request {
   progress_function progress;  // as estimate_set::progress: false throws run_cancelled
   std::int64_t memory_limit = 0;  // as estimate_set::memory_limit
   unsigned threads = 0;           // as estimate_set::threads
+  estimator_settings estimator;   // the default estimator unless it says otherwise
 };
 
 struct risk_outcome {
