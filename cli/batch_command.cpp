@@ -22,6 +22,7 @@
 #include "cohort_sheet.h"
 #include "commands.h"
 #include "control_request.h"
+#include "estimator_options.h"
 #include "command_files.h"
 #include "file_digest.h"
 #include "input/genotype_choices.h"
@@ -58,6 +59,7 @@ struct batch_options {
   bool allow_bad_rows = false;
   unsigned jobs = 0;
   std::int64_t memory_limit = 0;  // per calculation
+  estimator_settings estimator;
 };
 
 // What one phenotype's part of the run needs besides its request.
@@ -184,6 +186,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     // The batch leaves the phenotype's estimates file alone.
     request.estimates_file.clear();
     request.memory_limit = o.memory_limit;
+    request.estimator = o.estimator;
     // The data file is read once, for its loci and for every calculation.
     request.data_image = std::make_shared<const text_file_image>(request.data_file);
     const text_file_image& data_file = *request.data_image;
@@ -218,6 +221,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
         ++failed;
       } else {
         status[r] = row_status(row);
+        if (!estimates[row.genotype].converged) status[r] += not_converged_note;
         good[r] = true;
       }
     }
@@ -247,7 +251,8 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     }
 
     if (part.shards == 0) {
-      write_table(part.out, batch_table(locus_names, sheet, estimates, status));
+      write_table(part.out, with_estimator_column(batch_table(locus_names, sheet, estimates, status),
+                                                  o.estimator, true));
     } else {
       shard_origin origin;
       origin.phenotype = phenotype.name;
@@ -259,10 +264,20 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       std::vector<shard_row> lines;
       for (std::size_t r = 0; r < sheet.rows.size(); ++r)
         if (row_is_mine(sheet.rows[r]))
-          lines.push_back({r + 1, batch_table_line(sheet.rows[r], locus_names.size(), estimates, status[r])});
-      write_table(part.out, shard_table(origin, batch_table_header(locus_names), lines));
+          lines.push_back({r + 1, with_estimator_column(batch_table_line(sheet.rows[r], locus_names.size(),
+                                                                         estimates, status[r]),
+                                                        o.estimator, false)});
+      write_table(part.out, shard_table(origin,
+                                        with_estimator_column(batch_table_header(locus_names),
+                                                              o.estimator, true),
+                                        lines));
     }
     std::cerr << batch_summary(part.scope, rows, estimated, bad, failed);
+    if (o.estimator.kind == estimator_kind::standard) {
+      standard_summary standard{1 + o.estimator.random_starts, o.estimator.seed};
+      for (const batch_estimate& e : estimates) standard.converged = standard.converged && e.converged;
+      std::cerr << estimator_summary(standard);
+    }
     return bad + failed > 0 && !o.allow_bad_rows ? exit_data_error : exit_ok;
   } catch (...) {
     std::cerr << error_line(part.scope + describe_failure(std::current_exception()));
@@ -358,6 +373,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->add_option("--jobs", options->jobs, "Threads in all (default: every core the process may run on)")
       ->check(CLI::Range(1u, 1024u));
   add_memory_limit_option(cmd, options->memory_limit);
+  add_estimator_options(cmd, options->estimator);
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt (with several phenotypes DIR holds {phenotype})");
@@ -398,6 +414,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "The phenotype's estimates file is not written.\n"
       "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input\n"
       "(with several phenotypes, the others still run).");
+  cmd->footer(cmd->get_footer() + "\n" + estimator_footer);
   sample_names->needs(bfile);
   vcf->excludes(bfile)->excludes("--samples");
   bfile->excludes("--samples");

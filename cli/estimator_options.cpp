@@ -40,6 +40,15 @@ void add_estimator_options(CLI::App* cmd, estimator_settings& settings) {
       ->needs(estimator);
 }
 
+std::string estimator_summary(const standard_summary& standard) {
+  std::string line = "estimator: standard (textbook likelihood at its maximum; " +
+                     std::to_string(standard.starts) + " starts, seed " +
+                     std::to_string(standard.seed) + "; 95% profile-likelihood intervals, 1 df)\n";
+  if (!standard.converged)
+    line += "warning: a fit stopped before its stop rule; its rows say so and are not to be trusted\n";
+  return line;
+}
+
 std::string with_estimator_column(const std::string& lines, const estimator_settings& settings,
                                   bool header) {
   if (settings.kind != estimator_kind::standard) return lines;

@@ -16,5 +16,11 @@ void add_estimator_options(CLI::App* cmd, velmora::estimator_settings& settings)
 std::string with_estimator_column(const std::string& lines, const velmora::estimator_settings& settings,
                                   bool header);
 
+// Added to the status of a row whose standard fit stopped before its stop rule.
+inline constexpr char not_converged_note[] = "; not converged: a fit stopped before its stop rule";
+
+// The closing line on standard error of a command that ran the standard estimator.
+std::string estimator_summary(const velmora::standard_summary& standard);
+
 // Footer text of the three commands on the estimators.
 extern const char estimator_footer[];

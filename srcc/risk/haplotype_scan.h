@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/standard_estimation.h"
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
 
@@ -23,6 +24,7 @@ struct scan_settings {
   // and one copy with its kernel per row estimated at a time, so fewer rows run side by side
   // than `jobs` when the limit holds no more.
   std::int64_t memory_limit = 0;
+  estimator_settings estimator;  // of the null fit and of every row
 };
 
 // The model with one penetrance for everybody: the frequency-only fit of the genotypes and the
@@ -32,6 +34,7 @@ struct scan_null {
   double case_share = 0.0;  // affected / (affected + unaffected)
   int affected = 0, unaffected = 0;
   int em_steps = 0;
+  bool converged = true;  // false: the standard estimator stopped before its stop rule
   std::vector<std::uint32_t> haplotype;
   std::vector<double> frequency;
 };
@@ -49,6 +52,7 @@ struct scan_row {
   double p_value = 1.0;
   double adjusted_p = 1.0;  // Bonferroni over all rows of the scan, at most 1
   int em_steps = 0;
+  bool converged = true;  // false: the standard estimator stopped before its stop rule
 };
 
 struct scan_result {

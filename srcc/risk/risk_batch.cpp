@@ -38,6 +38,7 @@ batch_estimate estimate_one(const risk_request& base, const std::vector<std::uin
     estimate.upper = outcome.record.subject_risk_ci[1];
     take_top_diplotype(outcome.report, estimate);
     estimate.risk_text = outcome.risk_text;
+    estimate.converged = !outcome.report.standard || outcome.report.standard->converged;
     if (with_figures) estimate.figures = make_chart_data(outcome);
   } catch (...) {
     estimate = batch_estimate{};

@@ -27,6 +27,7 @@ struct batch_estimate {
   double top_probability = 0.0;
   std::string risk_text;  // cp932, CR LF, as the window shows it
   chart_data figures;     // only when asked for (patients' reports)
+  bool converged = true;  // false: the standard estimator stopped a fit before its stop rule
 };
 
 // Runs one calculation per genotype: `base` with its genotype replaced and no estimates file and
