@@ -2,14 +2,6 @@
 
 using namespace velmora;
 
-namespace {
-
-// Random starts besides the uniform one when --starts is not given: enough for the spread of the
-// maxima to show a likelihood with more than one peak, few enough to keep a run short.
-constexpr int default_random_starts = 4;
-
-}  // namespace
-
 const char estimator_footer[] =
     "Estimators: default is the system's own EM (its texts and tables as they always were);\n"
     "standard maximises the textbook likelihood (a heterozygous diplotype has probability\n"
@@ -19,7 +11,6 @@ const char estimator_footer[] =
     "\"estimator\" in the tables.\n";
 
 void add_estimator_options(CLI::App* cmd, estimator_settings& settings) {
-  settings.random_starts = default_random_starts;
   CLI::Option* estimator =
       cmd->add_option_function<std::string>(
              "--estimator",

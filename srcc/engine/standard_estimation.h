@@ -16,9 +16,13 @@ namespace velmora {
 
 enum class estimator_kind { default_estimator, standard };
 
+// Random starts besides the uniform one unless told otherwise: enough for the spread of the maxima
+// to show a likelihood with more than one peak, few enough to keep a run short.
+inline constexpr int default_random_starts = 4;
+
 struct estimator_settings {
   estimator_kind kind = estimator_kind::default_estimator;
-  int random_starts = 0;    // seeded random starts besides the uniform one
+  int random_starts = default_random_starts;  // seeded random starts besides the uniform one
   std::uint64_t seed = 1;   // of the random starts
 };
 
