@@ -24,6 +24,8 @@ namespace {
 constexpr double minus_infinity = -std::numeric_limits<double>::infinity();
 // Level of the intervals: the 1-df chi-square cut-off at this upper-tail probability.
 constexpr double interval_tail = 0.05;
+// Shortened extrapolations tried in a cycle before the plain EM point is kept.
+constexpr int max_backtracks = 8;
 
 int classes_of(std::int32_t mode) {
   if (mode == mode_genotype) return 3;
@@ -157,8 +159,10 @@ double norm(std::span<const double> x) {
 
 // SQUAREM from `theta`: two EM steps give r = F(x) - x and v = F(F(x)) - 2 F(x) + x, the
 // extrapolation x - 2 a r + a^2 v with a = -|r| / |v| (at most -1, where it is F(F(x))), then one
-// EM step from there. The plain F(F(x)) is kept instead when the extrapolation leaves the simplex
-// or [0, 1], or lowers ln L below that of F(x): ln L never falls from one cycle to the next.
+// EM step from there. An extrapolation that leaves the simplex or [0, 1], or lowers ln L below
+// that of F(x), is tried again with a halfway towards -1 (with thousands of haplotypes one of
+// them falling to 0 would otherwise refuse nearly every extrapolation), and after max_backtracks
+// such tries the plain F(F(x)) is kept: ln L never falls from one cycle to the next.
 fit_result fit(textbook_model& model, std::vector<double> theta, int fixed) {
   const std::size_t n = theta.size();
   std::vector<double> t1(n), t2(n), t3(n), r(n), v(n), x(n), previous;
@@ -186,19 +190,18 @@ fit_result fit(textbook_model& model, std::vector<double> theta, int fixed) {
       v[k] = t2[k] - t1[k] - r[k];
     }
     const double rn = norm(r), vn = norm(v);
-    if (vn > 0.0) {
-      const double a = std::min(-rn / vn, -1.0);
+    bool extrapolated = false;
+    double a = vn > 0.0 ? std::min(-rn / vn, -1.0) : -1.0;
+    for (int tries = 0; a < -1.0 && tries < max_backtracks && !extrapolated; ++tries) {
       for (std::size_t k = 0; k < n; ++k) x[k] = theta[k] - 2.0 * a * r[k] + a * a * v[k];
       if (make_feasible(x, model.haplotypes())) {
         const double lx = model.step(x, t3, fixed);
         ++result.steps;
-        if (lx >= l1) {
-          theta.swap(t3);
-          continue;
-        }
+        extrapolated = lx >= l1;
       }
+      a = 0.5 * (a - 1.0);  // halfway towards -1, the plain F(F(x))
     }
-    theta.swap(t2);
+    theta.swap(extrapolated ? t3 : t2);
   }
 }
 
