@@ -255,8 +255,9 @@ std::vector<double> theta_of(const estimate_set& table, const textbook_model& mo
   return theta;
 }
 
-// The profile of penetrance c: ln L maximised over everything else with it held at a trial value,
-// each fit from the estimate.
+// The profile of penetrance c: ln L maximised over everything else with it held at a trial value.
+// Each fit starts from the fit of the last trial inside the interval on the side searched (the
+// estimate at first), which lies closer to the trial than the estimate does.
 struct profile {
   textbook_model& model;
   const std::vector<double>& estimate;
@@ -264,19 +265,22 @@ struct profile {
   double cut;  // ln L at the bounds
   int steps = 0;
   bool converged = true;
+  std::vector<double> nearest_inside = estimate;
 
   double at(double value) {
-    std::vector<double> theta = estimate;
+    std::vector<double> theta = nearest_inside;
     theta[model.haplotypes() + c] = value;
-    const fit_result r = fit(model, std::move(theta), static_cast<int>(c));
+    fit_result r = fit(model, std::move(theta), static_cast<int>(c));
     steps += r.steps;
     converged = converged && r.converged;
+    if (r.log_likelihood >= cut) nearest_inside = std::move(r.theta);
     return r.log_likelihood;
   }
 
   // The bound between the estimate and `end`: `end` itself when its profile stays at or above the
   // cut-off, else the bisection of [estimate, end] down to profile_resolution.
   double bound(double end) {
+    nearest_inside = estimate;
     double inside = estimate[model.haplotypes() + c];
     if (inside == end || at(end) >= cut) return end;
     double outside = end;
