@@ -46,8 +46,9 @@ struct standard_summary {
 // accelerated cycle (three EM steps) at or below these.
 // 1e-9 in ln L is some 1e-9 of the 1.92 drop that bounds an interval: nothing printed moves.
 inline constexpr double log_likelihood_tolerance = 1e-9;
-// Estimates print with four decimals and are checked to 1e-4; a change of 1e-8 per cycle leaves
-// the fit far closer than that to the maximum unless it crawls, which the acceleration prevents.
+// Estimates print with four decimals and are checked to 1e-4 against a generic maximiser; a change
+// of 1e-8 per cycle leaves an accelerated fit well within that. Where the extrapolations are
+// refused the fit crawls like plain EM and may stop further off: flat profiles show it first.
 inline constexpr double parameter_tolerance = 1e-8;
 // A fit that has not met the stop rule after this many cycles stops and says so.
 inline constexpr int max_cycles = 20000;
