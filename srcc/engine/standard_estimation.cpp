@@ -44,9 +44,8 @@ class textbook_model {
       const std::span<const diplotype> combi = table.combi_of(p);
       packs_.push_back({pack.count, pack.phenotype, pairs_.size(), pairs_.size() + combi.size()});
       for (std::size_t d = 0; d < combi.size(); ++d)
-        pairs_.push_back({static_cast<std::size_t>(combi[d].first),
-                          static_cast<std::size_t>(combi[d].second),
-                          combi[d].first == combi[d].second ? 1.0 : 2.0,
+        pairs_.push_back({static_cast<std::uint32_t>(combi[d].first),
+                          static_cast<std::uint32_t>(combi[d].second),
                           pack.dclass[d].penetrance_class});
       widest = std::max(widest, combi.size());
     }
@@ -66,8 +65,8 @@ class textbook_model {
       double s = 0.0;
       for (std::size_t d = pack.begin; d < pack.end; ++d) {
         const flat_pair& pair = pairs_[d];
-        const double w = pair.multiplicity * in[pair.first] * in[pair.second] *
-                         class_weight(in, pack.phenotype, pair.penetrance_class);
+        const double w = (pair.first == pair.second ? 1.0 : 2.0) * in[pair.first] *
+                         in[pair.second] * class_weight(in, pack.phenotype, pair.penetrance_class);
         weight_[d - pack.begin] = w;
         s += w;
       }
@@ -105,9 +104,9 @@ class textbook_model {
     std::int32_t phenotype;
     std::size_t begin, end;  // its pairs
   };
+  // 12 bytes: a run of tens of millions of diplotypes holds these beside its own lists.
   struct flat_pair {
-    std::size_t first, second;
-    double multiplicity;
+    std::uint32_t first, second;  // haplotype indices
     std::uint8_t penetrance_class;
   };
 
