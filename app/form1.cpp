@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -201,6 +202,11 @@ void Form1::InitializeComponent() {
   button6 = new QPushButton(QStringLiteral("コホート読込"));
   place(button6, "button6", 496, 62, 128, 20, 139);
 
+  checkBox1 = new QCheckBox(QStringLiteral("標準推定法"));
+  place(checkBox1, "checkBox1", 400, 62, 92, 20, 140);
+  checkBox1->setToolTip(QStringLiteral(
+      "この表現型の推定を標準の方法（ハーディー・ワインベルグ尤度の最尤推定、プロファイル尤度区間）で行う"));
+
   linkLabel1 = new LinkLabel;
   place(linkLabel1, "linkLabel1", 80, 68, 312, 14, 127);
   linkLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -291,6 +297,10 @@ void Form1::InitializeComponent() {
   connect(button4, &QPushButton::clicked, this, &Form1::button4_Click);
   connect(button5, &QPushButton::clicked, this, &Form1::button5_Click);
   connect(button6, &QPushButton::clicked, this, &Form1::button6_Click);
+  connect(checkBox1, &QCheckBox::toggled, this, [this](bool on) {
+    const int i = comboBox1->currentIndex();
+    if (i >= 0 && i < in_file.count) standard_estimator_[in_file.phenotype_name[i]] = on;
+  });
   connect(linkLabel1, &LinkLabel::linkClicked, this, &Form1::linkLabel1_LinkClicked);
   connect(linkLabel2, &LinkLabel::linkClicked, this, &Form1::linkLabel2_LinkClicked);
   constexpr std::array<void (Form1::*)(), locus_controls> locus_handlers{
@@ -379,6 +389,10 @@ void Form1::comboBox1_SelectedIndexChanged() { button1_Click(); }
 void Form1::button1_Click() {
   const int i = comboBox1->currentIndex();
   if (i < 0 || i >= in_file.count) return;  // no entry selected: nothing to load
+  {
+    const QSignalBlocker quiet(checkBox1);
+    checkBox1->setChecked(standard_estimator_[in_file.phenotype_name[i]]);
+  }
 
   std::vector<std::string> choices;
   std::vector<data_file_locus> loci;
@@ -608,6 +622,7 @@ void Form1::button2_Click() {
   request.trace_dir.emplace(1, '.');  // the working directory
   request.expected_loci = nzai;
   request.expected_subjects = ndat;
+  if (checkBox1->isChecked()) request.estimator.kind = estimator_kind::standard;
   std::vector<std::string> genotype_texts, names, genotypes;
   for (int k = 1; k <= nzai; ++k) {
     const QString text = locus_texts[k - 1]->text();

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "input/genotype_choices.h"
 #include "records/genotype_records.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -115,6 +117,8 @@ class Form1 : public QWidget {
   std::string ymdhm;              // date stamp of the print job
   std::int32_t npage = 0;         // pages of the print job
   std::int32_t ipage = 0;         // page being printed, 1 for the first
+  // Phenotypes (cp932 names) whose calculations use the standard estimator; the others the default.
+  std::map<std::string, bool> standard_estimator_;
 
   // Controls, by their designer names; tests find them by these object names.
   QLabel* label4;
@@ -125,6 +129,7 @@ class Form1 : public QWidget {
   QPushButton* button3;
   QPushButton* button5;  // "グラフ"
   QPushButton* button6;  // "コホート読込", under "グラフ": the window's own addition to the design
+  QCheckBox* checkBox1;  // "標準推定法": the window's own addition, remembered per phenotype
   LinkLabel* linkLabel1;
   QLabel* labelR;
   QLabel* label2;

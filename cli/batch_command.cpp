@@ -25,6 +25,7 @@
 #include "cohort_sheet.h"
 #include "commands.h"
 #include "control_request.h"
+#include "estimator_options.h"
 #include "command_files.h"
 #include "file_digest.h"
 #include "input/genotype_choices.h"
@@ -65,6 +66,7 @@ struct batch_options {
   unsigned jobs = 0;
   std::int64_t memory_limit = 0;  // per calculation
   double prevalence = 0.0;        // 0: none
+  estimator_settings estimator;
 };
 
 // What one phenotype's part of the run needs besides its request.
@@ -222,6 +224,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     request.estimates_file.clear();
     request.memory_limit = o.memory_limit;
     request.prevalence = o.prevalence;
+    request.estimator = o.estimator;
     // The data file is read once, for its loci and for every calculation.
     request.data_image = std::make_shared<const text_file_image>(request.data_file);
     const text_file_image& data_file = *request.data_image;
@@ -253,6 +256,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
         ++failed;
       } else {
         status[r] = onset_status(row_status(row), estimates[row.genotype].basis);
+        if (!estimates[row.genotype].converged) status[r] += not_converged_note;
         good[r] = true;
       }
     }
@@ -289,7 +293,8 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
         ++bad;
       }
     if (part.shards == 0) {
-      write_table(part.out, batch_table(locus_names, sheet, estimates, status, o.prevalence));
+      write_table(part.out, with_estimator_column(batch_table(locus_names, sheet, estimates, status, o.prevalence),
+                                                  o.estimator, true));
     } else {
       shard_origin origin;
       origin.phenotype = phenotype.name;
@@ -300,11 +305,21 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       origin.rows = sheet.rows.size();
       std::vector<shard_row> lines;
       for (std::size_t r = my_rows.begin; r < my_rows.end; ++r)
-        lines.push_back({r + 1, batch_table_line(sheet.rows[r], locus_names.size(), estimates, status[r], o.prevalence)});
-      write_table(part.out, shard_table(origin, batch_table_header(locus_names, o.prevalence), lines));
+        lines.push_back({r + 1, with_estimator_column(batch_table_line(sheet.rows[r], locus_names.size(),
+                                                                       estimates, status[r], o.prevalence),
+                                                      o.estimator, false)});
+      write_table(part.out, shard_table(origin,
+                                        with_estimator_column(batch_table_header(locus_names, o.prevalence),
+                                                              o.estimator, true),
+                                        lines));
     }
     std::cerr << batch_summary(part.scope, rows, estimated, bad, failed);
     if (o.prevalence != 0.0 && !prevalence_applies(part.scope, estimates, o.prevalence)) return exit_data_error;
+    if (o.estimator.kind == estimator_kind::standard) {
+      standard_summary standard{1 + o.estimator.random_starts, o.estimator.seed};
+      for (const batch_estimate& e : estimates) standard.converged = standard.converged && e.converged;
+      std::cerr << estimator_summary(standard);
+    }
     return bad + failed > 0 && !o.allow_bad_rows ? exit_data_error : exit_ok;
   } catch (...) {
     std::cerr << error_line(part.scope + describe_failure(std::current_exception()));
@@ -403,6 +418,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       ->check(CLI::Range(1u, 1024u));
   add_memory_limit_option(cmd, options->memory_limit);
   add_prevalence_option(cmd, options->prevalence, "each onset probability is given");
+  add_estimator_options(cmd, options->estimator);
   cmd->add_option("--texts-dir", options->texts_dir,
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt (with several phenotypes DIR holds {phenotype})");
@@ -461,6 +477,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
       "The phenotype's estimates file is not written.\n"
       "Exit status: 0 all rows ok, 2 usage error, 3 any bad or failed row, or an unusable input\n"
       "(with several phenotypes, the others still run).");
+  cmd->footer(cmd->get_footer() + "\n" + estimator_footer);
   sample_names->needs(bfile);
   vcf->excludes(bfile)->excludes("--samples");
   bfile->excludes("--samples");

@@ -12,6 +12,7 @@
 #include "basis_texts.h"
 #include "commands.h"
 #include "control_request.h"
+#include "estimator_options.h"
 #include "text/cp932.h"
 #include "records/faults.h"
 #include "messages.h"
@@ -33,6 +34,7 @@ struct run_options {
   std::string trace_dir;
   std::int64_t memory_limit = 0;
   double prevalence = 0.0;
+  estimator_settings estimator;
 };
 
 // "0,1,3": one decimal code per locus. Returns the codes, or an empty list with `problem` set.
@@ -131,6 +133,7 @@ int run(const run_options& o) {
     if (!o.trace_dir.empty()) request.trace_dir = o.trace_dir;
     request.memory_limit = o.memory_limit;
     request.prevalence = o.prevalence;
+    request.estimator = o.estimator;
 
     const risk_outcome outcome = run_risk_calculation(request);
 
@@ -195,6 +198,7 @@ void add_run_command(CLI::App& app, int& exit_status) {
   add_memory_limit_option(cmd, options->memory_limit);
   add_prevalence_option(cmd, options->prevalence,
                         "the penetrances and the onset probability are shown on standard error");
+  add_estimator_options(cmd, options->estimator);
   data->excludes(control)->excludes(phenotype);
   control->needs(phenotype);
   phenotype->needs(control);
@@ -214,6 +218,7 @@ void add_run_command(CLI::App& app, int& exit_status) {
       "or output error (also when only the estimates file could not be written; the texts are\n"
       "produced all the same), 4 a penetrance class of the model is not estimable (the texts are\n"
       "produced all the same).");
+  cmd->footer(cmd->get_footer() + "\n" + estimator_footer);
   cmd->callback([options, &exit_status] {
     if (options->data_file.empty() && options->control_file.empty())
       throw CLI::RequiredError("--data or --control with --phenotype");

@@ -15,6 +15,7 @@
 #include "command_files.h"
 #include "commands.h"
 #include "control_request.h"
+#include "estimator_options.h"
 #include "input/haplotype_texts.h"
 #include "messages.h"
 #include "risk/haplotype_scan.h"
@@ -45,6 +46,7 @@ struct scan_options {
   std::string texts;
   std::int64_t memory_limit = 0;
   double prevalence = 0.0;  // 0: none
+  estimator_settings estimator;
 };
 
 // The words --model takes: the data file's model words, then every_model.
@@ -97,14 +99,21 @@ int scan(const scan_options& o) {
     settings.min_frequency = o.min_frequency;
     settings.jobs = o.jobs > 0 ? o.jobs : available_cores();
     settings.memory_limit = o.memory_limit;
+    settings.estimator = o.estimator;
     const scan_result result = scan_haplotypes(subjects, settings);
 
     std::vector<std::string> status;
     std::size_t failed = 0;
+    // A row rests on its own fit and the null fit: either stopped short, its status says so.
+    standard_summary standard{1 + o.estimator.random_starts, o.estimator.seed};
     for (const scan_row& row : result.rows) {
-      status.push_back(scan_status(row, subjects));
+      const bool short_fit = !row.failure && !(row.converged && result.null.converged);
+      standard.converged = standard.converged && !short_fit;
+      status.push_back(scan_status(row, subjects) + (short_fit ? not_converged_note : ""));
       failed += bool(row.failure);
     }
+    const std::optional<standard_summary> estimator =
+        o.estimator.kind == estimator_kind::standard ? std::optional(standard) : std::nullopt;
     int exit_status = failed > 0 ? exit_data_error : exit_ok;
     const auto deliver = [&](auto write) {
       try {
@@ -114,16 +123,21 @@ int scan(const scan_options& o) {
         exit_status = exit_data_error;
       }
     };
-    deliver([&] { write_table(o.out, scan_table(result, subjects, status, o.prevalence)); });
+    deliver([&] {
+      write_table(o.out, with_estimator_column(scan_table(result, subjects, status, o.prevalence), o.estimator, true));
+    });
     if (!o.texts.empty())
       deliver([&] {
-        write_file_atomically(o.texts, scan_text(result, subjects, settings.min_frequency));
+        std::string text = scan_text(result, subjects, settings.min_frequency);
+        append_estimator(text, estimator, false);
+        write_file_atomically(o.texts, text);
       });
     const std::uint32_t top = result.rows.empty() ? 0 : result.rows.front().haplotype;
     std::cerr << scan_summary(
         result, settings.min_frequency, ck_binary(subjects.Number_of_Loci, top),
         cp932_to_utf8(sprint_haplotype(top, file_record, subjects)),
         result.rows.empty() ? std::string() : std::string(mode_word(result.rows.front().mode)), failed);
+    if (estimator) std::cerr << estimator_summary(*estimator);
     return exit_status;
   } catch (const no_phenotype_contrast& e) {
     std::cerr << error_line(describe_no_contrast(data_file, e));
@@ -171,6 +185,7 @@ void add_scan_command(CLI::App& app, int& exit_status) {
                   "Also write the results as a Japanese text (code page 932, CR LF)");
   add_memory_limit_option(cmd, options->memory_limit);
   add_prevalence_option(cmd, options->prevalence, "the table gives each row's penetrances");
+  add_estimator_options(cmd, options->estimator);
   data->excludes(control)->excludes(phenotype);
   control->needs(phenotype);
   phenotype->needs(control);
@@ -202,6 +217,7 @@ void add_scan_command(CLI::App& app, int& exit_status) {
       "No estimates file is written.\n"
       "Exit status: 0 success, 1 no code page 932 converter, 2 usage error, 3 data, estimation or\n"
       "output error, or a failed row (the table is written all the same).");
+  cmd->footer(cmd->get_footer() + "\n" + estimator_footer);
   cmd->callback([options, &exit_status] {
     if (options->data_file.empty() && options->control_file.empty())
       throw CLI::RequiredError("--data or --control with --phenotype");

@@ -63,6 +63,12 @@ TEXTS = [
     ("caption_choice", "選択"),
     ("caption_result", "結果"),
     ("caption_error", "エラー"),
+    # standard estimator: the line the texts carry beside the default's sections (head, the run's
+    # fit, tail)
+    ("standard_estimator_head", "\r\n推定法：標準（ハーディー・ワインベルグ尤度の最尤推定、開始点 %d 個、シード %llu"),
+    ("standard_estimator_fit", "、最大 log10 尤度 %.4f、開始点間の差 %.4f"),
+    ("standard_estimator_tail", "、信頼区間はプロファイル尤度・自由度 1）\r\n"),
+    ("standard_not_converged", "  ※収束基準に達しないまま止まった推定を含みます。数値は参考値です。\r\n"),
 ]
 
 

@@ -1,6 +1,7 @@
 #include "risk/calc_risk.h"
 
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,15 +27,24 @@ bool known_mode(std::int32_t mode) {
   return mode == mode_dominant || mode == mode_recessive || mode == mode_genotype;
 }
 
+void apply_model(estimate_set& table) {
+  alloc_diplotype_class(table);
+  set_diplotype_class(table);
+  table.number_of_parameters = trait_inheritance_model(table, table.mode);
+}
+
+void rank_haplotypes(estimate_set& table) {
+  table.order.assign(static_cast<std::size_t>(table.number_of_haplotypes), 0);
+  hpsort_reverse_index_of_double_array(table.number_of_haplotypes, table.frequency, table.order);
+}
+
 // The model's classes, the EM estimates of frequencies and penetrances, the penetrances'
 // intervals and the haplotypes ranked by frequency, all into the record.
 void estimate(estimate_set& table) {
   const auto h = static_cast<std::size_t>(table.number_of_haplotypes);
   std::vector<double> f_old(h), f_new(h), f_subject(h);
 
-  alloc_diplotype_class(table);
-  set_diplotype_class(table);
-  table.number_of_parameters = trait_inheritance_model(table, table.mode);
+  apply_model(table);
 
   // One flattened kernel for the EM loop and the interval search, which evaluates the likelihood
   // up to 103 times: it gives Total_likelihood_with_penetrance bit for bit at a fraction of the
@@ -48,14 +58,22 @@ void estimate(estimate_set& table) {
       table, [&kernel](const estimate_set& t, std::span<const double> f) {
         return kernel.likelihood(t, f);
       });
+  rank_haplotypes(table);
+}
 
-  table.order.assign(h, 0);
-  hpsort_reverse_index_of_double_array(table.number_of_haplotypes, table.frequency, table.order);
+// The same by the standard estimator, with its profile intervals; returns what the fit rests on.
+standard_summary estimate_standard_way(estimate_set& table, const estimator_settings& settings) {
+  apply_model(table);
+  standard_summary summary = estimate_standard(table, settings);
+  summary.interval_em_steps = standard_profile_intervals(table, summary.converged);
+  rank_haplotypes(table);
+  return summary;
 }
 
 }  // namespace
 
-risk_report calculate_risk(genotype_data& g_Data, estimate_set& estimate_set) {
+risk_report calculate_risk(genotype_data& g_Data, estimate_set& estimate_set,
+                           const estimator_settings& estimator) {
   // Without a model there is no free penetrance and no interval: refuse before any work.
   if (!known_mode(estimate_set.mode))
     throw estimation_error(estimation_fault::unknown_mode,
@@ -66,8 +84,12 @@ risk_report calculate_risk(genotype_data& g_Data, estimate_set& estimate_set) {
   if (g_Data.Number_of_Loci > 0 && (estimate_set.target_mask & every_locus) == every_locus)
     throw estimation_error(estimation_fault::no_target, "");
   calc_pre(g_Data, estimate_set);
-  estimate(estimate_set);
-  risk_report report = make_report(estimate_set, g_Data);
+  std::optional<standard_summary> standard;
+  if (estimator.kind == estimator_kind::standard)
+    standard = estimate_standard_way(estimate_set, estimator);
+  else
+    estimate(estimate_set);
+  risk_report report = make_report(estimate_set, g_Data, standard);
   estimate_set.number_of_reported_haplotypes = static_cast<std::int32_t>(report.reported);
   estimate_set.subject_risk = report.keyin.risk;
   estimate_set.subject_risk_ci = report.keyin.interval;

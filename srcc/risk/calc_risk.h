@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/standard_estimation.h"
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
 #include "risk/risk_report.h"
@@ -15,8 +16,10 @@ namespace velmora {
 // slot 0; `estimate_set` is fresh with mode and target set by set_dat. Also sets the record's
 // number_of_reported_haplotypes, subject_risk and subject_risk_ci from the report. Throws
 // estimation_error / numeric_error when the run cannot go ahead (unknown mode, too many
-// diplotypes ...), and run_cancelled when the record's progress function says stop.
-risk_report calculate_risk(genotype_data& g_Data, estimate_set& estimate_set);
+// diplotypes ...), and run_cancelled when the record's progress function says stop. `estimator`
+// chooses the default estimator or the standard one (standard_estimation.h).
+risk_report calculate_risk(genotype_data& g_Data, estimate_set& estimate_set,
+                           const estimator_settings& estimator = {});
 
 // calculate_risk, then `result` (population text) and `result2` (risk text), both cp932 with CR LF
 // line ends, and the estimates file unless `out_filename` is empty; the record designates

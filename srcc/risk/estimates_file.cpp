@@ -41,6 +41,11 @@ std::string estimates_file_text(const risk_report& report) {
     append_format(out, "\t%6.4f\t%6.4f\t%6.4f\n", q[0], q[1], q[2]);
   else
     append_format(out, "\t%6.4f\t%6.4f\n", q[0], q[1]);
+  // The standard estimator's estimates say so in a last comment line; the default's file is as
+  // it always was.
+  if (report.standard)
+    append_format(out, "# estimator\t%s\tstarts %d\tseed %llu\n", standard_estimator_word,
+                  report.standard->starts, static_cast<unsigned long long>(report.standard->seed));
   return out;
 }
 

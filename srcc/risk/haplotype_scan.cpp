@@ -58,13 +58,36 @@ double fit(estimate_set& table, bool intervals, int& steps) {
   return likelihood;
 }
 
-scan_null fit_null(const estimate_set& packs, int affected, int unaffected) {
+// The same by the standard estimator (its em_steps: the best start's); `converged` false when a
+// fit stopped before its stop rule.
+double fit_standard(estimate_set& table, bool intervals, int& steps,
+                    const estimator_settings& settings, bool& converged) {
+  alloc_diplotype_class(table);
+  set_diplotype_class(table);
+  table.number_of_parameters = trait_inheritance_model(table, table.mode);
+  standard_summary summary = estimate_standard(table, settings);
+  if (intervals) standard_profile_intervals(table, summary.converged);
+  steps = summary.em_steps;
+  converged = summary.converged;
+  return summary.log10_likelihood;
+}
+
+// The fit of the estimator the settings choose.
+double fit_with(estimate_set& table, bool intervals, int& steps, const estimator_settings& settings,
+                bool& converged) {
+  if (settings.kind == estimator_kind::standard)
+    return fit_standard(table, intervals, steps, settings, converged);
+  return fit(table, intervals, steps);
+}
+
+scan_null fit_null(const estimate_set& packs, int affected, int unaffected,
+                   const estimator_settings& estimator) {
   estimate_set table = packs;
   table.mode = mode_no_association;
   scan_null null;
   null.affected = affected;
   null.unaffected = unaffected;
-  null.log10_likelihood = fit(table, false, null.em_steps);
+  null.log10_likelihood = fit_with(table, false, null.em_steps, estimator, null.converged);
   null.case_share = table.penetrance[0];
   std::vector<std::uint32_t> order(table.haplotype.size());
   hpsort_reverse_index_of_double_array(table.number_of_haplotypes, table.frequency, order);
@@ -75,13 +98,14 @@ scan_null fit_null(const estimate_set& packs, int affected, int unaffected) {
   return null;
 }
 
-void estimate_row(const estimate_set& packs, double null_likelihood, scan_row& row) {
+void estimate_row(const estimate_set& packs, double null_likelihood,
+                  const estimator_settings& estimator, scan_row& row) {
   try {
     estimate_set table = packs;
     table.mode = row.mode;
     table.target_haplotype = row.haplotype;
     table.target_mask = 0;
-    row.log10_likelihood = fit(table, true, row.em_steps);
+    row.log10_likelihood = fit_with(table, true, row.em_steps, estimator, row.converged);
     if (!std::isfinite(row.log10_likelihood))
       numeric_failure("log10 likelihood of the target", row.log10_likelihood);
     row.penetrance = table.penetrance;
@@ -133,12 +157,13 @@ std::size_t rows_side_by_side(const estimate_set& packs, unsigned jobs, std::int
 }
 
 // Estimates every row on `threads` threads; each row is written by the thread that took it only.
-void estimate_rows(const estimate_set& packs, double null_likelihood, std::size_t threads,
+void estimate_rows(const estimate_set& packs, double null_likelihood,
+                   const estimator_settings& estimator, std::size_t threads,
                    std::vector<scan_row>& rows) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t r = next++; r < rows.size(); r = next++)
-      estimate_row(packs, null_likelihood, rows[r]);
+      estimate_row(packs, null_likelihood, estimator, rows[r]);
   };
   threads = std::min(threads, rows.size());
   std::vector<std::jthread> workers;
@@ -201,7 +226,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   const std::size_t threads = rows_side_by_side(packs, settings.jobs, settings.memory_limit);
 
   scan_result result;
-  result.null = fit_null(packs, affected, unaffected);
+  result.null = fit_null(packs, affected, unaffected, settings.estimator);
   std::vector<scan_row> rows;
   for (std::size_t k = 0; k < result.null.haplotype.size(); ++k) {
     if (result.null.frequency[k] < settings.min_frequency) break;
@@ -215,7 +240,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
     }
   }
   if (std::min(threads, rows.size()) > 1) packs.threads = 1;
-  estimate_rows(packs, result.null.log10_likelihood, threads, rows);
+  estimate_rows(packs, result.null.log10_likelihood, settings.estimator, threads, rows);
   // A stop ends each row's fit as a failure: the scan is cancelled, not made of failed rows.
   packs.report_progress(run_stage::em_steps, 0);
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/standard_estimation.h"
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
 #include "risk/class_support.h"
@@ -27,6 +28,7 @@ struct scan_settings {
   // Asked between the EM steps and interval trials of every fit, from all the scan's threads at
   // once; false stops the scan, which then throws run_cancelled. None: the scan is not watched.
   progress_function progress;
+  estimator_settings estimator;  // of the null fit and of every row
 };
 
 // The model with one penetrance for everybody: the frequency-only fit of the genotypes and the
@@ -36,6 +38,7 @@ struct scan_null {
   double case_share = 0.0;  // affected / (affected + unaffected)
   int affected = 0, unaffected = 0;
   int em_steps = 0;
+  bool converged = true;  // false: the standard estimator stopped before its stop rule
   std::vector<std::uint32_t> haplotype;
   std::vector<double> frequency;
 };
@@ -60,6 +63,7 @@ struct scan_row {
   double p_value = 1.0;
   double adjusted_p = 1.0;  // Bonferroni over the rows tested or failed, at most 1
   int em_steps = 0;
+  bool converged = true;  // false: the standard estimator stopped before its stop rule
 };
 
 struct scan_result {

@@ -51,12 +51,14 @@ std::string population_text(const risk_report& report) {
   append_format(out, jp::subject_count_line, static_cast<int>(report.subjects));
   append_frequency_table(out, report.reported_haplotypes(), report.loci);
   append_penetrances(out, report.model, report.loci);
+  append_estimator(out, report.standard);
   return out;
 }
 
 std::string risk_text(const risk_report& report) {
   std::string out;
   append_risk(out, report.keyin, report.loci);
+  append_estimator(out, report.standard);
   return out;
 }
 
@@ -104,6 +106,15 @@ void append_risk(std::string& out, const keyin_breakdown& keyin, std::span<const
     out += haplotype_text(row.second, loci);
     out += "\r\n";
   }
+}
+
+void append_estimator(std::string& out, const std::optional<standard_summary>& standard, bool fit) {
+  if (!standard) return;
+  append_format(out, jp::standard_estimator_head, standard->starts,
+                static_cast<unsigned long long>(standard->seed));
+  if (fit) append_format(out, jp::standard_estimator_fit, standard->log10_likelihood, standard->spread);
+  out += jp::standard_estimator_tail;
+  if (!standard->converged) out += jp::standard_not_converged;
 }
 
 std::string model_name(std::int32_t mode) {

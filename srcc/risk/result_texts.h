@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ void append_frequency_table(std::string& out, std::span<const ranked_haplotype> 
 void append_penetrances(std::string& out, const penetrance_estimates& model,
                         std::span<const locus_data> loci);
 void append_risk(std::string& out, const keyin_breakdown& keyin, std::span<const locus_data> loci);
+// The line that names the standard estimator and what its fit rests on (with a warning when a fit
+// stopped before its stop rule); nothing for the default estimator. `fit` false: the line of
+// several fits (the scan), without one run's maximum.
+void append_estimator(std::string& out, const std::optional<standard_summary>& standard,
+                      bool fit = true);
 
 // The model's name ("遺伝形式：優性" and the like, cp932); empty for no model.
 std::string model_name(std::int32_t mode);

@@ -39,6 +39,7 @@ batch_estimate estimate_one(const risk_request& base, const std::vector<std::uin
     take_top_diplotype(outcome.report, estimate);
     estimate.risk_text = outcome.risk_text;
     estimate.basis = onset_basis_of(outcome.report, outcome.population_estimates);
+    estimate.converged = !outcome.report.standard || outcome.report.standard->converged;
     if (with_figures) estimate.figures = make_chart_data(outcome);
   } catch (...) {
     estimate = batch_estimate{};

@@ -29,6 +29,7 @@ struct batch_estimate {
   std::string risk_text;  // cp932, CR LF, as the window shows it
   onset_basis basis;      // what the onset probability rests on
   chart_data figures;     // only when asked for (patients' reports)
+  bool converged = true;  // false: the standard estimator stopped a fit before its stop rule
 };
 
 // Runs one calculation per genotype: `base` with its genotype replaced and no estimates file and

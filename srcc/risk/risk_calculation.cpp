@@ -153,7 +153,7 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   outcome.record.progress = request.progress;
   outcome.record.memory_limit = request.memory_limit;
   outcome.record.threads = request.threads;
-  outcome.report = calculate_risk(outcome.population, outcome.record);
+  outcome.report = calculate_risk(outcome.population, outcome.record, request.estimator);
   // The record must not call back the caller once the run has returned.
   outcome.record.progress = nullptr;
   if (request.prevalence != 0.0) outcome.population_estimates = at_prevalence(outcome.report, request.prevalence);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/standard_estimation.h"
 #include "records/estimation_records.h"
 #include "records/faults.h"
 #include "records/genotype_records.h"
@@ -36,6 +37,7 @@ struct risk_request {
   // The phenotype's prevalence in the population, in (0, 1), for population values beside the
   // cohort's (which stay in the texts and the estimates file); 0: none.
   double prevalence = 0.0;
+  estimator_settings estimator;   // the default estimator unless it says otherwise
 };
 
 struct risk_outcome {

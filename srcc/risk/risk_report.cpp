@@ -69,21 +69,28 @@ keyin_breakdown break_down(const estimate_set& table, std::span<const diplotype>
   return keyin;
 }
 
-keyin_breakdown keyin_breakdown_of(const estimate_set& table, const genotype_data& genotype) {
+keyin_breakdown keyin_breakdown_of(const estimate_set& table, const genotype_data& genotype,
+                                   bool textbook) {
   const auto p = static_cast<std::size_t>(genotype.Subjects.at(0).pack_index);
   const genotype_pack& pack = table.geno_info.at(p);
   const auto n = static_cast<std::size_t>(pack.number_of_combi);
   // The keyed-in pack's phenotype is -1, so its weights are all 1: p_combi[k] is f(first) f(second)
-  // over the sum of those products in the pack, whatever the penetrances.
+  // (doubled for a heterozygous pair under the textbook likelihood) over the sum of those products
+  // in the pack, whatever the penetrances.
   std::vector<double> p_combi(n);
   std::vector<std::uint32_t> order(n);
-  diplotype_probability_with_penetrance(pack.number_of_combi, table.combi_of(p), pack.dclass,
-                                        pack.phenotype, table, table.frequency, p_combi);
+  if (textbook)
+    standard_diplotype_probabilities(table.combi_of(p), pack.dclass, pack.phenotype, table,
+                                     table.frequency, p_combi);
+  else
+    diplotype_probability_with_penetrance(pack.number_of_combi, table.combi_of(p), pack.dclass,
+                                          pack.phenotype, table, table.frequency, p_combi);
   hpsort_reverse_index_of_double_array(pack.number_of_combi, p_combi, order);
   return break_down(table, table.combi_of(p), pack.dclass, p_combi, order);
 }
 
-risk_report make_report(const estimate_set& table, const genotype_data& genotype) {
+risk_report make_report(const estimate_set& table, const genotype_data& genotype,
+                        const std::optional<standard_summary>& standard) {
   risk_report report;
   report.loci = genotype.Locus_List;
   report.subjects = genotype.Number_of_Subjects;
@@ -96,6 +103,8 @@ risk_report make_report(const estimate_set& table, const genotype_data& genotype
     report.unaffected += genotype.Subjects[s].phenotype == 0;
   }
   report.classes = informing_subjects(table);
+  report.keyin = keyin_breakdown_of(table, genotype, standard.has_value());
+  report.standard = standard;
   return report;
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/standard_estimation.h"
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
 #include "risk/class_support.h"
@@ -62,6 +63,8 @@ struct risk_report {
   // expected numbers in each class (informing_subjects). None of it changes the texts.
   std::int32_t affected = 0, unaffected = 0;
   std::array<class_basis, 3> classes{};
+  // Set when the standard estimator made the estimates: what they rest on. None: the default.
+  std::optional<standard_summary> standard;
 
   std::span<const ranked_haplotype> reported_haplotypes() const {
     return std::span(haplotypes).first(reported);
@@ -93,10 +96,14 @@ keyin_breakdown break_down(const estimate_set& table, std::span<const diplotype>
                            std::span<const std::uint32_t> order);
 
 // The keyed-in pack's breakdown: each diplotype's probability given the keyed-in genotype and the
-// estimated frequencies, ranked with the tie order of the descending index sort.
-keyin_breakdown keyin_breakdown_of(const estimate_set& table, const genotype_data& genotype);
+// estimated frequencies, ranked with the tie order of the descending index sort. `textbook`: the
+// standard estimator's probabilities (heterozygous pairs doubled).
+keyin_breakdown keyin_breakdown_of(const estimate_set& table, const genotype_data& genotype,
+                                   bool textbook = false);
 
 // The report of a finished estimation (frequencies, order, penetrances and intervals set).
-risk_report make_report(const estimate_set& table, const genotype_data& genotype);
+// `standard`: set when the standard estimator made the estimates.
+risk_report make_report(const estimate_set& table, const genotype_data& genotype,
+                        const std::optional<standard_summary>& standard = std::nullopt);
 
 }  // namespace velmora
