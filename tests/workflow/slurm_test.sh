@@ -252,7 +252,8 @@ for entry in "${breaks[@]}"; do
     continue
   fi
   if [[ "$expected" == timeout ]]; then
-    [[ $status -eq 124 ]] || fail "'$name' ended with $status, not after the bound"
+    # timeout's 124, or 137 when the controller outlived the grace after SIGTERM and was killed.
+    [[ $status -eq 124 || $status -eq 137 ]] || fail "'$name' ended with $status, not after the bound"
     (cd "$work" && snakemake -s "$source_dir/workflow/Snakefile" --directory run-folder \
       --configfile run-folder/settings.yaml --unlock >/dev/null 2>&1) || fail "--unlock failed"
   else
