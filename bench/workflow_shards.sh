@@ -13,7 +13,7 @@ patients="${3:-20000}"
 rounds="${4:-3}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$new"/examples/control.txt "$new"/examples/*.txt "$work/"
+cp "$new"/examples/*.txt "$work/"
 cd "$work"
 # PATIENTS rows over 6 genotypes of the 7 NAT2 loci, in a repeating order.
 awk -v n="$patients" 'BEGIN {
