@@ -322,11 +322,13 @@ void Form1::InitializeComponent() {
   printDocument1.print_page = [this](page_surface& e) { return printDocument1_PrintPage(e); };
 }
 
-// Tab goes as one reads and types: sample ID, phenotype, the loci's text boxes left to right (hidden
-// ones are passed over), then the buttons, links and result boxes. The lists are for the mouse: a
-// text box takes the same genotype by its digit, so typing "0 Tab 2 Tab ..." fills locus by locus.
+// Tab goes as one reads and types: sample ID, phenotype and its settings, the loci's text boxes left
+// to right (hidden ones are passed over), then the buttons, links and result boxes. The lists are
+// for the mouse: a text box takes the same genotype by its digit, so typing "0 Tab 2 Tab ..."
+// fills locus by locus.
 void Form1::set_tab_order() {
-  std::vector<QWidget*> order{textBox_n, comboBox1};
+  // The phenotype's settings (estimator, prevalence) come with the phenotype, before its loci.
+  std::vector<QWidget*> order{textBox_n, comboBox1, checkBox1, textBoxK};
   order.insert(order.end(), locus_texts.begin(), locus_texts.end());
   order.insert(order.end(), {button2, button4, button5, button6, button3, linkLabel1, linkLabel2,
                              textBoxAA, textBoxA});

@@ -142,7 +142,13 @@ class Form1Test : public QObject {
     const auto window = open_window();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     const form_controls c(*window);
-    c.textBox(1)->setFocus();
+    // The phenotype's settings come between the phenotype and its loci.
+    c.comboBox1->setFocus();
+    QTest::keyClick(c.comboBox1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("checkBox1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("textBoxK"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     for (int k = 1; k <= 12; ++k) {
       QWidget* focused = QApplication::focusWidget();
       QCOMPARE(focused, static_cast<QWidget*>(c.textBox(k)));
