@@ -77,6 +77,12 @@ int trait_inheritance_model(estimate_set& table, int mode) {
   }
 }
 
+void apply_inheritance_model(estimate_set& table) {
+  alloc_diplotype_class(table);
+  set_diplotype_class(table);
+  table.number_of_parameters = trait_inheritance_model(table, table.mode);
+}
+
 const std::array<double, 3>& penetrance_vector(const estimate_set& table, int phenotype) {
   if (phenotype == 1) return table.penetrance;
   if (phenotype == 0) return table.non_penetrance;

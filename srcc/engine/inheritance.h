@@ -15,6 +15,9 @@ void alloc_diplotype_class(estimate_set& table);
 int set_diplotype_class(estimate_set& table);
 // Applies the model of `mode`; returns its number of free parameters (0, 1, 1, 2 for modes 0-3).
 int trait_inheritance_model(estimate_set& table, int mode);
+// Every diplotype's classes under the record's mode, with the model's parameter count: what each
+// fit does first.
+void apply_inheritance_model(estimate_set& table);
 void no_association_model(estimate_set& table);
 void dominant_model(estimate_set& table);
 void recessive_model(estimate_set& table);

@@ -27,12 +27,6 @@ bool known_mode(std::int32_t mode) {
   return mode == mode_dominant || mode == mode_recessive || mode == mode_genotype;
 }
 
-void apply_model(estimate_set& table) {
-  alloc_diplotype_class(table);
-  set_diplotype_class(table);
-  table.number_of_parameters = trait_inheritance_model(table, table.mode);
-}
-
 void rank_haplotypes(estimate_set& table) {
   table.order.assign(static_cast<std::size_t>(table.number_of_haplotypes), 0);
   hpsort_reverse_index_of_double_array(table.number_of_haplotypes, table.frequency, table.order);
@@ -44,7 +38,7 @@ void estimate(estimate_set& table) {
   const auto h = static_cast<std::size_t>(table.number_of_haplotypes);
   std::vector<double> f_old(h), f_new(h), f_subject(h);
 
-  apply_model(table);
+  apply_inheritance_model(table);
 
   // One flattened kernel for the EM loop and the interval search, which evaluates the likelihood
   // up to 103 times: it gives Total_likelihood_with_penetrance bit for bit at a fraction of the
@@ -63,7 +57,7 @@ void estimate(estimate_set& table) {
 
 // The same by the standard estimator, with its profile intervals; returns what the fit rests on.
 standard_summary estimate_standard_way(estimate_set& table, const estimator_settings& settings) {
-  apply_model(table);
+  apply_inheritance_model(table);
   standard_summary summary = estimate_standard(table, settings);
   summary.interval_em_steps = standard_profile_intervals(table, summary.converged);
   rank_haplotypes(table);

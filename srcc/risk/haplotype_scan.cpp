@@ -41,9 +41,7 @@ constexpr double max_min_frequency = 0.5;
 // uniform frequencies and, with `intervals`, the interval search, as calc_risk does it. Returns
 // the log10 likelihood of the estimate.
 double fit(estimate_set& table, bool intervals, int& steps) {
-  alloc_diplotype_class(table);
-  set_diplotype_class(table);
-  table.number_of_parameters = trait_inheritance_model(table, table.mode);
+  apply_inheritance_model(table);
   em_kernel kernel(table, table.threads);
   std::vector<double> f_old, f_new(static_cast<std::size_t>(table.number_of_haplotypes)), f_subject;
   Init_frequency(table, f_new, uniform_start);
@@ -62,9 +60,7 @@ double fit(estimate_set& table, bool intervals, int& steps) {
 // fit stopped before its stop rule.
 double fit_standard(estimate_set& table, bool intervals, int& steps,
                     const estimator_settings& settings, bool& converged) {
-  alloc_diplotype_class(table);
-  set_diplotype_class(table);
-  table.number_of_parameters = trait_inheritance_model(table, table.mode);
+  apply_inheritance_model(table);
   standard_summary summary = estimate_standard(table, settings);
   if (intervals) standard_profile_intervals(table, summary.converged);
   steps = summary.em_steps;
