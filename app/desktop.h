@@ -36,6 +36,8 @@ class page_surface {
   // The text broken into lines no wider than `width` (between words, or between the characters
   // of Japanese); returns the height the lines took.
   virtual int draw_text_block(const QString& text, const QFont& font, int x, int y, int width) = 0;
+  // The height draw_text_block would take, drawing nothing: for laying out pages ahead.
+  virtual int text_block_height(const QString& text, const QFont& font, int width) = 0;
   virtual void draw_line(int x1, int y1, int x2, int y2) = 0;
   // Lets `paint` draw into the area (x, y, width, height), given as `target` in the painter's
   // units: for drawings made elsewhere, such as a chart.

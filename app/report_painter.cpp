@@ -37,6 +37,13 @@ class painter_surface : public page_surface {
     return static_cast<int>(std::ceil(drawn.height() / dots_per_y_));
   }
 
+  int text_block_height(const QString& text, const QFont& font, int width) override {
+    painter_.setFont(font);
+    const QRectF needed = painter_.boundingRect(QRectF(0, 0, width * dots_per_x_, 1e6),
+                                                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return static_cast<int>(std::ceil(needed.height() / dots_per_y_));
+  }
+
   void draw_line(int x1, int y1, int x2, int y2) override {
     painter_.setPen(QPen(Qt::black, 0.8 * dots_per_y_));  // 0.008 inch
     painter_.drawLine(QPointF(x1 * dots_per_x_, y1 * dots_per_y_),

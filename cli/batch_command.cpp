@@ -34,6 +34,7 @@
 #include "messages.h"
 #include "patient_reports.h"
 #include "progress_bar.h"
+#include "report_settings.h"
 #include "risk/row_shards.h"
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
@@ -61,6 +62,7 @@ struct batch_options {
   std::string texts_dir;
   std::string reports_dir;
   std::string reports_as = "files";
+  std::string report_settings_file;
   std::string shard_text;
   bool allow_bad_rows = false;
   unsigned jobs = 0;
@@ -80,6 +82,7 @@ struct batch_part {
   std::string report_program;  // with reports
   std::optional<std::int64_t> report_time;
   bool reports_in_book = false;  // --reports-as book
+  velmora::report_settings report_settings;
 };
 
 void draw_progress(std::size_t done, std::size_t total) {
@@ -279,9 +282,9 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     }
 
     if (!part.reports_dir.empty()) {
-      const report_basis basis{phenotype.name, request.data_file,
+      const report_basis basis{phenotype.name, data_file_description(data_file), request.data_file,
                                sha256_hex(read_input_bytes(request.data_file)), locus_names, choices,
-                               report_date(part.report_time)};
+                               report_date(part.report_time), part.report_settings};
       failed += write_reports(basis, part, sheet, estimates, good, status);
     }
 
@@ -360,6 +363,7 @@ int run_batch(const batch_options& o) {
       part.report_program = report_program();
       part.report_time = reports_time_from_environment();
       part.reports_in_book = o.reports_as == "book";
+      if (!o.report_settings_file.empty()) part.report_settings = read_report_settings(o.report_settings_file);
     }
 
     std::vector<std::string> names;
@@ -432,6 +436,11 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                   "DIR/reports.pdf (a shard's DIR/shard-K-of-N.pdf), with DIR/reports.tsv giving "
                   "each sample's page")
       ->check(CLI::IsMember({"files", "book"}))
+      ->needs("--reports");
+  cmd->add_option("--report-settings", options->report_settings_file,
+                  "The laboratory's lines of every report: a UTF-8 file of key=value lines with the "
+                  "keys laboratory, address, method, specimen, reviewed_by, approved_by, comment "
+                  "('#' starts a comment line); a key left out or empty is printed as a line to fill in")
       ->needs("--reports");
   cmd->add_option("--shard", options->shard_text,
                   "K/N: compute only the K-th of N shards of the sheet's rows and write a "

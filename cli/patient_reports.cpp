@@ -140,38 +140,58 @@ std::string report_date(std::optional<std::int64_t> time) {
   return c_format("%4d/%02d/%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
 }
 
+std::string data_file_description(const text_file_image& data_file) {
+  text_line_reader reader(data_file);
+  text_line line;
+  while (reader.read(line))
+    if (line.text.empty() || line.text[0] != '#') return line.text;
+  return {};
+}
+
 patient_report make_patient_report(const report_basis& basis, const batch_row& row,
                                    const batch_estimate& estimate, const std::string& file) {
   patient_report report;
   report.file = file;
   report.sample_id = row.sample_id;
   report.phenotype = basis.phenotype;
+  report.description = cp932_to_utf8(basis.description);
   report.date = basis.date;
   report.version = VELMORA_VERSION;
   for (std::size_t k = 0; k < basis.locus_names.size(); ++k)
     report.loci.push_back({cp932_to_utf8(basis.locus_names[k]), genotype_text(basis.choices[k + 1], row.codes[k])});
   const onset_basis& b = estimate.basis;
-  const std::string cohort = c_format("%.4f（95%%信頼区間 %.4f - %.4f）", estimate.risk, estimate.lower, estimate.upper);
+  const bool withheld = b.support() == class_support::not_estimable;
   const std::int32_t phenotyped = b.affected + b.unaffected;
   const double share = phenotyped == 0 ? 0.0 : static_cast<double>(b.affected) / phenotyped;
+  report.cohort_rate = share;
+  report.diplotypes = estimate.diplotypes;
   if (b.population) {
-    report.risk = c_format("%.4f", b.population->risk);
-    report.lower = c_format("%.4f", b.population->risk_interval[0]);
-    report.upper = c_format("%.4f", b.population->risk_interval[1]);
-    report.basis = c_format("有病率 %g の集団での値です（対象者の発症の割合 %.4f を補正）。対象者での値は ",
-                            b.population->prevalence, share) + cohort + "。";
+    report.prevalence = b.population->prevalence;
+    report.onset = b.population->risk;
+    report.onset_lower = b.population->risk_interval[0];
+    report.onset_upper = b.population->risk_interval[1];
+    // Not estimable: the cohort's number is no more to be read than the population's.
+    const std::string cohort =
+        withheld ? std::string("。")
+                 : "。対象者での値は " +
+                       c_format("%.4f（95%%信頼区間 %.4f - %.4f）。", estimate.risk, estimate.lower, estimate.upper);
+    report.basis = c_format("有病率 %g の集団での値です（対象者の発症の割合 %.4f を補正）", b.population->prevalence,
+                            share) + cohort;
   } else {
-    report.risk = c_format("%.4f", estimate.risk);
-    report.lower = c_format("%.4f", estimate.lower);
-    report.upper = c_format("%.4f", estimate.upper);
+    report.onset = estimate.risk;
+    report.onset_lower = estimate.lower;
+    report.onset_upper = estimate.upper;
     report.basis = c_format("データファイルの対象者（発症の割合 %.4f）での値です。集団の有病率による補正はしていません。", share);
   }
+  report.risk = c_format("%.4f", report.onset);
+  report.lower = c_format("%.4f", report.onset_lower);
+  report.upper = c_format("%.4f", report.onset_upper);
   if (b.weakest) {
     const class_basis& weakest = b.classes[*b.weakest];
     const std::string label = *b.weakest < estimate.figures.penetrance_labels.size()
                                   ? estimate.figures.penetrance_labels[*b.weakest]
                                   : std::string();
-    if (b.support() == class_support::not_estimable)
+    if (withheld)
       report.withheld = c_format("この検体の内訳が含む「%s」の群には、データファイルの対象者が期待値で %.2f 人"
                                  "（1 人未満）しかいないため、その浸透率は推定できません。",
                                  label.c_str(), weakest.subjects);
@@ -185,6 +205,7 @@ patient_report make_patient_report(const report_basis& basis, const batch_row& r
   report.figures.haplotype_frequencies.clear();
   report.data_file = cp932_to_utf8(basis.data_file);
   report.data_sha256 = basis.data_sha256;
+  report.settings = basis.settings;
   return report;
 }
 

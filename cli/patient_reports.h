@@ -11,6 +11,7 @@
 #include "risk/patient_report.h"
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
+#include "text/text_lines.h"
 
 // The time the reports carry: SOURCE_DATE_EPOCH when it is set, else none (the clock). Throws
 // std::runtime_error when it is set to anything but a count of seconds.
@@ -22,12 +23,17 @@ std::string report_date(std::optional<std::int64_t> time);
 // What a report shares with the others of its phenotype.
 struct report_basis {
   std::string phenotype;  // UTF-8
+  std::string description;  // cp932, the data file's description line
   std::string data_file;  // cp932, as the control table names it
   std::string data_sha256;
   std::vector<std::string> locus_names;  // cp932, data-file order
   std::vector<std::string> choices;      // read_dat's choice strings ([k + 1] of locus k)
   std::string date;
+  velmora::report_settings settings;
 };
+
+// The description line of the data file (its first line that is not a comment), cp932.
+std::string data_file_description(const velmora::text_file_image& data_file);
 
 // The report of a good row with its estimate (made with figures).
 velmora::patient_report make_patient_report(const report_basis& basis, const batch_row& row,

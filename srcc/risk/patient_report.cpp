@@ -12,9 +12,12 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(chart_data, haplotype_labels, haplotype_frequ
                                    diplotype_labels, diplotype_probabilities, diplotype_classes,
                                    subject_risk, subject_risk_lower, subject_risk_upper)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_locus, name, genotype)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(patient_report, file, sample_id, phenotype, date, version, loci,
-                                   risk, lower, upper, withheld, caution, basis, figures, data_file,
-                                   data_sha256)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_settings, laboratory, address, method, specimen, reviewed_by,
+                                   approved_by, comment)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(patient_report, file, sample_id, phenotype, description, date, version,
+                                   loci, diplotype_name, phenotype_class, risk, lower, upper, onset,
+                                   onset_lower, onset_upper, cohort_rate, prevalence, diplotypes,
+                                   withheld, caution, basis, figures, data_file, data_sha256, settings)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_request, created, reports, book)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_outcome, file, reason)
 

@@ -16,22 +16,37 @@ struct report_locus {
   std::string genotype;  // allele letters, e.g. "T/C"
 };
 
+// What a laboratory puts on every report of a batch: who made the test and how, and who signs it.
+// Empty fields are printed as lines to fill in by hand.
+struct report_settings {
+  std::string laboratory, address, method, specimen, reviewed_by, approved_by, comment;
+};
+
 // Texts are UTF-8.
 struct patient_report {
   std::string file;  // the PDF's name in the reports folder
   std::string sample_id;
   std::string phenotype;
+  std::string description;  // the data file's description line: the drug or trait it is about
   std::string date;     // as printed
   std::string version;  // Velmora's
   std::vector<report_locus> loci;
+  // The most probable diplotype by allele names and the phenotype class it predicts; empty
+  // without an allele table.
+  std::string diplotype_name, phenotype_class;
   // As the results table prints them: its population columns with a prevalence, else the cohort's.
   std::string risk, lower, upper;
+  double onset = 0.0, onset_lower = 0.0, onset_upper = 0.0;  // the same values, unrounded
+  double cohort_rate = 0.0;  // the data file's share of affected among affected and unaffected
+  double prevalence = 0.0;   // the population's the values are carried to; 0: the cohort's values
+  std::int32_t diplotypes = 0;  // of the genotype, those below the reporting cut included
   std::string withheld;  // why no onset probability is shown (its class is not estimable); or empty
   std::string caution;   // a thinly informed class it draws on; or empty
   std::string basis;     // what the onset probability is relative to: the cohort or a prevalence
   chart_data figures;
   std::string data_file;  // the data file's name and the SHA-256 of its bytes
   std::string data_sha256;
+  report_settings settings;
 };
 
 struct report_request {

@@ -1,10 +1,11 @@
 // A desktop for window tests: records every message box and every file it was asked to open,
-// answers Yes/No boxes as scripted, has a fixed clock, prints onto recorded pages (their texts;
-// lines and drawings are left out) and answers requests for a file to save to or to read with
+// answers Yes/No boxes as scripted, has a fixed clock, prints onto recorded pages (their texts,
+// and the lines apart; drawings are left out) and answers requests for a file to save to or to read with
 // scripted paths.
 #pragma once
 
 #include <QFileInfo>
+#include <QLine>
 #include <QString>
 
 #include <deque>
@@ -34,6 +35,7 @@ class FakeDesktop : public Desktop {
   std::vector<QString> opened;         // every open request, also failed ones
   local_time clock{2024, 3, 5, 9, 7};
   std::vector<std::vector<page>> print_jobs;
+  std::vector<QLine> rules;  // the lines of every job's pages, in drawing order
   struct save_request {
     QString title, suggested, filter;
   };
@@ -61,7 +63,7 @@ class FakeDesktop : public Desktop {
   void print(const print_job& job) override {
     class recording_surface : public page_surface {
      public:
-      explicit recording_surface(page& target) : target_(target) {}
+      recording_surface(page& target, std::vector<QLine>& rules) : target_(target), rules_(rules) {}
       void draw_text(const QString& text, const QFont& font, int x, int y) override {
         target_.push_back({x, y, text, font.family(), font.pointSizeF()});
       }
@@ -69,19 +71,21 @@ class FakeDesktop : public Desktop {
         draw_text(text, font, x, y);
         return 0;
       }
-      void draw_line(int, int, int, int) override {}
+      int text_block_height(const QString&, const QFont&, int) override { return 0; }
+      void draw_line(int x1, int y1, int x2, int y2) override { rules_.emplace_back(x1, y1, x2, y2); }
       void draw_graphics(int, int, int, int,
                          const std::function<void(QPainter&, const QRectF&)>&) override {}
 
      private:
       page& target_;
+      std::vector<QLine>& rules_;
     };
     constexpr std::size_t page_limit = 10000;  // a routine that never ends fails the test
     auto& pages = print_jobs.emplace_back();
     job.start();
     bool more = true;
     while (more && pages.size() < page_limit) {
-      recording_surface surface(pages.emplace_back());
+      recording_surface surface(pages.emplace_back(), rules);
       more = job.print_page(surface);
     }
   }

@@ -19,6 +19,13 @@ velmora_cli_case(batch_reports_unwritable EXIT 3
        --reports taken/reports
   STDERR "0 bad rows, 2 failed"
   EXISTS results.tsv)
+# A report settings file with a fault is refused before anything is estimated or written.
+velmora_cli_case(batch_reports_bad_settings EXIT 3
+  COPY ${batch_inputs} ${batch}/good.tsv>good.tsv ${batch}/bad_report_settings.txt>settings.txt
+  ARGS batch --control control.txt --phenotype 例：劣性モデル --samples good.tsv --out results.tsv
+       --reports reports --report-settings settings.txt
+  STDERR "settings.txt, line 3: report settings: unknown key \"signed_by\""
+  MISSING results.tsv reports)
 velmora_cli_case(batch_usage_reports_without_phenotype_field EXIT 2
   COPY ${batch_inputs}
   ARGS batch --control control.txt --phenotype all --samples ${batch}/good.tsv --out "{phenotype}.tsv"

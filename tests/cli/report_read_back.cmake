@@ -7,12 +7,15 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(COPY "${EXAMPLES}/" DESTINATION "${WORK}")
 set(epoch 1765000000)  # 2025-12-06 05:46:40 UTC
+# The laboratory's lines: three given, the others left as lines to fill in.
+file(WRITE "${WORK}/settings.txt" "laboratory=臨床検査センター\nmethod = PCR-RFLP法\nreviewed_by=検査 太郎\naddress=\n")
 
 function(batch folder)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
             "${CLI}" batch --control control.txt --phenotype all --vcf nat2_patients.vcf
-            --allow-bad-rows --out "${folder}/{phenotype}.tsv" --reports "${folder}/{phenotype}" ${ARGN}
+            --allow-bad-rows --out "${folder}/{phenotype}.tsv" --reports "${folder}/{phenotype}"
+            --report-settings settings.txt ${ARGN}
     WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "batch ${ARGN}: exit status ${status}\n${err}")
@@ -46,7 +49,9 @@ foreach(other again shards)
 endforeach()
 
 # Each report shows its sample ID, its risk and bounds as the table prints them, and every locus
-# name; the date is SOURCE_DATE_EPOCH's.
+# name; the date is SOURCE_DATE_EPOCH's. The data file's description heads it; the risk is a
+# percentage beside the cohort's rate; the settings' fields are filled in, the others left as
+# labels alone on their line; one page, numbered.
 file(STRINGS "${WORK}/whole/NAT2副作用.tsv" table)
 list(POP_FRONT table header)
 string(REPLACE "\t" ";" header "${header}")
@@ -60,7 +65,8 @@ foreach(line IN LISTS table)
   list(GET row 0 sample)
   execute_process(COMMAND "${PDFTOTEXT}" -enc UTF-8 "${WORK}/whole/NAT2副作用/${sample}.pdf" -
                   OUTPUT_VARIABLE text RESULT_VARIABLE status)
-  set(wanted "検体ID：${sample}" "NAT2副作用" "2025/12/06" ${loci})
+  set(wanted "検体ID：${sample}" "NAT2副作用" "2025/12/06" ${loci} "NAT2遺伝子型とイソニアジド副作用"
+             "比較：データファイルの対象者の発症割合 8.2 %" "臨床検査センター" "PCR-RFLP法" "検査 太郎")
   foreach(column ${risk_column} ${lower_column} ${upper_column})
     list(GET row ${column} value)
     list(APPEND wanted "${value}")
@@ -71,7 +77,19 @@ foreach(line IN LISTS table)
       message(FATAL_ERROR "${sample}.pdf lacks \"${piece}\":\n${text}")
     endif()
   endforeach()
+  foreach(pattern "\n発症確率\n\n[0-9]+\\.[0-9] %\n" "\n所在地：\n\n検査法：\n" "\n検体：\n\n発症確率\n"
+                  "\n承認者：\n\n1/1\n")
+    if(NOT text MATCHES "${pattern}")
+      message(FATAL_ERROR "${sample}.pdf lacks ${pattern}:\n${text}")
+    endif()
+  endforeach()
 endforeach()
+# P04 is unknown at one locus: one diplotype of eight reaches the reporting cut.
+execute_process(COMMAND "${PDFTOTEXT}" -enc UTF-8 "${WORK}/whole/NAT2副作用/P04.pdf" - OUTPUT_VARIABLE text)
+string(FIND "${text}" "報告基準 (0.005 %) 未満の 7 個のディプロタイプは省略（全 8 個）" said)
+if(said LESS 0)
+  message(FATAL_ERROR "P04.pdf does not count the diplotypes left out:\n${text}")
+endif()
 
 # The same reports as books: one PDF for the whole run or one per shard, the same bytes when made
 # again, an index of each sample's page, and each page's text that of the sample's own report.

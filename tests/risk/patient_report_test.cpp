@@ -26,6 +26,12 @@ TEST(ReportRequest, RoundTripKeepsEveryValue) {
   r.figures.affected = 49;
   r.figures.subject_risk_upper = 0.39564922546824688;
   r.data_sha256 = std::string(64, 'f');
+  r.diplotype_name = "NAT2*4/*6A";
+  r.phenotype_class = "中間型アセチル化";
+  r.onset_upper = 0.39564922546824688;
+  r.cohort_rate = 49.0 / 600.0;
+  r.diplotypes = 8;
+  r.settings.approved_by = "承認 花子";
   request.reports = {r, r};
 
   const report_request back = parse_report_request(report_request_json(request));
@@ -40,6 +46,12 @@ TEST(ReportRequest, RoundTripKeepsEveryValue) {
   EXPECT_EQ(b.figures.affected, 49);
   EXPECT_EQ(b.figures.subject_risk_upper, r.figures.subject_risk_upper);
   EXPECT_EQ(b.data_sha256, r.data_sha256);
+  EXPECT_EQ(b.diplotype_name, r.diplotype_name);
+  EXPECT_EQ(b.phenotype_class, r.phenotype_class);
+  EXPECT_EQ(b.onset_upper, r.onset_upper);
+  EXPECT_EQ(b.cohort_rate, r.cohort_rate);
+  EXPECT_EQ(b.diplotypes, 8);
+  EXPECT_EQ(b.settings.approved_by, r.settings.approved_by);
 }
 
 TEST(ReportRequest, BadTextsAndBadRequests) {
