@@ -427,7 +427,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
                   "Write each sample's risk text (code page 932, CR LF, as run --risk-out) as "
                   "DIR/<sample_id>.txt (with several phenotypes DIR holds {phenotype})");
   cmd->add_option("--reports", options->reports_dir,
-                  "Write each sample's report, one A4 page in Japanese, as DIR/<sample_id>.pdf "
+                  "Write each sample's report, numbered A4 pages in Japanese, as DIR/<sample_id>.pdf "
                   "(named as --texts-dir names its files; with several phenotypes DIR holds "
                   "{phenotype}); drawn by velmora-report beside velmora-cli, without a display");
   cmd->add_option("--reports-as", options->reports_as,

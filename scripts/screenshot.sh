@@ -4,8 +4,9 @@
 # docs/charts.png (offscreen platform, no display needed). The charts use their own genotype row,
 # by default 3 (every locus unknown), so that the breakdown has several diplotypes to show. Also one
 # patient's report of `velmora-cli batch --reports` (NAT2, a patient heterozygous at four loci and
-# untyped at one) as docs/report.png (pdftoppm), and the cohort import dialog, filled in on the
-# example VCF before anything is written, as docs/cohort_import.png.
+# untyped at one, with the example's report settings) as docs/report.png (pdftoppm), and the
+# cohort import dialog, filled in on the example VCF before anything is written, as
+# docs/cohort_import.png.
 # Usage: scripts/screenshot.sh [PHENOTYPE_INDEX [GENOTYPE_ROW [CHART_GENOTYPE_ROW]]]
 #        (defaults 0, 1 and 3)
 set -euo pipefail
@@ -31,7 +32,8 @@ echo "wrote docs/charts.png"
 printf 'sample_id\trs1801279\trs1041983\trs1801280\trs1799929\trs1799930\trs1208\trs1799931\n患者001\t0\t1\t1\t1\t0\t1\t3\n' \
   >"$work/patient.tsv"
 (cd "$work" && SOURCE_DATE_EPOCH=1765000000 "$build/cli/velmora-cli" batch --control control.txt \
-  --phenotype NAT2副作用 --samples patient.tsv --out report.tsv --reports reports)
+  --phenotype NAT2副作用 --samples patient.tsv --out report.tsv --reports reports \
+  --report-settings report_settings.txt)
 pdftoppm -png -r 110 -singlefile "$work/reports/患者001.pdf" "$root/docs/report"
 echo "wrote docs/report.png"
 QT_QPA_PLATFORM=offscreen "$build/app/velmora-import-screenshot" "$work" "$root/docs/cohort_import.png"
