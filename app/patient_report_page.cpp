@@ -275,6 +275,12 @@ void draw_breakdown(page_flow& flow, const patient_report& r) {
     columns(class_estimable(f, c) ? utf8(c_format("%6.4f", penetrance)) : QStringLiteral("推定不能"),
             utf8(c_format("%6.4f", f.diplotype_probabilities[i])), utf8(f.diplotype_labels[i]));
   }
+  if (r.prevalence > 0.0 && rows > 0) {
+    // The rows give the cohort's penetrances, while the large number is the population's.
+    flow.keep(row_step);
+    flow.text(QStringLiteral("内訳の発症確率は対象者での値です（有病率による補正前）"), gothic(9), left, flow.y);
+    flow.y += row_step;
+  }
   const std::int64_t omitted = std::int64_t{r.diplotypes} - static_cast<std::int64_t>(rows);
   if (omitted > 0) {
     flow.keep(row_step);

@@ -165,6 +165,7 @@ class PatientReportPageTest : public QObject {
       QCOMPARE(largest_text(page).text, c.risk);
       QVERIFY2(texts.contains(c.interval), qPrintable(texts.join("|")));
       QCOMPARE(texts.filter("集団の有病率").value(0), c.prevalence_line);
+      QCOMPARE(texts.contains("内訳の発症確率は対象者での値です（有病率による補正前）"), c.prevalence > 0.0);
       const bool named = !r.diplotype_name.empty();
       QCOMPARE(texts.contains(QString("ディプロタイプ ") + c.diplotype), named);
       QCOMPARE(texts.contains(QString("推定表現型 ") + c.phenotype_class), named);
