@@ -187,7 +187,7 @@ std::vector<scan_line> scan_population(const import_request& request, const std:
   genotype_data subjects = without_keyin_slot(
       read_file_population(text_file_image(request.out, import_files(request, read).front().bytes), record));
   scan_settings settings;
-  settings.modes = {mode_dominant, mode_recessive, mode_genotype};
+  settings.modes.assign(model_modes.begin(), model_modes.end());
   settings.jobs = available_cores();
   settings.progress = [&stop](run_stage, int) { return !stop.load(); };
   const scan_result result = scan_haplotypes(subjects, settings);
@@ -347,7 +347,7 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   auto* phenotype = new QGroupBox(QStringLiteral("表現型"));
   auto* phenotype_form = new QFormLayout(phenotype);
   model_ = named(new QComboBox, "model");
-  model_->addItems({QStringLiteral("DOMINANT"), QStringLiteral("RECESSIVE"), QStringLiteral("GENOTYPE")});
+  for (const std::int32_t mode : model_modes) model_->addItem(QString::fromLatin1(mode_word(mode)));
   phenotype_form->addRow(QStringLiteral("遺伝形式"), model_);
   target_pattern_ = named(new QLabel, "targetPattern");
   phenotype_form->addRow(QStringLiteral("標的ハプロタイプ"), target_pattern_);

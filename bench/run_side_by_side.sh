@@ -6,8 +6,9 @@
 # count the wall and CPU (user + system) medians of each, and NEW / OLD of the medians. The two
 # programs' texts must be equal byte for byte, or the script stops. Each commit is built once
 # (release, no window) from `git archive` under WORK_DIR (default build/side_by_side).
-# Measure on a quiet machine: nothing else running, the load below 1.
-#   bench/run_side_by_side.sh [OLD] [NEW] [PAIRS]   (default: eb4d191 HEAD 15)
+# Measure on a quiet machine: nothing else running, the load below 1. UNKNOWN_RATE (default 0.01)
+# sets the share of unknown codes: at 0.12 the cohort has some 5 million diplotypes.
+#   [UNKNOWN_RATE=0.12] bench/run_side_by_side.sh [OLD] [NEW] [PAIRS]   (default: eb4d191 HEAD 15)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -34,8 +35,9 @@ build_of() {
 
 old_build="$(build_of "$old")"
 new_build="$(build_of "$new")"
-data="$work/cohort_16x5000.txt"
-"$new_build/bench/make_cohort" --loci 16 --subjects 5000 --unknown-rate 0.01 --seed 3 \
+unknown_rate="${UNKNOWN_RATE:-0.01}"
+data="$work/cohort_16x5000_$unknown_rate.txt"
+"$new_build/bench/make_cohort" --loci 16 --subjects 5000 --unknown-rate "$unknown_rate" --seed 3 \
   --drift 3,400,0.04,0.99 --out "$data"
 # The first subject's codes, keyed in.
 genotype="$(awk -F'\t' '$1 ~ /^S[0-9]/ { $1 = ""; $2 = ""; print; exit }' OFS=, "$data" | sed 's/^,,//')"
@@ -62,7 +64,7 @@ for ((i = 0; i < pairs; ++i)); do
 done
 echo "load after:  $(uptime)"
 
-printf 'old %s, new %s, %d pairs, seconds\n' "$old" "$new" "$pairs"
+printf 'old %s, new %s, %d pairs, %s unknown codes, seconds\n' "$old" "$new" "$pairs" "$unknown_rate"
 printf '%-8s %9s %9s %9s %9s %9s %9s\n' cores "old wall" "new wall" "new/old" "old cpu" "new cpu" "new/old"
 awk '
   { n = ++count[$1, $2]; wall[$1, $2, n] = $3; cpu[$1, $2, n] = $4 }

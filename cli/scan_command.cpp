@@ -51,13 +51,14 @@ struct scan_options {
 
 // The words --model takes: the data file's model words, then every_model.
 std::vector<std::string> model_choices() {
-  std::vector<std::string> words(mode_words.begin() + mode_dominant, mode_words.end());
+  std::vector<std::string> words;
+  for (const std::int32_t mode : model_modes) words.emplace_back(mode_word(mode));
   words.emplace_back(every_model);
   return words;
 }
 
 std::vector<std::int32_t> modes_of(const std::string& model, std::int32_t file_mode) {
-  if (model == every_model) return {mode_dominant, mode_recessive, mode_genotype};
+  if (model == every_model) return {model_modes.begin(), model_modes.end()};
   if (const std::int32_t mode = mode_of_word(model); mode != mode_no_association) return {mode};
   if (file_mode == mode_no_association)
     throw estimation_error(estimation_fault::unknown_mode, "--model names the model to scan with");

@@ -63,7 +63,7 @@ std::string scan_table(const scan_result& scan, const genotype_data& subjects,
     if (row.failure) {
       out += std::string(15, '\t');
     } else {
-      const std::size_t classes = row.mode == mode_genotype ? 3 : 2;
+      const std::size_t classes = model_class_count(row.mode);
       for (std::size_t c = 0; c < 3; ++c) {
         if (c < classes)
           append_format(out, "\t%.6f\t%.6f\t%.6f", row.penetrance[c], row.penetrance_ci[c][0],

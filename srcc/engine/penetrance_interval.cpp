@@ -77,7 +77,7 @@ int Confidence_interval_for_penetrance(estimate_set& table,
       calc_statistic_by_chi_square(table.number_of_parameters, 1.0 - confidence_level / 100.0);
   const double l_max = likelihood_function(table, table.frequency);
   const double cut = l_max - chi / (2.0 * std::log(10.0));
-  const int classes = table.mode == mode_genotype ? 3 : 2;
+  const int classes = static_cast<int>(model_class_count(table.mode));
   int trials = 0;
   for (int c = 0; c < classes; ++c) {
     const double est = table.penetrance[c];

@@ -27,17 +27,12 @@ constexpr double interval_tail = 0.05;
 // Shortened extrapolations tried in a cycle before the plain EM point is kept.
 constexpr int max_backtracks = 8;
 
-int classes_of(std::int32_t mode) {
-  if (mode == mode_genotype) return 3;
-  return mode == mode_dominant || mode == mode_recessive ? 2 : 1;
-}
-
 // The packs of a run flattened for the textbook step. A parameter vector holds the H frequencies,
 // then the model's K penetrances.
 class textbook_model {
  public:
   explicit textbook_model(const estimate_set& table)
-      : H_(static_cast<std::size_t>(table.number_of_haplotypes)), K_(classes_of(table.mode)) {
+      : H_(static_cast<std::size_t>(table.number_of_haplotypes)), K_(static_cast<int>(model_class_count(table.mode))) {
     std::size_t widest = 0;
     for (std::size_t p = 0; p < table.geno_info.size(); ++p) {
       const genotype_pack& pack = table.geno_info[p];

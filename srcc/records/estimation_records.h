@@ -63,6 +63,21 @@ inline std::int32_t mode_of_word(std::string_view word) {
   return mode_no_association;
 }
 
+// The modes that name a model, in the order the scan's rows and choosers list them.
+inline constexpr std::array<std::int32_t, 3> model_modes{mode_dominant, mode_recessive, mode_genotype};
+
+// Whether `mode` names a model (dominant, recessive or genotype).
+inline bool is_model_mode(std::int32_t mode) {
+  return mode == mode_dominant || mode == mode_recessive || mode == mode_genotype;
+}
+
+// Penetrance classes of `mode`: 3 under the genotype model, 2 under the other two, 1 without a
+// model.
+inline std::size_t model_class_count(std::int32_t mode) {
+  if (mode == mode_genotype) return 3;
+  return is_model_mode(mode) ? 2 : 1;
+}
+
 // The word of `mode`; empty for the no-association mode and any value outside the modes.
 inline std::string_view mode_word(std::int32_t mode) {
   return mode >= 0 && mode < static_cast<std::int32_t>(mode_words.size())

@@ -13,8 +13,8 @@
 namespace velmora {
 
 // Enumerates, estimates and reports: `g_Data` holds the population with the keyed-in genotype in
-// slot 0; `estimate_set` is fresh with mode and target set by set_dat. Also sets the record's
-// number_of_reported_haplotypes, subject_risk and subject_risk_ci from the report. Throws
+// slot 0; `estimate_set` is fresh with mode and target set by set_dat. What is reported (the
+// reporting cut, the keyed-in risk) is the report's alone; the record keeps the estimates. Throws
 // estimation_error / numeric_error when the run cannot go ahead (unknown mode, too many
 // diplotypes ...), and run_cancelled when the record's progress function says stop. `estimator`
 // chooses the default estimator or the standard one (standard_estimation.h).
@@ -23,7 +23,8 @@ risk_report calculate_risk(genotype_data& g_Data, estimate_set& estimate_set,
 
 // calculate_risk, then `result` (population text) and `result2` (risk text), both cp932 with CR LF
 // line ends, and the estimates file unless `out_filename` is empty; the record designates
-// `result2` afterwards. Returns 0. Throws as calculate_risk before any text is written, and
+// `result2` afterwards and holds number_of_reported_haplotypes, subject_risk and subject_risk_ci
+// as the report has them. Returns 0. Throws as calculate_risk before any text is written, and
 // output_error after both texts are complete when the estimates file cannot be written (an
 // existing file is left as it was).
 int calc_risk(genotype_data& g_Data, estimate_set& estimate_set, const std::string& out_filename,

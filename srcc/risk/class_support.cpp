@@ -13,12 +13,6 @@ class_support support_of(const class_basis& basis) {
   return class_support::informed;
 }
 
-std::size_t model_class_count(std::int32_t mode) {
-  if (mode == mode_genotype) return 3;
-  if (mode == mode_dominant || mode == mode_recessive) return 2;
-  return 1;
-}
-
 std::array<class_basis, 3> informing_subjects(const estimate_set& table) {
   std::array<class_basis, 3> basis{};
   std::vector<double> posterior;

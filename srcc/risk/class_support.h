@@ -25,9 +25,6 @@ struct class_basis {
 
 class_support support_of(const class_basis& basis);
 
-// The penetrance classes `mode` uses: 2 dominant or recessive, 3 genotype, 1 no association.
-std::size_t model_class_count(std::int32_t mode);
-
 // Each affected or unaffected pack's subjects spread over the penetrance classes by the posterior
 // of its diplotypes at the record's estimates; other packs (the keyed-in one, unknown phenotypes)
 // inform no penetrance and are not counted. Reads the record only.

@@ -19,11 +19,8 @@
 
 #include "base/c_format.h"
 #include "base/failures.h"
-#include "engine/em_estimation.h"
-#include "engine/em_kernel.h"
 #include "engine/genotype_packs.h"
-#include "engine/inheritance.h"
-#include "engine/penetrance_interval.h"
+#include "engine/model_fit.h"
 #include "numeric/chi_square.h"
 #include "numeric/index_heap_sort.h"
 
@@ -31,49 +28,17 @@ namespace velmora {
 
 namespace {
 
-// init type 0 of Init_frequency: every haplotype starts at 1/H, as in a run.
-constexpr int uniform_start = 0;
 // Frequencies add up to 1: above one half at most one haplotype could be a candidate, and at 0
 // every haplotype would, however rare.
 constexpr double max_min_frequency = 0.5;
 
-// The run's estimation for the record's mode and target: model, one kernel for the EM from
-// uniform frequencies and, with `intervals`, the interval search, as calc_risk does it. Returns
-// the log10 likelihood of the estimate.
-double fit(estimate_set& table, bool intervals, int& steps) {
-  apply_inheritance_model(table);
-  em_kernel kernel(table, table.threads);
-  std::vector<double> f_old, f_new(static_cast<std::size_t>(table.number_of_haplotypes)), f_subject;
-  Init_frequency(table, f_new, uniform_start);
-  const double likelihood =
-      EM_iteration_with_penetrance(table, kernel, f_old, f_new, f_subject, &steps);
-  table.frequency = std::move(f_new);
-  if (intervals)
-    Confidence_interval_for_penetrance(
-        table, [&kernel](const estimate_set& t, std::span<const double> f) {
-          return kernel.likelihood(t, f);
-        });
-  return likelihood;
-}
-
-// The same by the standard estimator (its em_steps: the best start's); `converged` false when a
-// fit stopped before its stop rule.
-double fit_standard(estimate_set& table, bool intervals, int& steps,
-                    const estimator_settings& settings, bool& converged) {
-  apply_inheritance_model(table);
-  standard_summary summary = estimate_standard(table, settings);
-  if (intervals) standard_profile_intervals(table, summary.converged);
-  steps = summary.em_steps;
-  converged = summary.converged;
-  return summary.log10_likelihood;
-}
-
-// The fit of the estimator the settings choose.
+// The fit of the estimator the settings choose, as a run makes it.
 double fit_with(estimate_set& table, bool intervals, int& steps, const estimator_settings& settings,
                 bool& converged) {
-  if (settings.kind == estimator_kind::standard)
-    return fit_standard(table, intervals, steps, settings, converged);
-  return fit(table, intervals, steps);
+  const model_fit fit = fit_model(table, settings, intervals);
+  steps = fit.em_steps;
+  converged = fit.converged;
+  return fit.log10_likelihood;
 }
 
 scan_null fit_null(const estimate_set& packs, int affected, int unaffected,
@@ -173,7 +138,7 @@ void check_settings(const scan_settings& settings) {
         c_format("the lowest candidate frequency must lie in (0, 0.5], not %g", settings.min_frequency));
   if (settings.modes.empty()) throw std::invalid_argument("a scan needs an inheritance model");
   for (const std::int32_t mode : settings.modes)
-    if (mode != mode_dominant && mode != mode_recessive && mode != mode_genotype)
+    if (!is_model_mode(mode))
       throw std::invalid_argument(c_format("no inheritance model of mode %d", static_cast<int>(mode)));
 }
 

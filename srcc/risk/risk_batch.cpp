@@ -1,12 +1,11 @@
 #include "risk/risk_batch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 
+#include "base/worker_pool.h"
 #include "input/haplotype_texts.h"
 
 namespace velmora {
@@ -33,9 +32,9 @@ batch_estimate estimate_one(const risk_request& base, const std::vector<std::uin
     request.estimates_file.clear();
     request.trace_dir.reset();
     const risk_outcome outcome = run_risk_calculation(request);
-    estimate.risk = outcome.record.subject_risk;
-    estimate.lower = outcome.record.subject_risk_ci[0];
-    estimate.upper = outcome.record.subject_risk_ci[1];
+    estimate.risk = outcome.report.keyin.risk;
+    estimate.lower = outcome.report.keyin.interval[0];
+    estimate.upper = outcome.report.keyin.interval[1];
     take_top_diplotype(outcome.report, estimate);
     estimate.risk_text = outcome.risk_text;
     estimate.basis = onset_basis_of(outcome.report, outcome.population_estimates);
@@ -55,7 +54,6 @@ std::vector<batch_estimate> estimate_genotypes(
     unsigned jobs, const std::function<void(std::size_t, std::size_t)>& progress,
     bool with_figures) {
   std::vector<batch_estimate> estimates(genotypes.size());
-  std::atomic<std::size_t> next{0};
   std::mutex progress_lock;
   std::size_t done = 0;
   const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), genotypes.size());
@@ -67,21 +65,13 @@ std::vector<batch_estimate> estimate_genotypes(
     } catch (const input_error&) {
     }
   }
-  // `jobs` threads in all: calculations side by side take one each; a calculation alone may take
-  // two.
-  request.threads = threads == 1 && jobs >= 2 ? 0 : 1;
-  // Each worker takes the next genotype not yet taken and writes only its own slot.
-  const auto work = [&] {
-    for (std::size_t g = next++; g < genotypes.size(); g = next++) {
-      estimates[g] = estimate_one(request, genotypes[g], with_figures);
-      const std::lock_guard<std::mutex> hold(progress_lock);
-      ++done;
-      if (progress) progress(done, genotypes.size());
-    }
-  };
-  std::vector<std::jthread> workers;
-  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-  work();
+  request.threads = threads_per_calculation(jobs, threads);
+  for_each_index(genotypes.size(), threads, [&](std::size_t g) {
+    estimates[g] = estimate_one(request, genotypes[g], with_figures);
+    const std::lock_guard<std::mutex> hold(progress_lock);
+    ++done;
+    if (progress) progress(done, genotypes.size());
+  });
   return estimates;
 }
 

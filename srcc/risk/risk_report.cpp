@@ -97,7 +97,6 @@ risk_report make_report(const estimate_set& table, const genotype_data& genotype
   report.haplotypes = ranked_haplotypes(table);
   report.reported = leading_reported(report.haplotypes);
   report.model = penetrances_of(table);
-  report.keyin = keyin_breakdown_of(table, genotype);
   for (std::size_t s = 1; s < genotype.Subjects.size(); ++s) {
     report.affected += genotype.Subjects[s].phenotype == 1;
     report.unaffected += genotype.Subjects[s].phenotype == 0;

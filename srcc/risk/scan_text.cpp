@@ -11,15 +11,14 @@ namespace velmora {
 
 namespace {
 
-// The strongest row's penetrance section, worded by print_penetrances as for a run's target.
-void append_penetrances(const scan_row& row, const genotype_data& subjects, std::string& out) {
-  estimate_set table;
-  table.mode = row.mode;
-  table.target_haplotype = row.haplotype;
-  table.penetrance = row.penetrance;
-  table.penetrance_ci = row.penetrance_ci;
-  table.result = &out;
-  print_penetrances(table, subjects);
+// The strongest row's penetrance section, worded as a run's for its target.
+void append_row_penetrances(const scan_row& row, const genotype_data& subjects, std::string& out) {
+  penetrance_estimates model;
+  model.mode = row.mode;
+  model.target = row.haplotype;
+  model.penetrance = row.penetrance;
+  model.interval = row.penetrance_ci;
+  append_penetrances(out, model, subjects.Locus_List);
 }
 
 }  // namespace
@@ -64,7 +63,7 @@ std::string scan_text(const scan_result& scan, const genotype_data& subjects, do
   }
   if (!scan.rows.empty() && !scan.rows.front().failure && scan.rows.front().tested) {
     out += jp::scan_strongest;
-    append_penetrances(scan.rows.front(), subjects, out);
+    append_row_penetrances(scan.rows.front(), subjects, out);
   }
   return out;
 }

@@ -191,7 +191,7 @@ TEST_F(RiskRun, FrequencyExactlyAtTheCutIsReported) {
     const estimate_set& t = outcome.record;
     ASSERT_EQ(t.number_of_haplotypes, 3);
     EXPECT_EQ(t.frequency[t.order[2]], 1.0 / r.total);
-    EXPECT_EQ(t.number_of_reported_haplotypes, r.reported);
+    EXPECT_EQ(outcome.report.reported, static_cast<std::size_t>(r.reported));
     const std::string file = read_bytes(request.estimates_file);
     EXPECT_NE(file.find(c_format("\r\n2 %d\r\n", r.reported)), std::string::npos);
     EXPECT_NE(file.find(r.rare_line), std::string::npos);

@@ -50,9 +50,9 @@ TEST(EstimateGenotypes, EachEqualsItsOwnCalculation) {
     ASSERT_FALSE(e.failure);
     EXPECT_EQ(e.risk_text, outcome.risk_text);
     // Bit for bit: the same calculation, not a close one.
-    EXPECT_EQ(e.risk, outcome.record.subject_risk);
-    EXPECT_EQ(e.lower, outcome.record.subject_risk_ci[0]);
-    EXPECT_EQ(e.upper, outcome.record.subject_risk_ci[1]);
+    EXPECT_EQ(e.risk, outcome.report.keyin.risk);
+    EXPECT_EQ(e.lower, outcome.report.keyin.interval[0]);
+    EXPECT_EQ(e.upper, outcome.report.keyin.interval[1]);
     EXPECT_EQ(e.diplotypes, outcome.record.geno_info[0].number_of_combi);
     ASSERT_TRUE(e.has_top);
     const breakdown_row row = first_breakdown_row(outcome.risk_text);
