@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "records/faults.h"
+#include "base/failures.h"
 
 using namespace velmora;
 

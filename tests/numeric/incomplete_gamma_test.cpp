@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "records/faults.h"
+#include "base/failures.h"
 
 using namespace velmora;
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "records/faults.h"
+#include "base/failures.h"
 
 using namespace velmora;
 
