@@ -450,6 +450,16 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   return result;
 }
 
+double scan_adjusted_p(const scan_result& scan, const scan_row& row) {
+  return scan.permutations > 0 ? row.familywise_p : row.adjusted_p;
+}
+
+const scan_row* associated_row(const scan_result& scan) {
+  if (scan.rows.empty()) return nullptr;
+  const scan_row& top = scan.rows.front();
+  return !top.failure && top.tested && scan_adjusted_p(scan, top) < association_level ? &top : nullptr;
+}
+
 void set_permutation_p(scan_result& scan) {
   const double permutations = scan.permutations;
   for (scan_row& row : scan.rows) {

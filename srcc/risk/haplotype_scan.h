@@ -116,6 +116,16 @@ class no_phenotype_contrast : public std::runtime_error {
 // The data file's subjects of `population` (slot 0, the keyed-in slot, left out).
 genotype_data without_keyin_slot(const genotype_data& population);
 
+// The p-value a row is judged by: family-wise from the permutations when there are any, else
+// Bonferroni's.
+double scan_adjusted_p(const scan_result& scan, const scan_row& row);
+
+// Below this adjusted p the first row is called associated.
+inline constexpr double association_level = 0.05;
+
+// The first row when it is tested and its adjusted p is below association_level; else none.
+const scan_row* associated_row(const scan_result& scan);
+
 // Each row's permutation_p and familywise_p from its permutations_reached and the maxima:
 // (1 + count) / (permutations + 1). Needs every permutation's maximum (a whole run or the merged
 // shards); a row not tested keeps 1.
