@@ -294,6 +294,8 @@ double run_permutation(const permutation_plan& plan, int k, std::vector<int>& re
   packs.memory_limit = plan.settings.memory_limit;
   packs.progress = plan.settings.progress;
   packs.threads = 1;  // one permutation a thread: each fit alone, the same on any number of threads
+  // A stop ends the permutations at once (a stopped fit would only count as failed).
+  packs.report_progress(run_stage::em_steps, 0);
   calc_pre(shuffled, packs);
   double maximum = 0.0;
   for (std::size_t r = 0; r < plan.observed.size(); ++r) {
@@ -303,6 +305,7 @@ double run_permutation(const permutation_plan& plan, int k, std::vector<int>& re
     row.mask = seen.mask;
     row.mode = seen.mode;
     estimate_row(packs, plan.null_likelihood, plan.settings.estimator, false, row);
+    packs.report_progress(run_stage::em_steps, 0);
     failures += bool(row.failure);
     const double strength = permuted_strength(row);
     maximum = std::max(maximum, strength);

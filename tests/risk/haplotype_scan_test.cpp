@@ -122,6 +122,13 @@ TEST(HaplotypeScan, ShuffledPhenotypesGiveNoSignificantRow) {
   const scan_result r = scan(c, all_modes, 2);
   expect_sound_rows(r);
   for (const scan_row& row : r.rows) EXPECT_GE(row.adjusted_p, 0.05);
+  // The null fit does not depend on the labels, under either estimator: the permutations reuse it.
+  for (const estimator_kind kind : {estimator_kind::default_estimator, estimator_kind::standard}) {
+    scan_settings settings;
+    settings.estimator.kind = kind;
+    EXPECT_NEAR(scan(c, {mode_dominant}, 2, settings).null.log10_likelihood,
+                scan(risk_cohort(), {mode_dominant}, 2, settings).null.log10_likelihood, 1e-8);
+  }
 }
 
 TEST(HaplotypeScan, RowsEqualTheRunOfTheirTargetWithoutKeyedInSubject) {
@@ -171,21 +178,26 @@ TEST(HaplotypeScan, TheNumberOfThreadsChangesNothing) {
   }
 }
 
-// A watched scan gives the same rows; one told to stop, during the null fit or among the rows on
-// three threads, ends as cancelled rather than with failed rows.
+// A watched scan gives the same rows; one told to stop, during the null fit, among the rows on
+// three threads or among the permutations, ends as cancelled rather than with failed rows.
 TEST(HaplotypeScan, AStopRequestCancelsTheScan) {
   const cohort c = risk_cohort();
   const scan_result unwatched = scan(c, all_modes, 3);
   estimate_set record;
   genotype_data subjects = read_back(c, "stopped.txt", record);
-  for (const int stop_after : {-1, 1, 200}) {
+  int observed_calls = 0;  // of the unstopped scan without permutations
+  // -1: not stopped; 0: stopped among the permutations, after every call of the observed rows.
+  for (const int stop_after : {-1, 1, 200, 0}) {
+    const int stop_at = stop_after == 0 ? observed_calls + 100 : stop_after;
     std::atomic<int> calls = 0;
     scan_settings settings;
     settings.modes = all_modes;
     settings.jobs = 3;
-    settings.progress = [&](run_stage, int) { return stop_after < 0 || ++calls < stop_after; };
+    settings.permutations = stop_after == 0 ? 50 : 0;
+    settings.progress = [&](run_stage, int) { return ++calls < stop_at || stop_at < 0; };
     if (stop_after < 0) {
       const scan_result watched = scan_haplotypes(subjects, settings);
+      observed_calls = calls;
       ASSERT_EQ(watched.rows.size(), unwatched.rows.size());
       for (std::size_t i = 0; i < watched.rows.size(); ++i)
         EXPECT_EQ(watched.rows[i].log10_likelihood, unwatched.rows[i].log10_likelihood) << "row " << i;
@@ -292,13 +304,15 @@ TEST(HaplotypeScan, AllelesAndPairsAreTargetsWithTheOtherLociOpen) {
     // Every allele (pair) of every locus (pair) that occurs: the frequencies add up to one per set.
     EXPECT_NEAR(allele_sums, k.fixed == 1 ? loci : loci * (loci - 1) / 2, 1e-9);
   }
-  // The risk haplotype's alleles at its first locus, as a target: its row in the scan of all.
-  low.candidates = scan_candidates::all;
-  const scan_result all = scan(c, {mode_dominant}, 2, low);
-  const scan_result full = scan(c, {mode_dominant}, 2, [] { scan_settings f; f.min_frequency = 1e-9; return f; }());
-  const scan_result alleles = scan(c, {mode_dominant}, 2, [&] { scan_settings a = low; a.candidates = scan_candidates::alleles; return a; }());
-  const scan_result pairs = scan(c, {mode_dominant}, 2, [&] { scan_settings p = low; p.candidates = scan_candidates::pairs; return p; }());
-  EXPECT_EQ(all.candidates, full.candidates + alleles.candidates + pairs.candidates);
+  // `all` is the three kinds together.
+  const auto candidates = [&c, &low](scan_candidates kind) {
+    scan_settings settings = low;
+    settings.candidates = kind;
+    return scan(c, {mode_dominant}, 2, settings).candidates;
+  };
+  EXPECT_EQ(candidates(scan_candidates::all), candidates(scan_candidates::full) +
+                                                  candidates(scan_candidates::alleles) +
+                                                  candidates(scan_candidates::pairs));
 }
 
 TEST(HaplotypeScan, RefusesWhatCannotBeTested) {
