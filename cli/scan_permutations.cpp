@@ -1,6 +1,7 @@
 #include "scan_permutations.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -98,7 +99,8 @@ permutation_part read_permutation_file(std::string_view bytes, const std::string
       const std::string value(f[2]);
       char* end = nullptr;
       const double maximum = std::strtod(value.c_str(), &end);
-      if (!read_number(f[1], k) || k != part.first + static_cast<int>(part.maxima.size()) || *end != '\0')
+      const bool number = end != value.c_str() && *end == '\0' && std::isfinite(maximum);
+      if (!read_number(f[1], k) || k != part.first + static_cast<int>(part.maxima.size()) || !number)
         refuse(c_format("expected the line max<TAB>%d<TAB>value", part.first + static_cast<int>(part.maxima.size())));
       part.maxima.push_back(maximum);
     } else {

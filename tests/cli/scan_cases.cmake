@@ -78,7 +78,8 @@ foreach(refusal "missing|nat2_permutations_1-7.tsv|permutation 8 is in no file"
                 "seed|nat2_permutations_8-19.tsv|made with --permutations 19 --seed 5, not 19 and 6"
                 "rows|nat2_permutations_8-19.tsv|its rows differ"
                 "data|nat2_permutations_8-19.tsv|made from another data file"
-                "cut|nat2_all.tsv|line 1: permutation file: not a permutation file")
+                "cut|nat2_all.tsv|line 1: permutation file: not a permutation file"
+                "damaged|damaged_part.tsv,nat2_permutations_8-19.tsv|line 24: permutation file: expected the line max<TAB>3")
   string(REPLACE "|" ";" fields "${refusal}")
   list(GET fields 0 name)
   list(GET fields 1 files)
