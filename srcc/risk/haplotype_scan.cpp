@@ -12,11 +12,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <span>
-#include <string>
 #include <limits>
 #include <mutex>
 #include <random>
+#include <span>
+#include <string>
 #include <thread>
 #include <utility>
 
