@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
@@ -177,11 +178,22 @@ struct site_listing {
 // A row of the scan as the table shows it; `pattern` over the ticked loci, in the listing's order.
 struct scan_line {
   QString pattern, cells[scan_columns];
+  QString adjusted_by;  // how the adjusted p was found (empty: none)
 };
+
+// The scan's choices besides the loci: its permutations (0: none) and its targets.
+struct scan_choice {
+  int permutations = 0;
+  scan_candidates candidates = scan_candidates::full;
+};
+
+// Fixed, so that the same choices scan the same cohort to the same p-values every time.
+constexpr std::uint64_t window_permutation_seed = 1;
 
 // The population as the import would write its data file `request.out`, built in memory and
 // scanned under every model; nothing is written.
-std::vector<scan_line> scan_population(const import_request& request, const std::atomic<bool>& stop) {
+std::vector<scan_line> scan_population(const import_request& request, const scan_choice& choice,
+                                       const std::atomic<bool>& stop) {
   const imported_cohort read = read_import_cohort(request);
   estimate_set record;
   genotype_data subjects = without_keyin_slot(
@@ -190,20 +202,27 @@ std::vector<scan_line> scan_population(const import_request& request, const std:
   settings.modes.assign(model_modes.begin(), model_modes.end());
   settings.jobs = available_cores();
   settings.progress = [&stop](run_stage, int) { return !stop.load(); };
+  settings.candidates = choice.candidates;
+  settings.permutations = choice.permutations;
+  settings.seed = window_permutation_seed;
   const scan_result result = scan_haplotypes(subjects, settings);
-  const estimate_set no_run;
+  const QString adjusted_by = result.permutations > 0
+                                  ? QStringLiteral("表現型の並べ替え %1 回による最大統計量法（シード %2）")
+                                        .arg(result.permutations).arg(window_permutation_seed)
+                                  : QStringLiteral("ボンフェローニ法");
   std::vector<scan_line> lines;
   for (const scan_row& row : result.rows) {
     scan_line line;
-    line.pattern = QString::fromStdString(ck_binary(subjects.Number_of_Loci, row.haplotype));
-    line.cells[haplotype_column] = messages::file_text(sprint_haplotype(row.haplotype, no_run, subjects));
+    line.pattern = QString::fromStdString(int2binary(subjects.Number_of_Loci, row.haplotype, row.mask));
+    line.cells[haplotype_column] = messages::file_text(haplotype_text(row.haplotype, subjects.Locus_List, row.mask));
     line.cells[scan_frequency_column] = QString::number(row.frequency, 'f', 4);
     line.cells[model_column] = QString::fromLatin1(mode_words.at(static_cast<std::size_t>(row.mode)));
     if (row.failure) {
       line.cells[penetrance_column] = messages::describe(row.failure);
     } else {
       line.cells[p_column] = QString::number(row.p_value, 'g', 4);
-      line.cells[adjusted_p_column] = QString::number(row.adjusted_p, 'g', 4);
+      line.cells[adjusted_p_column] = QString::number(scan_adjusted_p(result, row), 'g', 4);
+      line.adjusted_by = adjusted_by;
       QStringList penetrances;
       for (int c = 0; c <= row.df; ++c) penetrances << QString::number(row.penetrance[c], 'f', 4);
       line.cells[penetrance_column] = penetrances.join(QStringLiteral(" / "));
@@ -328,7 +347,22 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   connect(scan_button, &QPushButton::clicked, this, &CohortDialog::scan_loci);
   auto* take_button = named(new QPushButton(QStringLiteral("選んだ行を標的に")), "takeScanRow");
   connect(take_button, &QPushButton::clicked, this, &CohortDialog::take_scan_row);
+  scan_permutations_ = named(new QSpinBox, "scanPermutations");
+  scan_permutations_->setRange(0, 100000);
+  scan_permutations_->setSpecialValueText(QStringLiteral("なし"));
+  scan_permutations_->setToolTip(QStringLiteral(
+      "表現型を並べ替えて走査をやり直す回数です。補正p値が最大統計量法（ファミリーワイズ）になります。0 はなし（ボンフェローニ法）。"));
+  scan_candidates_ = named(new QComboBox, "scanCandidates");  // in the order of scan_candidates
+  scan_candidates_->addItem(QStringLiteral("ハプロタイプ"), QStringLiteral("full"));
+  scan_candidates_->addItem(QStringLiteral("単一アレル"), QStringLiteral("alleles"));
+  scan_candidates_->addItem(QStringLiteral("2 座位のアレル対"), QStringLiteral("pairs"));
+  scan_candidates_->addItem(QStringLiteral("すべて"), QStringLiteral("all"));
+  scan_candidates_->setToolTip(QStringLiteral("検定する標的：全座位を指定したハプロタイプ、1 座位のアレル（他は任意）、2 座位のアレル対（他は任意）、またはそのすべて。"));
   scan_buttons->addWidget(scan_button);
+  scan_buttons->addWidget(new QLabel(QStringLiteral("並べ替え回数")));
+  scan_buttons->addWidget(scan_permutations_);
+  scan_buttons->addWidget(new QLabel(QStringLiteral("候補")));
+  scan_buttons->addWidget(scan_candidates_);
   scan_buttons->addWidget(take_button);
   scan_buttons->addStretch();
   loci_grid->addLayout(scan_buttons, 4, 0, 1, 5);
@@ -397,7 +431,8 @@ CohortDialog::CohortDialog(Desktop& desktop, QWidget* parent)
   auto* phenotype_browse = files->findChild<QPushButton*>(QStringLiteral("phenotypeBrowse"));
   const std::vector<QWidget*> order{cohort_file_, cohort_browse, phenotype_file_, phenotype_browse, id_column_,
                                     status_column_, status_coding_, fid_iid_, by_region_, region_chrom_, region_from_, region_to_,
-                                    by_ids, loci_ids_, list_button_, site_table_, scan_button, take_button,
+                                    by_ids, loci_ids_, list_button_, site_table_, scan_button, scan_permutations_,
+                                    scan_candidates_, take_button,
                                     scan_table_, model_, phenotype_name_, description_, data_file_,
                                     estimates_file_, summary_, import_button, cancel_button};
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
@@ -437,6 +472,9 @@ void CohortDialog::recall_inputs() {
   fid_iid_->setChecked(settings.value(QStringLiteral("fidIid"), false).toBool());
   if (settings.value(QStringLiteral("byRegion"), false).toBool()) by_region_->setChecked(true);
   model_->setCurrentText(settings.value(QStringLiteral("model"), model_->currentText()).toString());
+  scan_permutations_->setValue(settings.value(scan_permutations_->objectName(), 0).toInt());
+  scan_candidates_->setCurrentIndex(
+      std::max(0, scan_candidates_->findData(settings.value(scan_candidates_->objectName()))));
 }
 
 void CohortDialog::remember_inputs() const {
@@ -447,6 +485,8 @@ void CohortDialog::remember_inputs() const {
   settings.setValue(QStringLiteral("fidIid"), fid_iid_->isChecked());
   settings.setValue(QStringLiteral("byRegion"), by_region_->isChecked());
   settings.setValue(QStringLiteral("model"), model_->currentText());
+  settings.setValue(scan_permutations_->objectName(), scan_permutations_->value());
+  settings.setValue(scan_candidates_->objectName(), scan_candidates_->currentData());
 }
 
 void CohortDialog::done(int result) {
@@ -749,9 +789,11 @@ void CohortDialog::scan_loci() {
   request.out = out.toStdString();
 
   form_->setEnabled(false);
+  const scan_choice choice{scan_permutations_->value(),
+                           static_cast<scan_candidates>(std::max(0, scan_candidates_->currentIndex()))};
   job_result<std::vector<scan_line>> scanned = run_job<std::vector<scan_line>>(
       this, QStringLiteral("スキャン中…"), progress_delay_ms_, work_gate_,
-      [request](const std::atomic<bool>& stop) { return scan_population(request, stop); });
+      [request, choice](const std::atomic<bool>& stop) { return scan_population(request, choice, stop); });
   form_->setEnabled(true);
   if (scanned.cancelled) return;
   if (scanned.failure) return show_error(messages::describe(scanned.failure));
@@ -762,6 +804,7 @@ void CohortDialog::scan_loci() {
     for (int c = 0; c < scan_columns; ++c) scan_table_->setItem(row, c, new QTableWidgetItem(line.cells[c]));
     scan_table_->item(row, haplotype_column)->setData(Qt::UserRole, line.pattern);
     scan_table_->item(row, haplotype_column)->setToolTip(line.pattern);
+    scan_table_->item(row, adjusted_p_column)->setToolTip(line.adjusted_by);
   }
   if (scan_table_->rowCount() > 0) scan_table_->selectRow(0);
 }

@@ -28,6 +28,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QRadioButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace WFA {
@@ -102,6 +103,8 @@ class CohortDialog : public QDialog {
   QLineEdit* region_to_;
   QLineEdit* loci_ids_;
   QTableWidget* site_table_;
+  QSpinBox* scan_permutations_;  // 0: none
+  QComboBox* scan_candidates_;    // data: the command line's --candidates word
   QTableWidget* scan_table_;
   QComboBox* model_;
   QLabel* target_pattern_;

@@ -10,7 +10,7 @@ const char estimator_footer[] =
     "say so: a line in the texts, a last comment line in the estimates file, a last column\n"
     "\"estimator\" in the tables.\n";
 
-void add_estimator_options(CLI::App* cmd, estimator_settings& settings) {
+estimator_options add_estimator_options(CLI::App* cmd, estimator_settings& settings) {
   CLI::Option* estimator =
       cmd->add_option_function<std::string>(
              "--estimator",
@@ -26,9 +26,11 @@ void add_estimator_options(CLI::App* cmd, estimator_settings& settings) {
       ->capture_default_str()
       ->check(CLI::Range(0, 1000))
       ->needs(estimator);
-  cmd->add_option("--seed", settings.seed, "With --estimator standard: seed of the random starts")
-      ->capture_default_str()
-      ->needs(estimator);
+  CLI::Option* seed =
+      cmd->add_option("--seed", settings.seed, "With --estimator standard: seed of the random starts")
+          ->capture_default_str()
+          ->needs(estimator);
+  return {estimator, seed};
 }
 
 std::string estimator_summary(const standard_summary& standard) {

@@ -7,8 +7,13 @@
 
 #include "engine/standard_estimation.h"
 
+struct estimator_options {
+  CLI::Option* estimator;
+  CLI::Option* seed;
+};
+
 // Adds the three options, filling `settings`. --starts and --seed need --estimator standard.
-void add_estimator_options(CLI::App* cmd, velmora::estimator_settings& settings);
+estimator_options add_estimator_options(CLI::App* cmd, velmora::estimator_settings& settings);
 
 // The last cell of each line of a results table that the standard estimator made: "estimator" on
 // the header line, "standard" on the others, before each line feed. The default's tables are

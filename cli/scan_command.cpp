@@ -16,12 +16,14 @@
 #include "commands.h"
 #include "control_request.h"
 #include "estimator_options.h"
+#include "file_digest.h"
 #include "input/haplotype_texts.h"
 #include "messages.h"
 #include "risk/haplotype_scan.h"
 #include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 #include "risk/scan_text.h"
+#include "scan_permutations.h"
 #include "scan_summary.h"
 #include "scan_table.h"
 #include "status_cells.h"
@@ -47,7 +49,20 @@ struct scan_options {
   std::int64_t memory_limit = 0;
   double prevalence = 0.0;  // 0: none
   estimator_settings estimator;
+  std::string candidates = "full";
+  int permutations = 0;
+  std::string permutation_range;  // FIRST:LAST: a shard's part, written to permutation_out
+  std::string permutation_out;
+  std::vector<std::string> permutation_files;  // the parts to merge instead of permuting
 };
+
+// The words --candidates takes, in the order of scan_candidates.
+const std::vector<std::string> candidate_words{"full", "alleles", "pairs", "all"};
+
+scan_candidates candidates_of_word(const std::string& word) {
+  const auto at = std::find(candidate_words.begin(), candidate_words.end(), word);
+  return static_cast<scan_candidates>(at - candidate_words.begin());
+}
 
 // The words --model takes: the data file's model words, then every_model.
 std::vector<std::string> model_choices() {
@@ -72,7 +87,7 @@ std::string scan_status(const scan_row& row, const genotype_data& subjects) {
   if (row.failure) return failed_status(describe_failure(row.failure));
   onset_basis basis;
   basis.mode = row.mode;
-  basis.target = haplotype_text(row.haplotype, subjects.Locus_List);
+  basis.target = haplotype_text(row.haplotype, subjects.Locus_List, row.mask);
   basis.classes = row.classes;
   std::string lost, thin;
   for (std::size_t c = 0; c < model_class_count(row.mode); ++c) {
@@ -101,7 +116,28 @@ int scan(const scan_options& o) {
     settings.jobs = o.jobs > 0 ? o.jobs : available_cores();
     settings.memory_limit = o.memory_limit;
     settings.estimator = o.estimator;
-    const scan_result result = scan_haplotypes(subjects, settings);
+    settings.candidates = candidates_of_word(o.candidates);
+    // Merging parts: this run fits the observed rows only, the parts bring the permutations.
+    settings.permutations = o.permutation_files.empty() ? o.permutations : 0;
+    settings.seed = o.estimator.seed;
+    if (!o.permutation_range.empty())  // checked by the option
+      parse_permutation_range(o.permutation_range, settings.first_permutation, settings.last_permutation);
+    const std::string data_digest =
+        o.permutation_out.empty() && o.permutation_files.empty() ? std::string() : sha256_hex(read_input_bytes(data_file));
+    std::vector<permutation_part> parts;
+    for (const std::string& path : o.permutation_files)
+      parts.push_back(read_permutation_file(read_input_bytes(path), path));
+    scan_result result = scan_haplotypes(subjects, settings);
+    if (!parts.empty())
+      merge_permutation_parts(parts, data_digest, o.permutations, settings.seed, subjects, result);
+    if (!o.permutation_out.empty()) {
+      write_file_atomically(o.permutation_out, permutation_file(result, subjects, data_digest, settings.seed,
+                                                                settings.first_permutation, settings.last_permutation));
+      std::cerr << c_format("scan: permutations %d to %d of %d written to ", settings.first_permutation,
+                            settings.last_permutation, o.permutations)
+                << terminal_text(o.permutation_out) << "\n";
+      return exit_ok;
+    }
 
     std::vector<std::string> status;
     std::size_t failed = 0;
@@ -133,11 +169,11 @@ int scan(const scan_options& o) {
         append_estimator(text, estimator, false);
         write_file_atomically(o.texts, text);
       });
-    const std::uint32_t top = result.rows.empty() ? 0 : result.rows.front().haplotype;
+    const scan_row top = result.rows.empty() ? scan_row{} : result.rows.front();
     std::cerr << scan_summary(
-        result, settings.min_frequency, ck_binary(subjects.Number_of_Loci, top),
-        cp932_to_utf8(sprint_haplotype(top, file_record, subjects)),
-        result.rows.empty() ? std::string() : std::string(mode_word(result.rows.front().mode)), failed);
+        result, settings.min_frequency, int2binary(subjects.Number_of_Loci, top.haplotype, top.mask),
+        cp932_to_utf8(haplotype_text(top.haplotype, subjects.Locus_List, top.mask)),
+        result.rows.empty() ? std::string() : std::string(mode_word(top.mode)), failed);
     if (estimator) std::cerr << estimator_summary(*estimator);
     return exit_status;
   } catch (const no_phenotype_contrast& e) {
@@ -149,6 +185,23 @@ int scan(const scan_options& o) {
 }
 
 }  // namespace
+
+const char scan_permutation_footer[] =
+    "\nPermutations: --permutations N shuffles the affected and unaffected labels N times (each\n"
+    "permutation drawn from --seed and its number alone, so --jobs changes nothing) and fits every\n"
+    "row again. p_perm = (1 + permutations whose row reaches the observed -log10 p) / (N + 1);\n"
+    "p_fwer = (1 + permutations whose largest -log10 p over all rows reaches it) / (N + 1), the\n"
+    "family-wise adjusted p (largest -log10 p rather than statistic, so that rows of 1 and 2 df\n"
+    "compete fairly). The null fit is not permuted: its likelihood does not depend on the labels.\n"
+    "Bonferroni stays in adjusted_p. The text and the summary call the first row associated only\n"
+    "when its adjusted p (p_fwer with permutations, else Bonferroni) is below 0.05.\n"
+    "Shards: --permutation-range FIRST:LAST --permutation-out FILE runs a part and writes it;\n"
+    "the same scan with --permutation-files FILE... merges all parts into the table one run\n"
+    "writes (refused, naming the file: a part of other data, settings, --permutations or --seed,\n"
+    "a permutation twice or missing).\n"
+    "--candidates alleles|pairs|all adds targets that fix one allele, or the alleles of two loci,\n"
+    "and leave * at the other loci, as a control table's target may; a pair that fixes every\n"
+    "locus is left to the full haplotypes. log10_p is -log10 p_value from the statistic.\n";
 
 void add_scan_command(CLI::App& app, int& exit_status) {
   auto options = std::make_shared<scan_options>();
@@ -181,12 +234,38 @@ void add_scan_command(CLI::App& app, int& exit_status) {
           "(0, 0.5]"));
   cmd->add_option("--jobs", options->jobs, "Threads in all (default: every core the process may run on)")
       ->check(CLI::Range(1u, 1024u));
-  cmd->add_option("--out", options->out, "Results table to write (UTF-8 TSV) instead of stdout");
-  cmd->add_option("--texts", options->texts,
+  CLI::Option* out = cmd->add_option("--out", options->out, "Results table to write (UTF-8 TSV) instead of stdout");
+  CLI::Option* texts = cmd->add_option("--texts", options->texts,
                   "Also write the results as a Japanese text (code page 932, CR LF)");
   add_memory_limit_option(cmd, options->memory_limit);
   add_prevalence_option(cmd, options->prevalence, "the table gives each row's penetrances");
-  add_estimator_options(cmd, options->estimator);
+  const estimator_options estimator_flags = add_estimator_options(cmd, options->estimator);
+  CLI::Option* estimator = estimator_flags.estimator;
+  CLI::Option* seed = estimator_flags.seed;
+  // The seed also draws the permutations: it needs --estimator standard or --permutations.
+  seed->remove_needs(estimator);
+  seed->description("Seed of the standard estimator's random starts and of the permutations");
+  cmd->add_option("--candidates", options->candidates,
+                  "Targets: full haplotypes, single alleles (one locus, * elsewhere), pairs (two "
+                  "loci, * elsewhere) or all three")
+      ->capture_default_str()
+      ->check(CLI::IsMember(candidate_words));
+  CLI::Option* permutations =
+      cmd->add_option("--permutations", options->permutations,
+                      "Phenotype permutations for each row's empirical p and the family-wise p (0: none)")
+          ->capture_default_str()
+          ->check(CLI::Range(0, 10000000));
+  CLI::Option* range = cmd->add_option("--permutation-range", options->permutation_range,
+                                       "FIRST:LAST: run only these permutations (a shard's part) and "
+                                       "write them to --permutation-out, no table");
+  CLI::Option* range_out = cmd->add_option("--permutation-out", options->permutation_out,
+                                           "Permutation file of --permutation-range's part (UTF-8 TSV)");
+  CLI::Option* parts = cmd->add_option("--permutation-files", options->permutation_files,
+                                       "Permutation files of the parts, all of one --permutations run: "
+                                       "the table takes its permutation p-values from them");
+  range->needs(permutations)->needs(range_out)->excludes(out)->excludes(texts);
+  range_out->needs(range);
+  parts->needs(permutations)->excludes(range);
   data->excludes(control)->excludes(phenotype);
   control->needs(phenotype);
   phenotype->needs(control);
@@ -198,14 +277,14 @@ void add_scan_command(CLI::App& app, int& exit_status) {
       "row's penetrances differ from those of `run` for the same target by that one subject's\n"
       "weight. The data file's own target is one candidate among the others; the file needs\n"
       "affected (1) and unaffected (0) subjects.\n"
-      "Each candidate is a fully specified target (no *). For each candidate and model: the\n"
-      "penetrances with their 95% profile-likelihood intervals as `run` computes them, the log10\n"
-      "likelihood, the statistic 2 ln(L / L0) against one penetrance for everybody (L0: the\n"
-      "frequency-only fit of the genotypes and the share of affected subjects), df = classes - 1,\n"
-      "the chi-square p-value and the Bonferroni-adjusted p-value (times the number of rows, at\n"
-      "most 1). Rows are sorted by p-value; equal p-values by statistic, largest first, then by\n"
-      "candidate (most frequent first) and model (DOMINANT, RECESSIVE, GENOTYPE). A row whose\n"
-      "estimation fails says why in its status and comes last.\n"
+      "Each candidate is a fully specified target (no *) unless --candidates asks for more. For\n"
+      "each candidate and model: the penetrances with their 95% profile-likelihood intervals as\n"
+      "`run` computes them, the log10 likelihood, the statistic 2 ln(L / L0) against one\n"
+      "penetrance for everybody (L0: the frequency-only fit of the genotypes and the share of\n"
+      "affected subjects), df = classes - 1, the chi-square p-value and the Bonferroni-adjusted\n"
+      "p-value (times the number of rows, at most 1). Rows are sorted by p-value; equal p-values\n"
+      "by statistic, largest first, then by candidate (most frequent first) and model (DOMINANT,\n"
+      "RECESSIVE, GENOTYPE). A row whose estimation fails says why in its status and comes last.\n"
       "A class that fewer than 1 expected subject of the data file falls in is not estimable: it\n"
       "leaves the test (df drops by one for each; the status says \"ok; df N: not estimable: ...\"),\n"
       "and a row left with fewer than two classes is not tested (no p-value, status \"not\n"
@@ -218,10 +297,17 @@ void add_scan_command(CLI::App& app, int& exit_status) {
       "No estimates file is written.\n"
       "Exit status: 0 success, 1 no code page 932 converter, 2 usage error, 3 data, estimation or\n"
       "output error, or a failed row (the table is written all the same).");
-  cmd->footer(cmd->get_footer() + "\n" + estimator_footer);
-  cmd->callback([options, &exit_status] {
+  cmd->footer(cmd->get_footer() + "\n" + estimator_footer + scan_permutation_footer);
+  cmd->callback([options, &exit_status, seed, estimator] {
     if (options->data_file.empty() && options->control_file.empty())
       throw CLI::RequiredError("--data or --control with --phenotype");
+    int first = 0, last = 0;
+    if (!options->permutation_range.empty() &&
+        !(parse_permutation_range(options->permutation_range, first, last) && last <= options->permutations))
+      throw CLI::ValidationError("--permutation-range",
+                                 "must be FIRST:LAST with 1 <= FIRST <= LAST <= --permutations");
+    if (seed->count() > 0 && estimator->count() == 0 && options->permutations == 0)
+      throw CLI::ValidationError("--seed", "needs --estimator standard or --permutations");
     exit_status = scan(*options);
   });
 }

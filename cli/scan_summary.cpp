@@ -27,7 +27,19 @@ std::string scan_summary(const scan_result& scan, double min_frequency, const st
     return text + "no haplotype is that frequent: nothing was tested (a lower --min-frequency takes more)\n";
   const scan_row& top = scan.rows.front();
   if (top.failure || !top.tested) return text + "no test could be computed\n";
-  return text + c_format("strongest: %s (%s) %s, statistic %.3f, df %d, p %.3g, adjusted p %.3g\n",
-                         pattern.c_str(), alleles.c_str(), model.c_str(), top.statistic, top.df,
-                         top.p_value, top.adjusted_p);
+  text += c_format("strongest: %s (%s) %s, statistic %.3f, df %d, p %.3g, adjusted p %.3g",
+                   pattern.c_str(), alleles.c_str(), model.c_str(), top.statistic, top.df, top.p_value,
+                   top.adjusted_p);
+  if (scan.permutations > 0)
+    append_format(text, ", p_perm %.3g, p_fwer %.3g", top.permutation_p, top.familywise_p);
+  text += "\n";
+  if (scan.permutation_failures > 0)
+    append_format(text, "warning: %d permuted fits failed and count as p = 1: the permutation p-values "
+                        "may be too small\n", scan.permutation_failures);
+  const char* method = scan.permutations > 0 ? "family-wise p from the permutations" : "Bonferroni";
+  if (associated_row(scan))
+    return text + c_format("associated at 0.05: %s (%s) %s, adjusted p %.3g (%s)\n", pattern.c_str(),
+                           alleles.c_str(), model.c_str(), scan_adjusted_p(scan, top), method);
+  return text + c_format("no haplotype is associated at 0.05: the smallest adjusted p is %.3g (%s)\n",
+                         scan_adjusted_p(scan, top), method);
 }

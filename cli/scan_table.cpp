@@ -13,18 +13,9 @@ using namespace velmora;
 
 namespace {
 
-// The cells after the status: each class's expected subjects and affected, the null fit's log10
-// likelihood and the case share and, with a prevalence, the penetrances as population values.
-void append_basis(std::string& out, const scan_result& scan, const scan_row& row, double prevalence) {
+// With a prevalence: the prevalence and the penetrances as population values.
+void append_population(std::string& out, const scan_result& scan, const scan_row& row, double prevalence) {
   const std::size_t classes = model_class_count(row.mode);
-  for (std::size_t c = 0; c < 3; ++c) {
-    if (c < classes && !row.failure)
-      append_format(out, "\t%.4f\t%.4f", row.classes[c].subjects, row.classes[c].affected);
-    else
-      out += "\t\t";
-  }
-  append_format(out, "\t%.6f\t%.4f", scan.null.log10_likelihood, scan_case_share(scan.null));
-  if (prevalence == 0.0) return;
   append_format(out, "\t%g", prevalence);
   for (std::size_t c = 0; c < 3; ++c) {
     if (c < classes && !row.failure && support_of(row.classes[c]) != class_support::not_estimable) {
@@ -39,6 +30,26 @@ void append_basis(std::string& out, const scan_result& scan, const scan_row& row
   }
 }
 
+// The cells after the status: each class's expected subjects and affected, the null fit's log10
+// likelihood and the case share, with a prevalence the penetrances as population values, then
+// -log10 p and with permutations the empirical and the family-wise p.
+void append_basis(std::string& out, const scan_result& scan, const scan_row& row, double prevalence) {
+  const std::size_t classes = model_class_count(row.mode);
+  for (std::size_t c = 0; c < 3; ++c) {
+    if (c < classes && !row.failure)
+      append_format(out, "\t%.4f\t%.4f", row.classes[c].subjects, row.classes[c].affected);
+    else
+      out += "\t\t";
+  }
+  append_format(out, "\t%.6f\t%.4f", scan.null.log10_likelihood, scan_case_share(scan.null));
+  if (prevalence != 0.0) append_population(out, scan, row, prevalence);
+  // The test's strength without underflow, then what the permutations give.
+  const bool tested = !row.failure && row.tested;
+  out += tested ? c_format("\t%.6f", row.minus_log10_p) : "\t";
+  if (scan.permutations > 0)
+    out += tested ? c_format("\t%.6g\t%.6g", row.permutation_p, row.familywise_p) : "\t\t";
+}
+
 }  // namespace
 
 std::string scan_table(const scan_result& scan, const genotype_data& subjects,
@@ -51,13 +62,14 @@ std::string scan_table(const scan_result& scan, const genotype_data& subjects,
     out += "\tprevalence\tp0_population\tp0_population_lower\tp0_population_upper\tp1_population"
            "\tp1_population_lower\tp1_population_upper\tp2_population\tp2_population_lower"
            "\tp2_population_upper";
+  out += "\tlog10_p";
+  if (scan.permutations > 0) out += "\tp_perm\tp_fwer";
   out += "\n";
-  const estimate_set no_run;
   for (std::size_t r = 0; r < scan.rows.size(); ++r) {
     const scan_row& row = scan.rows[r];
     append_format(out, "%zu\t", r + 1);
-    out += ck_binary(subjects.Number_of_Loci, row.haplotype) + "\t" +
-           cp932_to_utf8(sprint_haplotype(row.haplotype, no_run, subjects));
+    out += int2binary(subjects.Number_of_Loci, row.haplotype, row.mask) + "\t" +
+           cp932_to_utf8(haplotype_text(row.haplotype, subjects.Locus_List, row.mask));
     append_format(out, "\t%.6f\t", row.frequency);
     out += mode_word(row.mode);
     if (row.failure) {

@@ -32,6 +32,7 @@ inline velmora::scan_result three_row_scan() {
   top.statistic = 12.3456;
   top.df = 2;
   top.p_value = 2.085e-03;
+  top.minus_log10_p = 2.680898;
   top.adjusted_p = 6.255e-03;
   top.em_steps = 7;
   velmora::scan_row second;
@@ -44,6 +45,7 @@ inline velmora::scan_result three_row_scan() {
   second.statistic = 0.5;
   second.df = 1;
   second.p_value = 0.4795;
+  second.minus_log10_p = 0.319211;
   second.adjusted_p = 1.0;
   second.em_steps = 12;
   velmora::scan_row failed;

@@ -29,7 +29,7 @@ TEXTS = [
     ("breakdown_head", "\r\n発症確率内訳\r\n  発症確率  ディプロタイプ形頻度  ディプロタイプ形\r\n"),
     # scan text (haplotype scan with likelihood-ratio tests)
     ("scan_title", "\r\nハプロタイプ走査の結果（尤度比検定）\r\n"),
-    ("scan_subjects", "  発症 %d 人、非発症 %d 人（遺伝子型を指定された検体は含まない）\r\n"),
+    ("scan_subjects", "  発症 %d 人、非発症 %d 人\r\n"),
     ("scan_common_penetrance", "  全員に共通の発症確率 = %6.4f（関連なしのモデル）\r\n"),
     ("scan_candidates", "  候補ハプロタイプ %d 個（頻度 %6.4f 以上）、検定 %d 件（補正p値はボンフェローニ法）\r\n"),
     ("scan_header", "   順位    頻度  遺伝形式       統計量 自由度        p値    補正p値  ハプロタイプ\r\n"),
@@ -39,6 +39,8 @@ TEXTS = [
     ("scan_mode_recessive", "劣性"),
     ("scan_mode_genotype", "遺伝子型依存"),
     ("scan_strongest", "\r\n最も関連の強いハプロタイプ（順位 1）\r\n"),
+    ("scan_candidates_permuted", "  候補ハプロタイプ %d 個（頻度 %6.4f 以上）、検定 %d 件（補正p値は表現型の並べ替え %d 回による最大統計量法）\r\n"),
+    ("scan_none_associated", "\r\n有意水準 0.05 で関連するハプロタイプはありません（順位 1 の補正p値 = %.3e）\r\n"),
     # estimates output file
     ("out_description", "# 説明文\n"),
     ("out_comment", "# コメント行\n"),

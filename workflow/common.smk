@@ -33,6 +33,20 @@ PATIENTS_OPTION = "--samples" if config.get("samples") else "--vcf"
 REPORTS = {True: "per-patient", "true": "per-patient", "True": "per-patient",
            "per-patient": "per-patient", "per-shard": "per-shard"}.get(config["reports"], "")
 SNAKEMAKE_MAJOR = int(snakemake.__version__.split(".")[0])
+# The scan: its permutations (0: no scan), cut into at most that many parts.
+SCAN_PERMUTATIONS = config.get("scan_permutations", 0)
+SCAN_PARTS = min(config.get("scan_parts", 1), max(SCAN_PERMUTATIONS, 1))
+SCAN_OPTIONS = " ".join(
+    shlex.quote(word)
+    for word in ["--model", str(config.get("scan_model", "all")),
+                 "--candidates", str(config.get("scan_candidates", "full")),
+                 "--permutations", str(SCAN_PERMUTATIONS), "--seed", str(config.get("scan_seed", 1))]
+)
+
+
+def scan_part_range(k):
+    """FIRST:LAST of the permutations of scan part k (1-based): the parts cut them evenly."""
+    return f"{(k - 1) * SCAN_PERMUTATIONS // SCAN_PARTS + 1}:{k * SCAN_PERMUTATIONS // SCAN_PARTS}"
 
 # The phenotype list travels to the jobs in the environment (sbatch exports it), so that velmora-cli
 # reads the control table once per run, not once more in every job that parses this file.

@@ -3,6 +3,7 @@
 
 #include "numeric/chi_square.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "numeric/incomplete_gamma.h"
@@ -44,5 +45,10 @@ double calc_statistic_by_chi_square(int df, double p_value) {
 }
 
 double calc_p_value_by_chi_square(int df, double x) { return gammq(df / 2.0, x / 2.0); }
+
+double minus_log10_p_by_chi_square(int df, double x) {
+  // At x = 0 the log is -0: the tail prints as 0, not -0.
+  return std::max(0.0, -log_gammq(df / 2.0, x / 2.0) / std::log(10.0));
+}
 
 }  // namespace velmora

@@ -7,5 +7,7 @@ namespace velmora {
 double calc_statistic_by_chi_square(int df, double p_value);
 // gammq(df / 2, x / 2).
 double calc_p_value_by_chi_square(int df, double x);
+// -log10 P(chi2_df > x): finite however large x is, where the p-value itself underflows to 0.
+double minus_log10_p_by_chi_square(int df, double x);
 
 }  // namespace velmora

@@ -39,6 +39,31 @@ constexpr double lanczos_coefficients[6] = {
 // e^-x x^a / Gamma(a): the factor both expansions share.
 double prefactor(double a, double x, double gln) { return std::exp(-x + a * std::log(x) - gln); }
 
+// The continued fraction of Q by the modified Lentz method:
+//   Gamma(a, x) = e^-x x^a / (b0 + a1 / (b1 + a2 / (b2 + ...))),
+// b0 = x + 1 - a, partial numerators an = -i (i - a), denominators bi = b0 + 2i. The ratios
+// D = 1 / (an D + b) and C = b + an / C are kept away from zero by FPMIN; the product h of
+// del = C D converges to the fraction (returned), and the loop stops when del is within EPS of 1.
+double continued_fraction(double a, double x) {
+  double b = x + 1.0 - a;
+  double c = lentz_start;
+  double d = 1.0 / b;
+  double h = d;
+  for (int i = 1; i <= max_iterations; ++i) {
+    const double an = -i * (i - a);
+    b += 2.0;
+    d = an * d + b;
+    if (std::fabs(d) < fp_min) d = fp_min;
+    c = b + an / c;
+    if (std::fabs(c) < fp_min) c = fp_min;
+    d = 1.0 / d;
+    const double del = d * c;
+    h *= del;
+    if (std::fabs(del - 1.0) < eps) return h;
+  }
+  numeric_failure("gcf: no convergence in 200 steps, a", a);
+}
+
 // P(a, x) (lower tail) or Q(a, x): the expansion that suits x gives one of them, and the other is
 // 1 minus it. `name` is the public function, for the failure message.
 double regularised_gamma(double a, double x, bool lower_tail, const char* name) {
@@ -86,35 +111,26 @@ void gser(double& gamser, double a, double x, double& gln) {
   numeric_failure("gser: no convergence in 200 steps, a", a);
 }
 
-// Continued fraction, evaluated by the modified Lentz method:
-//   Gamma(a, x) = e^-x x^a / (b0 + a1 / (b1 + a2 / (b2 + ...))),
-// b0 = x + 1 - a, partial numerators an = -i (i - a), denominators bi = b0 + 2i. The ratios
-// D = 1 / (an D + b) and C = b + an / C are kept away from zero by FPMIN; the product h of
-// del = C D converges to the fraction, and the loop stops when del is within EPS of 1.
+// Q(a, x) = e^-x x^a / Gamma(a) times the continued fraction.
 void gcf(double& gammcf, double a, double x, double& gln) {
   if (a <= 0.0) numeric_failure("gcf: a <= 0", a);
   if (x < 0.0) numeric_failure("gcf: x < 0", x);
   gln = gammln(a);
-  double b = x + 1.0 - a;
-  double c = lentz_start;
-  double d = 1.0 / b;
-  double h = d;
-  for (int i = 1; i <= max_iterations; ++i) {
-    const double an = -i * (i - a);
-    b += 2.0;
-    d = an * d + b;
-    if (std::fabs(d) < fp_min) d = fp_min;
-    c = b + an / c;
-    if (std::fabs(c) < fp_min) c = fp_min;
-    d = 1.0 / d;
-    const double del = d * c;
-    h *= del;
-    if (std::fabs(del - 1.0) < eps) {
-      gammcf = prefactor(a, x, gln) * h;
-      return;
-    }
+  gammcf = prefactor(a, x, gln) * continued_fraction(a, x);
+}
+
+double log_gammq(double a, double x) {
+  if (x < 0.0) numeric_failure("log_gammq: x < 0", x);
+  if (a <= 0.0) numeric_failure("log_gammq: a <= 0", a);
+  double gln = 0.0;
+  if (x < a + 1.0) {
+    double gamser = 0.0;
+    gser(gamser, a, x, gln);
+    return std::log1p(-gamser);
   }
-  numeric_failure("gcf: no convergence in 200 steps, a", a);
+  gln = gammln(a);
+  // The same product as gcf's, taken in logarithms: e^-x underflows long before its log does.
+  return -x + a * std::log(x) - gln + std::log(continued_fraction(a, x));
 }
 
 // Lanczos approximation of ln Gamma(x):

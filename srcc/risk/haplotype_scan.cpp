@@ -12,6 +12,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <mutex>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -59,14 +62,16 @@ scan_null fit_null(const estimate_set& packs, int affected, int unaffected,
   return null;
 }
 
+// The row's fit and test; `intervals` false leaves penetrance_ci alone (a permuted row needs only
+// its p-value).
 void estimate_row(const estimate_set& packs, double null_likelihood,
-                  const estimator_settings& estimator, scan_row& row) {
+                  const estimator_settings& estimator, bool intervals, scan_row& row) {
   try {
     estimate_set table = packs;
     table.mode = row.mode;
     table.target_haplotype = row.haplotype;
-    table.target_mask = 0;
-    row.log10_likelihood = fit_with(table, true, row.em_steps, estimator, row.converged);
+    table.target_mask = row.mask;
+    row.log10_likelihood = fit_with(table, intervals, row.em_steps, estimator, row.converged);
     if (!std::isfinite(row.log10_likelihood))
       numeric_failure("log10 likelihood of the target", row.log10_likelihood);
     row.penetrance = table.penetrance;
@@ -80,7 +85,10 @@ void estimate_row(const estimate_set& packs, double null_likelihood,
       row.classes_lost += support_of(row.classes[c]) == class_support::not_estimable;
     row.df = std::max(0, table.number_of_parameters - row.classes_lost);
     row.tested = row.df > 0;
-    if (row.tested) row.p_value = calc_p_value_by_chi_square(row.df, row.statistic);
+    if (row.tested) {
+      row.p_value = calc_p_value_by_chi_square(row.df, row.statistic);
+      row.minus_log10_p = minus_log10_p_by_chi_square(row.df, row.statistic);
+    }
   } catch (...) {
     row.failure = std::current_exception();
   }
@@ -124,7 +132,7 @@ void estimate_rows(const estimate_set& packs, double null_likelihood,
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t r = next++; r < rows.size(); r = next++)
-      estimate_row(packs, null_likelihood, estimator, rows[r]);
+      estimate_row(packs, null_likelihood, estimator, true, rows[r]);
   };
   threads = std::min(threads, rows.size());
   std::vector<std::jthread> workers;
@@ -132,11 +140,195 @@ void estimate_rows(const estimate_set& packs, double null_likelihood,
   work();
 }
 
+// One target of the scan: its bit pattern, the loci it leaves open and its frequency.
+struct candidate {
+  std::uint32_t haplotype = 0, mask = 0;
+  double frequency = 0.0;
+};
+
+// The targets that fix the alleles of `fixed` loci (bits) to those of `alleles`, with the
+// frequency of the null fit's haplotypes that match.
+candidate candidate_of(const scan_null& null, std::uint32_t fixed, std::uint32_t alleles,
+                       std::uint32_t every_locus) {
+  candidate c{alleles & fixed, every_locus & ~fixed, 0.0};
+  for (std::size_t h = 0; h < null.haplotype.size(); ++h)
+    if ((null.haplotype[h] & fixed) == c.haplotype) c.frequency += null.frequency[h];
+  return c;
+}
+
+// Every allele of one locus (`loci` 1) or of two loci (`loci` 2), by decreasing frequency, equal
+// ones in the order of the loci and alleles.
+std::vector<candidate> partial_candidates(const scan_null& null, int number_of_loci, int loci) {
+  // Locus i is bit n-1-i: the pattern is written left to right.
+  const auto bit = [number_of_loci](int locus) { return std::uint32_t{1} << (number_of_loci - 1 - locus); };
+  std::vector<std::uint32_t> fixed_loci;
+  for (int i = 0; i < number_of_loci; ++i) {
+    if (loci == 1) fixed_loci.push_back(bit(i));
+    else
+      for (int j = i + 1; j < number_of_loci; ++j) fixed_loci.push_back(bit(i) | bit(j));
+  }
+  const std::uint32_t every_locus = (std::uint32_t{1} << number_of_loci) - 1;
+  std::vector<candidate> out;
+  for (const std::uint32_t fixed : fixed_loci)
+    for (std::uint32_t alleles = 0;; alleles = (alleles - fixed) & fixed) {  // the subsets, upwards
+      out.push_back(candidate_of(null, fixed, alleles, every_locus));
+      if (alleles == fixed) break;
+    }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const candidate& a, const candidate& b) { return a.frequency > b.frequency; });
+  return out;
+}
+
+// The targets asked for whose frequency reaches the lowest: the full haplotypes (most frequent
+// first), then single alleles, then pairs. With two loci a pair fixes both: it is left to the full
+// haplotypes when those are scanned too.
+std::vector<candidate> candidates_of(const scan_null& null, const scan_settings& settings,
+                                     int number_of_loci) {
+  std::vector<candidate> all;
+  const bool full = settings.candidates == scan_candidates::full || settings.candidates == scan_candidates::all;
+  if (full)
+    for (std::size_t k = 0; k < null.haplotype.size(); ++k) all.push_back({null.haplotype[k], 0, null.frequency[k]});
+  for (const int loci : {1, 2}) {
+    const scan_candidates kind = loci == 1 ? scan_candidates::alleles : scan_candidates::pairs;
+    if (settings.candidates != kind && settings.candidates != scan_candidates::all) continue;
+    for (const candidate& c : partial_candidates(null, number_of_loci, loci))
+      if (c.mask != 0 || !full) all.push_back(c);
+  }
+  std::erase_if(all, [&settings](const candidate& c) { return c.frequency < settings.min_frequency; });
+  return all;
+}
+
+// A copy of the subjects of `population` from slot `first` on (genotype_data is not copyable).
+genotype_data subjects_from(const genotype_data& population, std::size_t first) {
+  genotype_data subjects;
+  subjects.allocate(population.Number_of_Loci, population.Number_of_Subjects - static_cast<std::int32_t>(first));
+  subjects.Locus_List = population.Locus_List;
+  for (std::size_t s = first; s < population.Subjects.size(); ++s) {
+    subject_genotype& to = subjects.Subjects[s - first];
+    const subject_genotype& from = population.Subjects[s];
+    to.Name = from.Name;
+    to.phenotype = from.phenotype;
+    std::copy(from.Locus.begin(), from.Locus.end(), to.Locus.begin());
+  }
+  return subjects;
+}
+
+// The seed of permutation k: the scan's seed and k mixed (splitmix64's finaliser), so that each
+// permutation's shuffle is its own, whichever thread or shard draws it.
+std::uint64_t permutation_seed(std::uint64_t seed, int k) {
+  std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL * (static_cast<std::uint64_t>(k) + 1);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// A uniform draw from 0..n-1 (rejection keeps it unbiased); std::mt19937_64's outputs are fixed
+// by the standard, unlike the distributions'.
+std::uint64_t draw_below(std::mt19937_64& draw, std::uint64_t n) {
+  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
+  for (;;)
+    if (const std::uint64_t x = draw(); x < limit) return x % n;
+}
+
+// What the permutations share: the subjects, which of them carry a phenotype to shuffle, the
+// observed rows in candidate order and the null fit's likelihood. The null fit needs no
+// permuting: its likelihood is the genotypes' frequency-only likelihood times p^A (1 - p)^U,
+// and a shuffle keeps the genotypes and the numbers A and U.
+struct permutation_plan {
+  const genotype_data& subjects;
+  std::vector<std::size_t> labelled;  // subjects affected or unaffected
+  const std::vector<scan_row>& observed;
+  double null_likelihood;
+  const scan_settings& settings;
+};
+
+// A permuted row's strength: its -log10 p, or 0 (p = 1) when it is not tested or failed.
+double permuted_strength(const scan_row& row) {
+  return !row.failure && row.tested ? row.minus_log10_p : 0.0;
+}
+
+// Permutation k: the labels shuffled, every row fitted again (no intervals). Adds 1 to `reached`
+// for each tested row whose observed -log10 p is met; returns the largest over the rows.
+double run_permutation(const permutation_plan& plan, int k, std::vector<int>& reached, int& failures) {
+  genotype_data shuffled = subjects_from(plan.subjects, 0);
+  std::mt19937_64 draw(permutation_seed(plan.settings.seed, k));
+  for (std::size_t i = plan.labelled.size(); i > 1; --i)
+    std::swap(shuffled.Subjects[plan.labelled[i - 1]].phenotype,
+              shuffled.Subjects[plan.labelled[draw_below(draw, i)]].phenotype);
+  estimate_set packs;
+  packs.memory_limit = plan.settings.memory_limit;
+  packs.progress = plan.settings.progress;
+  packs.threads = 1;  // one permutation a thread: each fit alone, the same on any number of threads
+  // A stop ends the permutations at once (a stopped fit would only count as failed).
+  packs.report_progress(run_stage::em_steps, 0);
+  calc_pre(shuffled, packs);
+  double maximum = 0.0;
+  for (std::size_t r = 0; r < plan.observed.size(); ++r) {
+    const scan_row& seen = plan.observed[r];
+    scan_row row;
+    row.haplotype = seen.haplotype;
+    row.mask = seen.mask;
+    row.mode = seen.mode;
+    estimate_row(packs, plan.null_likelihood, plan.settings.estimator, false, row);
+    packs.report_progress(run_stage::em_steps, 0);
+    failures += bool(row.failure);
+    const double strength = permuted_strength(row);
+    maximum = std::max(maximum, strength);
+    if (!seen.failure && seen.tested && strength >= seen.minus_log10_p) ++reached[r];
+  }
+  return maximum;
+}
+
+// Runs permutations first..last on `threads` threads, each permutation on one and its maximum put
+// in its own slot; the counts are sums of whole numbers, so no order of the threads shows.
+void run_permutations(const permutation_plan& plan, int first, int last, std::size_t threads,
+                      scan_result& result, std::vector<scan_row>& rows) {
+  result.permutation_maxima.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+  std::atomic<int> next{first};
+  std::mutex merge;
+  std::exception_ptr stopped;  // what ended a thread's permutations (a stop request, memory)
+  const auto work = [&] {
+    std::vector<int> reached(rows.size(), 0);
+    int failures = 0;
+    try {
+      for (int k = next++; k <= last; k = next++)
+        result.permutation_maxima[static_cast<std::size_t>(k - first)] = run_permutation(plan, k, reached, failures);
+    } catch (...) {
+      next = last + 1;
+      const std::lock_guard lock(merge);
+      if (!stopped) stopped = std::current_exception();
+    }
+    const std::lock_guard lock(merge);
+    for (std::size_t r = 0; r < rows.size(); ++r) rows[r].permutations_reached += reached[r];
+    result.permutation_failures += failures;
+  };
+  threads = std::min(threads, static_cast<std::size_t>(last - first + 1));
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+  }
+  if (stopped) std::rethrow_exception(stopped);
+}
+
+// How many permutations may run at a time: each holds its own packs and one row's copy.
+std::size_t permutations_side_by_side(const estimate_set& packs, unsigned jobs, std::int64_t memory_limit) {
+  const std::int64_t limit = memory_limit > 0 ? memory_limit : default_memory_limit();
+  const std::int64_t side_by_side = (limit / std::max<std::int64_t>(row_bytes(packs), 1) - 1) / 2;
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(side_by_side, 1, std::max(jobs, 1u)));
+}
+
 void check_settings(const scan_settings& settings) {
   if (!(settings.min_frequency > 0.0 && settings.min_frequency <= max_min_frequency))
     throw std::invalid_argument(
         c_format("the lowest candidate frequency must lie in (0, 0.5], not %g", settings.min_frequency));
   if (settings.modes.empty()) throw std::invalid_argument("a scan needs an inheritance model");
+  const int last = settings.last_permutation > 0 ? settings.last_permutation : settings.permutations;
+  if (settings.permutations < 0 ||
+      (settings.permutations > 0 && !(settings.first_permutation >= 1 && settings.first_permutation <= last &&
+                                      last <= settings.permutations)))
+    throw std::invalid_argument(c_format("permutations %d to %d lie outside 1 to %d",
+                                         settings.first_permutation, last, settings.permutations));
   for (const std::int32_t mode : settings.modes)
     if (!is_model_mode(mode))
       throw std::invalid_argument(c_format("no inheritance model of mode %d", static_cast<int>(mode)));
@@ -154,17 +346,7 @@ double scan_case_share(const scan_null& null) {
 }
 
 genotype_data without_keyin_slot(const genotype_data& population) {
-  genotype_data subjects;
-  subjects.allocate(population.Number_of_Loci, population.Number_of_Subjects - 1);
-  subjects.Locus_List = population.Locus_List;
-  for (std::size_t s = 1; s < population.Subjects.size(); ++s) {
-    subject_genotype& to = subjects.Subjects[s - 1];
-    const subject_genotype& from = population.Subjects[s];
-    to.Name = from.Name;
-    to.phenotype = from.phenotype;
-    std::copy(from.Locus.begin(), from.Locus.end(), to.Locus.begin());
-  }
-  return subjects;
+  return subjects_from(population, 1);
 }
 
 scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settings) {
@@ -189,21 +371,32 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   scan_result result;
   result.null = fit_null(packs, affected, unaffected, settings.estimator);
   std::vector<scan_row> rows;
-  for (std::size_t k = 0; k < result.null.haplotype.size(); ++k) {
-    if (result.null.frequency[k] < settings.min_frequency) break;
-    ++result.candidates;
+  const std::vector<candidate> targets = candidates_of(result.null, settings, subjects.Number_of_Loci);
+  result.candidates = static_cast<int>(targets.size());
+  for (const candidate& target : targets)
     for (const std::int32_t mode : settings.modes) {
       scan_row row;
-      row.haplotype = result.null.haplotype[k];
-      row.frequency = result.null.frequency[k];
+      row.haplotype = target.haplotype;
+      row.mask = target.mask;
+      row.frequency = target.frequency;
       row.mode = mode;
       rows.push_back(std::move(row));
     }
-  }
   if (std::min(threads, rows.size()) > 1) packs.threads = 1;
   estimate_rows(packs, result.null.log10_likelihood, settings.estimator, threads, rows);
   // A stop ends each row's fit as a failure: the scan is cancelled, not made of failed rows.
   packs.report_progress(run_stage::em_steps, 0);
+
+  result.permutations = settings.permutations;
+  if (settings.permutations > 0) {
+    permutation_plan plan{subjects, {}, rows, result.null.log10_likelihood, settings};
+    for (std::size_t s = 0; s < subjects.Subjects.size(); ++s)
+      if (subjects.Subjects[s].phenotype == 0 || subjects.Subjects[s].phenotype == 1) plan.labelled.push_back(s);
+    const int last = settings.last_permutation > 0 ? settings.last_permutation : settings.permutations;
+    run_permutations(plan, settings.first_permutation, last,
+                     permutations_side_by_side(packs, settings.jobs, settings.memory_limit), result, rows);
+    packs.report_progress(run_stage::em_steps, 0);
+  }
 
   const auto untested = std::count_if(rows.begin(), rows.end(), [](const scan_row& row) {
     return !row.failure && !row.tested;
@@ -220,7 +413,30 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
     return a.statistic > b.statistic;
   });
   result.rows = std::move(rows);
+  if (result.permutations > 0 && result.permutation_maxima.size() == static_cast<std::size_t>(result.permutations))
+    set_permutation_p(result);
   return result;
+}
+
+double scan_adjusted_p(const scan_result& scan, const scan_row& row) {
+  return scan.permutations > 0 ? row.familywise_p : row.adjusted_p;
+}
+
+const scan_row* associated_row(const scan_result& scan) {
+  if (scan.rows.empty()) return nullptr;
+  const scan_row& top = scan.rows.front();
+  return !top.failure && top.tested && scan_adjusted_p(scan, top) < association_level ? &top : nullptr;
+}
+
+void set_permutation_p(scan_result& scan) {
+  const double permutations = scan.permutations;
+  for (scan_row& row : scan.rows) {
+    if (row.failure || !row.tested) continue;
+    const auto reached = std::count_if(scan.permutation_maxima.begin(), scan.permutation_maxima.end(),
+                                       [&row](double maximum) { return maximum >= row.minus_log10_p; });
+    row.permutation_p = (1.0 + row.permutations_reached) / (permutations + 1.0);
+    row.familywise_p = (1.0 + static_cast<double>(reached)) / (permutations + 1.0);
+  }
 }
 
 }  // namespace velmora

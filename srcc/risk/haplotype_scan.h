@@ -1,7 +1,9 @@
 // Which haplotype carries the risk: every haplotype of the loci frequent enough is taken in turn
-// as a fully specified target, its penetrances are estimated under each inheritance model asked
+// as a fully specified target (and, if asked, every single allele and every pair of alleles of two
+// loci, `*` at the other loci), its penetrances are estimated under each inheritance model asked
 // for, and each fit is tested by its likelihood ratio against one penetrance for everybody.
-// The population is the data file's subjects alone: a scan has no keyed-in genotype.
+// The population is the data file's subjects alone: a scan has no keyed-in genotype. Phenotype
+// permutations, if asked, give each row an empirical p and a family-wise adjusted one.
 #pragma once
 
 #include <array>
@@ -17,6 +19,10 @@
 
 namespace velmora {
 
+// The targets a scan tests: the full haplotypes, single alleles (one locus, `*` elsewhere), pairs
+// of alleles at two loci (`*` elsewhere), or all three.
+enum class scan_candidates { full, alleles, pairs, all };
+
 struct scan_settings {
   std::vector<std::int32_t> modes;  // mode_dominant, mode_recessive, mode_genotype: row order
   double min_frequency = 0.01;      // candidates: frequency at least this, in (0, 0.5]
@@ -29,6 +35,14 @@ struct scan_settings {
   // once; false stops the scan, which then throws run_cancelled. None: the scan is not watched.
   progress_function progress;
   estimator_settings estimator;  // of the null fit and of every row
+  scan_candidates candidates = scan_candidates::full;
+  // Phenotype permutations in all (0: none). Permutation k (1..permutations) shuffles the
+  // affected and unaffected labels with its own generator, seeded from `seed` and k alone, so
+  // that no thread count or shard split changes it. Only permutations first..last are run
+  // (last 0: up to `permutations`): a shard's part.
+  int permutations = 0;
+  std::uint64_t seed = 1;
+  int first_permutation = 1, last_permutation = 0;
 };
 
 // The model with one penetrance for everybody: the frequency-only fit of the genotypes and the
@@ -47,8 +61,9 @@ struct scan_null {
 double scan_case_share(const scan_null& null);
 
 struct scan_row {
-  std::uint32_t haplotype = 0;  // the target's bit pattern, no locus masked
-  double frequency = 0.0;       // from the genotypes alone (scan_null)
+  std::uint32_t haplotype = 0;  // the target's bit pattern, 0 at the masked loci
+  std::uint32_t mask = 0;       // the loci the target leaves open (`*`); 0: a full haplotype
+  double frequency = 0.0;       // from the genotypes alone (scan_null), summed over the `*`
   std::int32_t mode = 0;
   std::exception_ptr failure;   // set when the row could not be estimated; then only the above
   std::array<double, 3> penetrance{};
@@ -61,7 +76,13 @@ struct scan_row {
   int df = 0;            // estimable penetrance classes of the model minus one
   bool tested = true;    // false when fewer than two estimable classes are left: no p-value
   double p_value = 1.0;
+  double minus_log10_p = 0.0;  // -log10 p_value, from the statistic: finite where p underflows
   double adjusted_p = 1.0;  // Bonferroni over the rows tested or failed, at most 1
+  // With permutations: how many gave this row at least its observed -log10 p, its empirical p
+  // (1 + that) / (permutations + 1), and the family-wise p from the permutations' maxima.
+  int permutations_reached = 0;
+  double permutation_p = 1.0;
+  double familywise_p = 1.0;
   int em_steps = 0;
   bool converged = true;  // false: the standard estimator stopped before its stop rule
 };
@@ -73,6 +94,12 @@ struct scan_result {
   // and model in the order asked; then the rows not tested and the failed rows last, each in that
   // same order.
   std::vector<scan_row> rows;
+  // Permutations asked for in all (0: none); the largest -log10 p over the rows of each
+  // permutation run, in the order of k (a row not tested counts as p = 1); the permuted fits
+  // that failed (counted as p = 1 too).
+  int permutations = 0;
+  std::vector<double> permutation_maxima;
+  int permutation_failures = 0;
 };
 
 // A population without affected or without unaffected subjects: there is nothing to test.
@@ -88,6 +115,21 @@ class no_phenotype_contrast : public std::runtime_error {
 
 // The data file's subjects of `population` (slot 0, the keyed-in slot, left out).
 genotype_data without_keyin_slot(const genotype_data& population);
+
+// The p-value a row is judged by: family-wise from the permutations when there are any, else
+// Bonferroni's.
+double scan_adjusted_p(const scan_result& scan, const scan_row& row);
+
+// Below this adjusted p the first row is called associated.
+inline constexpr double association_level = 0.05;
+
+// The first row when it is tested and its adjusted p is below association_level; else none.
+const scan_row* associated_row(const scan_result& scan);
+
+// Each row's permutation_p and familywise_p from its permutations_reached and the maxima:
+// (1 + count) / (permutations + 1). Needs every permutation's maximum (a whole run or the merged
+// shards); a row not tested keeps 1.
+void set_permutation_p(scan_result& scan);
 
 // Scans `subjects` (every slot a subject of the data file; pack_index is written). Throws
 // no_phenotype_contrast, std::invalid_argument for settings outside their ranges, and what

@@ -1,5 +1,6 @@
 // The Japanese text of a haplotype scan, in the form of the population text: counts, the tests as
-// a ranked table, and the strongest row's penetrances as the population text words them.
+// a ranked table (each target's pattern beside its alleles), and the first row's penetrances as
+// the population text words them when its adjusted p is below 0.05; else that no row is.
 #pragma once
 
 #include <cstdint>

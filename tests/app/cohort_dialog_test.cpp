@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -393,6 +394,31 @@ class CohortDialogTest : public QObject {
     QVERIFY(folder_contents(folder_->path()) == folder_before);
   }
 
+  // Single alleles with 9 permutations: the first row leaves the other loci open, its adjusted p is
+  // the family-wise one (at best 1/10, said in its tooltip), and taking it sets `*` as the target
+  // of the open loci.
+  void aPermutedScanOfAllelesTakesAnOpenTarget() {
+    copy_examples();
+    Form1 window(desktop_);
+    window.show();
+    with_dialog(window, [&](CohortDialog& dialog) {
+      list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
+      named<QSpinBox>(dialog, "scanPermutations")->setValue(9);
+      named<QComboBox>(dialog, "scanCandidates")->setCurrentIndex(1);
+      named<QPushButton>(dialog, "scanButton")->click();
+      QCOMPARE(error_of(dialog), QString());
+      const auto* rows = named<QTableWidget>(dialog, "scanTable");
+      QCOMPARE(rows->item(0, 0)->text(), QString("****G**"));  // the cohort's first allele of the site
+      QCOMPARE(rows->item(0, 4)->text(), QString("0.1"));
+      QVERIFY(rows->item(0, 4)->toolTip().contains("並べ替え 9 回"));
+      named<QPushButton>(dialog, "takeScanRow")->click();
+      const QString shown = named<QLabel>(dialog, "targetPattern")->text();
+      const QString pattern = rows->item(0, 0)->data(Qt::UserRole).toString();
+      QCOMPARE(pattern.count('*'), 6);
+      QVERIFY2(shown.startsWith(pattern), qPrintable(shown));
+    });
+  }
+
   void cancelWritesAndChangesNothing_data() {
     QTest::addColumn<QString>("button");
     QTest::newRow("import") << "importButton";
@@ -510,14 +536,14 @@ class CohortDialogTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     named<QLineEdit>(dialog, "cohortFile")->setFocus();
     QStringList visited;
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < 28; ++i) {
       visited << QApplication::focusWidget()->objectName();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited, (QStringList{"cohortFile", "cohortBrowse", "phenotypeFile", "phenotypeBrowse", "idColumn",
                                    "statusColumn", "statusCoding", "fidIid", "byRegion", "regionChrom", "regionFrom",
                                    "regionTo", "lociIds", "listSites", "siteTable", "scanButton",
-                                   "takeScanRow", "scanTable", "model", "phenotypeName", "description", "dataFile",
+                                   "scanPermutations", "scanCandidates", "takeScanRow", "scanTable", "model", "phenotypeName", "description", "dataFile",
                                    "estimatesFile", "summary", "importButton", "cancelButton"}));
     for (const char* back : {"cancelButton", "importButton", "summary"}) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -538,6 +564,8 @@ class CohortDialogTest : public QObject {
       named<QLineEdit>(dialog, "lociIds")->setText(nat2_loci);
       named<QComboBox>(dialog, "model")->setCurrentText("RECESSIVE");
       named<QLineEdit>(dialog, "phenotypeName")->setText("NAT2（前回）");
+      named<QSpinBox>(dialog, "scanPermutations")->setValue(99);
+      named<QComboBox>(dialog, "scanCandidates")->setCurrentIndex(3);
       dialog.reject();
     }
     CohortDialog again(desktop_);
@@ -551,6 +579,8 @@ class CohortDialogTest : public QObject {
     QCOMPARE(named<QComboBox>(again, "model")->currentText(), QString("RECESSIVE"));
     QCOMPARE(named<QLineEdit>(again, "phenotypeName")->text(), QString("NAT2（前回）"));
     QCOMPARE(named<QLineEdit>(again, "dataFile")->text(), QString("NAT2.txt"));
+    QCOMPARE(named<QSpinBox>(again, "scanPermutations")->value(), 99);
+    QCOMPARE(named<QComboBox>(again, "scanCandidates")->currentData().toString(), QString("all"));
   }
 };
 

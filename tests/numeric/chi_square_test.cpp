@@ -47,4 +47,25 @@ TEST(ChiSquare, ZeroDegreesOfFreedomRaise) {
   EXPECT_THROW(calc_statistic_by_chi_square(-1, 0.05), numeric_error);
 }
 
+// -log10 p agrees with the p-value wherever that is a normal number, and goes on where the p-value
+// underflows to 0: there it follows the tail's closed form (df 2: e^-x/2; df 1: the leading
+// term of erfc's asymptotic series, relative error about 1/x).
+TEST(ChiSquare, MinusLog10TailWithoutUnderflow) {
+  for (const int df : {1, 2, 3, 7})
+    for (const double x : {0.0, 0.3, 3.84, 12.0, 60.0, 700.0, 1300.0}) {
+      const double p = calc_p_value_by_chi_square(df, x);
+      ASSERT_GT(p, 1e-300) << "df=" << df << " x=" << x;
+      EXPECT_NEAR(minus_log10_p_by_chi_square(df, x), -std::log10(p), 1e-9 * (1.0 - std::log10(p)))
+          << "df=" << df << " x=" << x;
+    }
+  EXPECT_EQ(std::signbit(minus_log10_p_by_chi_square(1, 0.0)), false);
+  const double ln10 = std::log(10.0);
+  for (const double x : {5000.0, 40000.0, 1e6}) {
+    EXPECT_EQ(calc_p_value_by_chi_square(2, x), 0.0) << x;
+    EXPECT_NEAR(minus_log10_p_by_chi_square(2, x), x / 2.0 / ln10, 1e-9 * x) << x;
+    const double leading = x / 2.0 / ln10 + 0.5 * std::log10(std::acos(-1.0) * x / 2.0);
+    EXPECT_NEAR(minus_log10_p_by_chi_square(1, x), leading, 1.0 / x) << x;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sharded batch workflow run locally on a copy of the examples: two phenotypes, a sheet with
-# repeated and bad rows, 3 shards; then one phenotype with the patients in a VCF, 2 shards; then
+# repeated and bad rows, 3 shards; then one phenotype with the patients in a VCF, 2 shards; its
+# scan with permutations in 3 parts, equal to one unsharded scan; then
 # the shipped configuration of the examples (every phenotype, the VCF, 3 shards). Every
 # table must equal, byte for byte, what an unsharded batch writes. A first run in which one shard fails must exit non-zero and keep the finished shards; the
 # rerun redoes only what is missing. Settings out of range are refused, and the workflow passes
@@ -78,6 +79,16 @@ snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --config velmora_cli="$c
 "$cli" batch --control control.txt --phenotype NAT2副作用 --vcf nat2_patients.vcf --out unsharded_vcf.tsv \
   2>/dev/null || fail "the unsharded batch of the VCF failed"
 cmp unsharded_vcf.tsv vcf_results/NAT2副作用.tsv || fail "the table of the VCF differs from the unsharded batch"
+# The scan with its permutations cut into 3 parts: the merged table and text are those of one
+# unsharded scan, and the parts are what the rule made.
+snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --config velmora_cli="$cli" shards=1 \
+  "phenotypes=[NAT2副作用]" samples= vcf=nat2_patients.vcf results=scan_results scan_permutations=20 \
+  scan_parts=3 scan_seed=4 >>snakemake.log 2>&1 || fail "the workflow's scan failed (see $work/snakemake.log)"
+[[ $(ls scan_results/scan/parts/NAT2副作用 | wc -l) -eq 3 ]] || fail "the scan was not cut into 3 parts"
+"$cli" scan --control control.txt --phenotype NAT2副作用 --model all --permutations 20 --seed 4 \
+  --out unsharded_scan.tsv --texts unsharded_scan.txt 2>/dev/null || fail "the unsharded scan failed"
+cmp unsharded_scan.tsv scan_results/scan/NAT2副作用.tsv || fail "the workflow's scan table differs"
+cmp unsharded_scan.txt scan_results/scan/NAT2副作用.txt || fail "the workflow's scan text differs"
 # Reports from the shard jobs, when asked for and velmora-report is built: those of one batch.
 if [[ -x "$(dirname "$cli")/velmora-report" ]]; then
   export SOURCE_DATE_EPOCH=1765000000
@@ -120,7 +131,7 @@ for table in unsharded_examples/*.tsv; do
     fail "$table differs from the workflow's"
 done
 # Settings that cannot run are refused before any job, naming the key.
-for bad in shards=0 threads_per_shard=0 mem_mb_per_shard=-1 reports=maybe shard=3; do
+for bad in shards=0 threads_per_shard=0 mem_mb_per_shard=-1 reports=maybe shard=3 scan_parts=0 scan_candidates=some; do
   if out=$(snakemake -s "$source_dir/workflow/Snakefile" --cores 1 --dry-run \
     --config velmora_cli="$cli" samples=patients.tsv "$bad" 2>&1); then fail "$bad was accepted"; fi
   grep -q "${bad%%=*}" <<<"$out" || fail "the refusal of $bad does not name it: $out"
