@@ -114,7 +114,17 @@ void draw_page(page_surface& page, const patient_report& r) {
     page.draw_text(utf8(r.loci[k].name + " " + r.loci[k].genotype), gothic(9),
                    left + column * (width / locus_columns), y + row * row_step);
   }
-  y += static_cast<int>((r.loci.size() + locus_columns - 1) / locus_columns) * row_step + 12;
+  y += static_cast<int>((r.loci.size() + locus_columns - 1) / locus_columns) * row_step;
+  if (!r.diplotype_name.empty()) {
+    // The breakdown's first row; its probability when the genotype allows others.
+    const std::string probability =
+        f.diplotype_probabilities.size() > 1 ? c_format("（確率 %.4f）", f.diplotype_probabilities.front()) : "";
+    page.draw_text(QStringLiteral("推定ディプロタイプ：") +
+                       utf8(r.diplotype_name + "  " + r.phenotype_class + probability),
+                   gothic(9), left, y);
+    y += row_step;
+  }
+  y += 12;
 
   // The rows of the risk text's breakdown, each column at its place.
   y += heading(page, QStringLiteral("ディプロタイプ内訳"), y);
