@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include "base/c_format.h"
@@ -98,6 +99,9 @@ allele_table read_allele_table(const std::string& path, std::span<const data_fil
   text_line_reader reader(path);
   text_line line;
   while (reader.read(line)) {
+    // Spreadsheets save "UTF-8" with a byte order mark before the first row.
+    constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+    if (line.number == 1 && line.text.starts_with(byte_order_mark)) line.text.erase(0, byte_order_mark.size());
     const std::string text = cp932_line(line, path);
     if (text.empty() || text[0] == '#') continue;
     const std::vector<std::string> fields = splitm(text);

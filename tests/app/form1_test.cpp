@@ -249,6 +249,12 @@ class Form1Test : public QObject {
       c.button2->click();
       QVERIFY2(desktop_.messages.empty(), desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
       QCOMPARE(used->toolTip(), "使用した遺伝子型：" + line + "  G*1/*2 中間型\nCAA TAA  G*1/*2  中間型  1.0000");
+      // An unknown locus allows several diplotypes: the top one says its probability.
+      c.textBox(2)->setText("3");
+      c.button2->click();
+      const QStringList tip = used->toolTip().split('\n');
+      QVERIFY2(tip.size() > 2 && tip[0].contains(QRegularExpression("  G\\*1/\\*2 中間型（確率 0\\.\\d{4}）$")),
+               qPrintable(used->toolTip()));
       QCOMPARE(printed_report(c)[4], QString());  // the printout's lines stay as they were
     }
     write("three_alleles.tsv", "loci\trs1041983\trs1801280\trs1208\nallele\tC\tA\tG\tG*1\n");

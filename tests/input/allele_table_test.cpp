@@ -40,6 +40,9 @@ allele_table good_table(const scratch_folder& folder) {
 
 TEST(AlleleTable, ReadsRowsInFileOrderWithPatternsAndMasks) {
   scratch_folder folder;
+  // As a spreadsheet saves it, with a byte order mark: the same table.
+  const allele_table marked = read_allele_table(folder.write("m_alleles.tsv", "\xef\xbb\xbf" + table_text), loci);
+  EXPECT_EQ(marked.alleles.size(), 4u);
   const allele_table table = good_table(folder);
   ASSERT_EQ(table.alleles.size(), 4u);
   // First locus the highest bit; the one-allele locus L3 is masked, as is every "*".
