@@ -258,7 +258,12 @@ QChart* diplotype_chart(const chart_data& data) {
                         data.diplotype_classes.begin() + static_cast<std::ptrdiff_t>(n));
   auto* series = new QHorizontalStackedBarSeries;
   QStringList labels;
-  for (std::size_t i = n; i-- > 0;) labels.push_back(from_utf8(data.diplotype_labels[i]));
+  // With an allele table each bar says its allele names and class beside its haplotypes.
+  const bool named = data.diplotype_names.size() == data.diplotype_labels.size();
+  for (std::size_t i = n; i-- > 0;)
+    labels.push_back(from_utf8(named ? data.diplotype_labels[i] + "  " + data.diplotype_names[i] + " " +
+                                           data.phenotype_classes[i]
+                                     : data.diplotype_labels[i]));
   for (int c : classes) {
     const QString name = static_cast<std::size_t>(c) < data.penetrance_labels.size()
                              ? from_utf8(data.penetrance_labels[static_cast<std::size_t>(c)])

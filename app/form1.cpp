@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
+#include <QStringList>
 
 #include <algorithm>
 #include <new>
@@ -436,6 +437,13 @@ void Form1::button1_Click() {
     return;
   }
 
+  alleles_.reset();
+  try {
+    alleles_ = find_allele_table(in_file.data_file[i]);
+  } catch (const input_error& error) {
+    show_message(messages::allele_table_refused(error), from_cp932(jp::caption_error));
+  }
+
   shown_locus_names_.clear();
   for (int k = 1; k <= locus_controls; ++k) {
     if (k <= nzai) {
@@ -557,7 +565,8 @@ void Form1::locus_text_changed(int k) {
   text->setToolTip(unmatched ? tip + QLatin1Char('\n') + messages::genotype_not_a_choice_tip() : tip);
 }
 
-void Form1::show_genotype_used(const QString& line) {
+// `breakdown`: the named diplotypes, a line each, for the tool tip under the whole line.
+void Form1::show_genotype_used(const QString& line, const QString& breakdown) {
   if (line.isEmpty()) {
     genotypeUsed->clear();
     genotypeUsed->setToolTip(QString());
@@ -565,7 +574,25 @@ void Form1::show_genotype_used(const QString& line) {
   }
   constexpr int largest_pixels = 11, smallest_pixels = 8;
   fit_label(genotypeUsed, messages::genotype_used(line), largest_pixels, smallest_pixels);
+  if (!breakdown.isEmpty()) genotypeUsed->setToolTip(genotypeUsed->toolTip() + QLatin1Char('\n') + breakdown);
 }
+
+namespace {
+
+// The genotype line's named diplotype (the breakdown's first row) and, for its tool tip, every
+// row named; both empty without an allele table.
+std::pair<QString, QString> named_rows_texts(const risk_outcome& outcome) {
+  if (outcome.named_rows.empty()) return {};
+  const std::vector<reported_diplotype>& rows = outcome.report.keyin.rows;
+  QStringList lines;
+  for (const std::string& line : named_breakdown_lines(outcome)) lines << from_cp932(line);
+  const named_diplotype& top = outcome.named_rows.front();
+  return {messages::named_diplotype(from_cp932(diplotype_name_text(top)), from_cp932(top.phenotype_class),
+                                    rows.front().probability, rows.size() == 1),
+          lines.join(QLatin1Char('\n'))};
+}
+
+}  // namespace
 
 // Results, genotype line and charts of an earlier calculation, when they no longer belong to what
 // the window shows.
@@ -625,6 +652,7 @@ void Form1::button2_Click() {
   request.expected_loci = nzai;
   request.expected_subjects = ndat;
   if (checkBox1->isChecked()) request.estimator.kind = estimator_kind::standard;
+  request.alleles = alleles_;
   std::vector<std::string> genotype_texts, names, genotypes;
   for (int k = 1; k <= nzai; ++k) {
     const QString text = locus_texts[k - 1]->text();
@@ -669,7 +697,10 @@ void Form1::button2_Click() {
   g_Data.Number_of_Subjects = outcome.population.Number_of_Subjects;
 
   const std::string named_genotype = named_genotype_line(names, genotypes);
-  show_genotype_used(from_cp932(named_genotype));
+  const auto [named_top, named_breakdown] = named_rows_texts(outcome);
+  show_genotype_used(named_top.isEmpty() ? from_cp932(named_genotype)
+                                         : from_cp932(named_genotype) + QStringLiteral("  ") + named_top,
+                     named_breakdown);
 
   const std::vector<std::string> block =
       calculation_block(to_cp932(comboBox1->currentText()), genotype_texts, outcome.risk_text);

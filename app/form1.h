@@ -15,6 +15,7 @@
 #include <map>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "risk/chart_data.h"
 #include "input/control_table.h"
 #include "desktop.h"
+#include "input/allele_table.h"
 #include "input/genotype_choices.h"
 #include "records/genotype_records.h"
 
@@ -89,7 +91,7 @@ class Form1 : public QWidget {
   void set_tab_order();
   void locus_selection_changed(int k);
   void locus_text_changed(int k);
-  void show_genotype_used(const QString& line);
+  void show_genotype_used(const QString& line, const QString& breakdown = QString());
   void clear_results();
   void show_locus(int k, const std::vector<std::string>& choices,
                   const velmora::data_file_locus& locus);
@@ -153,6 +155,8 @@ class Form1 : public QWidget {
   std::array<QLineEdit*, locus_controls> locus_texts;
   std::array<QLabel*, locus_controls> locus_names;
   std::vector<QString> shown_locus_names_;  // full names of the loci shown, in order
+  // The phenotype's allele table, naming the diplotypes of each calculation; null: none.
+  std::shared_ptr<const velmora::allele_table> alleles_;
   QLabel* genotypeUsed;  // the genotype of the last calculation, locus by locus, above the results
 
   Desktop& desktop_;

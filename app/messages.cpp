@@ -90,6 +90,27 @@ QString what_is_wrong(const input_error& error) {
       return QStringLiteral("の標的ハプロタイプ「%1」が座位数より長いです。").arg(detail);
     case input_fault::counts_changed:
       return QStringLiteral("は表現型を選択した後に変更されています。表現型を選び直してください。");
+    case input_fault::allele_text:
+      return QStringLiteral("の行が UTF-8 でないか、シフト JIS にない文字を含みます。");
+    case input_fault::allele_row_kind:
+      return QStringLiteral("の行「%1」は loci、allele、class のどれでもありません。").arg(detail);
+    case input_fault::allele_row_fields: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return QStringLiteral("の %1 の行の項目が %2 個です（%3 個必要です）。").arg(f.value(0), f.value(1), f.value(2));
+    }
+    case input_fault::allele_loci: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      if (f.value(0).isEmpty())
+        return QStringLiteral("の allele の行の前に、データファイルの座位 %1 を並べた loci の行が必要です。").arg(f.value(1));
+      return QStringLiteral("の loci の行の座位 %1 がデータファイルの座位 %2 と一致しません（この順に一度だけ書きます）。")
+          .arg(f.value(0), f.value(1));
+    }
+    case input_fault::allele_letter: {
+      const QStringList f = detail.split(QLatin1Char('|'));
+      return QStringLiteral("の座位 %1 にアレル「%2」はありません（アレルは %3、任意は *）。").arg(f.value(0), f.value(1), f.value(2));
+    }
+    case input_fault::allele_word:
+      return QStringLiteral("の class の行の「%1」は、どの allele の行の名前にも機能にもありません。").arg(detail);
   }
   return QStringLiteral("を読めません（%1）。").arg(detail);
 }
@@ -314,6 +335,15 @@ QString genotype_not_a_choice_tip() {
 
 QString genotype_used(const QString& named_genotype) {
   return QStringLiteral("使用した遺伝子型：") + named_genotype;
+}
+
+QString named_diplotype(const QString& name, const QString& phenotype_class, double probability, bool alone) {
+  const QString named = name + QLatin1Char(' ') + phenotype_class;
+  return alone ? named : named + QStringLiteral("（確率 %1）").arg(probability, 0, 'f', 4);
+}
+
+QString allele_table_refused(const input_error& error) {
+  return QStringLiteral("アレル表を使えません。アレル名と表現型クラスなしで計算します。\n") + describe(error);
 }
 
 QString estimates_not_written(const output_error& error) {

@@ -44,6 +44,11 @@ QString calculation_failed(const QString& reason);
 QString genotype_not_a_choice(const QString& locus, const QString& text);
 QString genotype_not_a_choice_tip();
 QString genotype_used(const QString& named_genotype);  // the line above the results
+// The most probable diplotype named by the allele table, with its probability when the genotype
+// allows others: "NAT2*4/*6A 中間型アセチル化（確率 0.9532）".
+QString named_diplotype(const QString& name, const QString& phenotype_class, double probability, bool alone);
+// A phenotype whose allele table is wrong is still calculated, without the names.
+QString allele_table_refused(const velmora::input_error& error);
 QString estimates_not_written(const velmora::output_error& error);
 
 // The progress dialog of a long calculation.

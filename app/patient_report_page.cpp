@@ -246,7 +246,19 @@ void draw_genotype(page_flow& flow, const patient_report& r) {
     flow.text(utf8(r.loci[k].name + " " + r.loci[k].genotype), gothic(9),
               left + column * (width / locus_columns), flow.y + row * row_step);
   }
-  flow.y += rows * row_step + 12;
+  flow.y += rows * row_step;
+  const chart_data& f = r.figures;
+  if (!r.diplotype_name.empty()) {
+    // The breakdown's first row; its probability when the genotype allows others.
+    const std::string probability =
+        f.diplotype_probabilities.size() > 1 ? c_format("（確率 %.4f）", f.diplotype_probabilities.front()) : "";
+    flow.keep(row_step);
+    flow.text(QStringLiteral("推定ディプロタイプ：") +
+                  utf8(r.diplotype_name + "  " + r.phenotype_class + probability),
+              gothic(9), left, flow.y);
+    flow.y += row_step;
+  }
+  flow.y += 12;
 }
 
 // Every row of the risk text's breakdown, each column at its place, over as many pages as it

@@ -28,6 +28,7 @@
 #include "estimator_options.h"
 #include "command_files.h"
 #include "file_digest.h"
+#include "input/allele_table.h"
 #include "input/genotype_choices.h"
 #include "cohort/plink_cohort.h"
 #include "cohort/vcf_cohort.h"
@@ -234,6 +235,8 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     const std::vector<std::string> choices =
         read_dat(data_file, request.expected_loci, request.expected_subjects);
     const std::vector<std::string> locus_names = read_locus_names(data_file);
+    request.alleles = find_allele_table(data_file);
+    const bool named = request.alleles != nullptr;
     const batch_sheet sheet = o.samples.empty()
                                   ? rows_of_cohort_file(o, data_file, part.scope)
                                   : parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
@@ -296,7 +299,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
         ++bad;
       }
     if (part.shards == 0) {
-      write_table(part.out, with_estimator_column(batch_table(locus_names, sheet, estimates, status, o.prevalence),
+      write_table(part.out, with_estimator_column(batch_table(locus_names, sheet, estimates, status, o.prevalence, named),
                                                   o.estimator, true));
     } else {
       shard_origin origin;
@@ -309,10 +312,10 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       std::vector<shard_row> lines;
       for (std::size_t r = my_rows.begin; r < my_rows.end; ++r)
         lines.push_back({r + 1, with_estimator_column(batch_table_line(sheet.rows[r], locus_names.size(),
-                                                                       estimates, status[r], o.prevalence),
+                                                                       estimates, status[r], o.prevalence, named),
                                                       o.estimator, false)});
       write_table(part.out, shard_table(origin,
-                                        with_estimator_column(batch_table_header(locus_names, o.prevalence),
+                                        with_estimator_column(batch_table_header(locus_names, o.prevalence, named),
                                                               o.estimator, true),
                                         lines));
     }

@@ -24,7 +24,7 @@ void append_onset(std::string& out, bool withheld, double risk, double lower, do
 
 }  // namespace
 
-std::string batch_table_header(const std::vector<std::string>& locus_names, double prevalence) {
+std::string batch_table_header(const std::vector<std::string>& locus_names, double prevalence, bool named) {
   std::string out(sample_id_column);
   for (const std::string& name : locus_names) out += "\t" + cp932_to_utf8(name);
   out +=
@@ -33,12 +33,13 @@ std::string batch_table_header(const std::vector<std::string>& locus_names, doub
   if (prevalence != 0.0)
     out += "\tprevalence\tpopulation_risk\tpopulation_risk_full\tpopulation_lower"
            "\tpopulation_lower_full\tpopulation_upper\tpopulation_upper_full";
+  if (named) out += "\tdiplotype_name\tphenotype_class";
   return out + "\n";
 }
 
 std::string batch_table_line(const batch_row& row, std::size_t loci,
                              const std::vector<batch_estimate>& estimates,
-                             const std::string& status, double prevalence) {
+                             const std::string& status, double prevalence, bool named) {
   std::string out = row.sample_id;
   for (std::size_t k = 0; k < loci; ++k)
     out += row.codes.empty() ? std::string("\t") : c_format("\t%d", row.codes[k]);
@@ -46,6 +47,7 @@ std::string batch_table_line(const batch_row& row, std::size_t loci,
   if (e == nullptr || e->failure) {
     out += std::string(11, '\t') + "\t" + status + "\t";
     if (prevalence != 0.0) out += std::string(7, '\t');
+    if (named) out += "\t\t";
     return out + "\n";
   }
   const bool withheld = e->basis.support() == class_support::not_estimable;
@@ -68,14 +70,15 @@ std::string batch_table_line(const batch_row& row, std::size_t loci,
     else
       append_onset(out, true, 0.0, 0.0, 0.0);
   }
+  if (named) out += "\t" + cp932_to_utf8(e->top_name) + "\t" + cp932_to_utf8(e->top_class);
   return out + "\n";
 }
 
 std::string batch_table(const std::vector<std::string>& locus_names, const batch_sheet& sheet,
                         const std::vector<batch_estimate>& estimates,
-                        const std::vector<std::string>& status, double prevalence) {
-  std::string out = batch_table_header(locus_names, prevalence);
+                        const std::vector<std::string>& status, double prevalence, bool named) {
+  std::string out = batch_table_header(locus_names, prevalence, named);
   for (std::size_t r = 0; r < sheet.rows.size(); ++r)
-    out += batch_table_line(sheet.rows[r], locus_names.size(), estimates, status.at(r), prevalence);
+    out += batch_table_line(sheet.rows[r], locus_names.size(), estimates, status.at(r), prevalence, named);
   return out;
 }

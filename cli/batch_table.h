@@ -14,14 +14,17 @@
 // (of the data file: the risk columns are the cohort's values); with a `prevalence` (0: none)
 // also prevalence and the population values population_risk, population_lower, population_upper,
 // each with its _full. "_full" columns are "%.17g", the others "%.4f". A row whose onset
-// probability draws on a not estimable class leaves its risk cells empty.
+// probability draws on a not estimable class leaves its risk cells empty. With `named` (the
+// phenotype has an allele table) two more follow: diplotype_name and phenotype_class of the top
+// diplotype, empty for a row without an estimate.
 std::string batch_table(const std::vector<std::string>& locus_names, const batch_sheet& sheet,
                         const std::vector<velmora::batch_estimate>& estimates,
-                        const std::vector<std::string>& status, double prevalence = 0.0);
+                        const std::vector<std::string>& status, double prevalence = 0.0, bool named = false);
 
 // The header line of the table, and the line of one row (its estimate at estimates[row.genotype]
 // when the row is good), each with its line feed: the pieces of batch_table.
-std::string batch_table_header(const std::vector<std::string>& locus_names, double prevalence);
+std::string batch_table_header(const std::vector<std::string>& locus_names, double prevalence,
+                               bool named = false);
 std::string batch_table_line(const batch_row& row, std::size_t loci,
                              const std::vector<velmora::batch_estimate>& estimates,
-                             const std::string& status, double prevalence);
+                             const std::string& status, double prevalence, bool named = false);

@@ -10,6 +10,17 @@ using namespace velmora;
 
 namespace {
 
+// The fields of a "|"-separated detail.
+std::vector<std::string> detail_fields(const std::string& detail) {
+  std::vector<std::string> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = detail.find('|', start);
+    fields.push_back(detail.substr(start, bar == std::string::npos ? bar : bar - start));
+    if (bar == std::string::npos) return fields;
+    start = bar + 1;
+  }
+}
+
 std::string input_fault_text(const input_error& e) {
   const std::string detail = terminal_text(e.detail());
   switch (e.fault()) {
@@ -43,6 +54,25 @@ std::string input_fault_text(const input_error& e) {
       return "the target pattern \"" + detail + "\" has more characters than the file has loci";
     case input_fault::counts_changed:
       return "the file has changed since it was chosen: the header now gives " + detail;
+    case input_fault::allele_text:
+      return "the allele table's line is not UTF-8 or holds a character code page 932 lacks";
+    case input_fault::allele_row_kind:
+      return "the row \"" + detail + "\" is none of loci, allele, class";
+    case input_fault::allele_row_fields: {
+      const std::vector<std::string> f = detail_fields(detail);
+      return "the " + f[0] + " row has " + f[1] + " fields; it needs " + f[2];
+    }
+    case input_fault::allele_loci: {
+      const std::vector<std::string> f = detail_fields(detail);
+      if (f[0].empty()) return "the allele rows need a loci row before them naming the data file's loci " + f[1];
+      return "the loci row names " + f[0] + "; the data file's loci are " + f[1] + " (once, in this order)";
+    }
+    case input_fault::allele_letter: {
+      const std::vector<std::string> f = detail_fields(detail);
+      return "the locus " + f[0] + " has no allele \"" + f[1] + "\" (its alleles: " + f[2] + "; * for any)";
+    }
+    case input_fault::allele_word:
+      return "the class row names \"" + detail + "\", which no allele row gives as its name or function";
   }
   return "unreadable input (" + detail + ")";
 }
@@ -50,17 +80,6 @@ std::string input_fault_text(const input_error& e) {
 // "1 locus", "2 loci".
 std::string loci_count(const std::string& count) { return count + (count == "1" ? " locus" : " loci"); }
 std::string was_were(const std::string& count) { return count == "1" ? " was" : " were"; }
-
-// The fields of a "|"-separated detail.
-std::vector<std::string> detail_fields(const std::string& detail) {
-  std::vector<std::string> fields;
-  for (std::size_t start = 0;;) {
-    const std::size_t bar = detail.find('|', start);
-    fields.push_back(detail.substr(start, bar == std::string::npos ? bar : bar - start));
-    if (bar == std::string::npos) return fields;
-    start = bar + 1;
-  }
-}
 
 // Two ways to sites of unique names, for the refusals that meet sites sharing one.
 constexpr char unique_names_hint[] =

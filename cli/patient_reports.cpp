@@ -199,6 +199,8 @@ patient_report make_patient_report(const report_basis& basis, const batch_row& r
       report.caution = c_format("注意：「%s」の群の浸透率は、期待値で %.2f 人（5 人未満）の対象者にもとづく推定です。",
                                 label.c_str(), weakest.subjects);
   }
+  report.diplotype_name = cp932_to_utf8(estimate.top_name);
+  report.phenotype_class = cp932_to_utf8(estimate.top_class);
   report.figures = estimate.figures;
   // The page leaves the haplotype frequencies to the population text: not handed over.
   report.figures.haplotype_labels.clear();

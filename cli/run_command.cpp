@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "control_request.h"
 #include "estimator_options.h"
+#include "input/allele_table.h"
 #include "text/cp932.h"
 #include "records/faults.h"
 #include "messages.h"
@@ -72,6 +73,14 @@ std::string for_terminal(const std::string& cp932_text) {
 // "  with two copies of GTT = 0.0123 (95% CI 0.0050 - 0.0290)".
 std::string value_line(const std::string& name, double value, const std::array<double, 2>& interval) {
   return c_format("  %s = %.4f (95%% CI %.4f - %.4f)\n", name.c_str(), value, interval[0], interval[1]);
+}
+
+// The breakdown's diplotypes named by the phenotype's allele table, on standard error beside the
+// texts: haplotypes, allele names, phenotype class and probability, a line each.
+void tell_names(const risk_outcome& outcome, const std::string& data_file) {
+  if (outcome.named_rows.empty()) return;
+  std::cerr << error_line("diplotypes named by " + terminal_text(allele_table_path(data_file)) + ":");
+  for (const std::string& line : named_breakdown_lines(outcome)) std::cerr << "  " << terminal_text(line) << "\n";
 }
 
 // What the texts rest on, on standard error beside them: the cohort's case share, the population
@@ -134,6 +143,7 @@ int run(const run_options& o) {
     request.memory_limit = o.memory_limit;
     request.prevalence = o.prevalence;
     request.estimator = o.estimator;
+    request.alleles = find_allele_table(request.data_file);
 
     const risk_outcome outcome = run_risk_calculation(request);
 
@@ -159,6 +169,7 @@ int run(const run_options& o) {
         std::cerr << error_line(describe(*failure));
         status = exit_data_error;
       }
+    tell_names(outcome, request.data_file);
     const int basis_status = tell_basis(outcome, o.prevalence);
     return status == exit_ok ? basis_status : status;
   } catch (...) {

@@ -49,6 +49,7 @@ TEXTS = [
     # readers
     ("trace_missing_file", "ファイルが存在してません。%s"),
     ("choice_unknown", "\n3:不明"),
+    ("undefined_allele", "未定義"),
     # window: print buffer and report
     ("print_phenotype_line", "表現型  ： %s\n"),
     ("print_genotype_label", "遺伝子型："),

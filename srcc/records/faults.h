@@ -29,6 +29,14 @@ enum class input_fault {
   target_pattern_missing,
   target_pattern_too_long,  // detail: the pattern
   counts_changed,        // the header no longer matches the counts read at selection
+  // An allele table (a phenotype's named alleles and classes):
+  allele_text,           // not UTF-8, or a character code page 932 lacks
+  allele_row_kind,       // a row that is none of loci, allele, class; detail: its first field
+  allele_row_fields,     // detail: "kind|fields found|fields expected"
+  allele_loci,           // the loci row differs from the data file's loci, or comes after allele
+                         // rows or not at all; detail: "the table's|the data file's", comma-separated
+  allele_letter,         // an allele the locus lacks; detail: "locus|letter|first/second"
+  allele_word,           // a class row's word that no allele row gives as name or function; detail: it
 };
 
 class input_error : public std::runtime_error {

@@ -56,6 +56,10 @@ chart_data make_chart_data(const risk_outcome& outcome) {
     data.diplotype_probabilities.push_back(row.probability);
     data.diplotype_classes.push_back(row.penetrance_class);
   }
+  for (const named_diplotype& named : outcome.named_rows) {
+    data.diplotype_names.push_back(cp932_to_utf8(diplotype_name_text(named)));
+    data.phenotype_classes.push_back(cp932_to_utf8(named.phenotype_class));
+  }
   data.subject_risk = report.keyin.risk;
   data.subject_risk_lower = report.keyin.interval[0];
   data.subject_risk_upper = report.keyin.interval[1];

@@ -37,6 +37,10 @@ struct chart_data {
   std::vector<std::string> diplotype_labels;  // the two haplotype texts, a blank between
   std::vector<double> diplotype_probabilities;
   std::vector<int> diplotype_classes;  // penetrance class of each diplotype
+  // With the phenotype's allele table, each diplotype's allele names ("NAT2*4/*6A") and phenotype
+  // class (未定義 where the table has none); empty without a table.
+  std::vector<std::string> diplotype_names;
+  std::vector<std::string> phenotype_classes;
   double subject_risk = 0.0;
   double subject_risk_lower = 0.0;
   double subject_risk_upper = 0.0;

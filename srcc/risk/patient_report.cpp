@@ -10,6 +10,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(chart_data, haplotype_labels, haplotype_frequ
                                    penetrance_labels, penetrances, penetrance_lower,
                                    penetrance_upper, penetrance_subjects, penetrance_affected, affected, unaffected, unknown_phenotype,
                                    diplotype_labels, diplotype_probabilities, diplotype_classes,
+                                   diplotype_names, phenotype_classes,
                                    subject_risk, subject_risk_lower, subject_risk_upper)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_locus, name, genotype)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(report_settings, laboratory, address, method, specimen, reviewed_by,

@@ -43,6 +43,9 @@ struct patient_report {
   std::string withheld;  // why no onset probability is shown (its class is not estimable); or empty
   std::string caution;   // a thinly informed class it draws on; or empty
   std::string basis;     // what the onset probability is relative to: the cohort or a prevalence
+  // With the phenotype's allele table: the most probable diplotype (the breakdown's first row)
+  // named, "NAT2*4/*6A", and its phenotype class; else empty.
+  std::string diplotype_name, phenotype_class;
   chart_data figures;
   std::string data_file;  // the data file's name and the SHA-256 of its bytes
   std::string data_sha256;

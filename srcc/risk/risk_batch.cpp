@@ -13,7 +13,8 @@ namespace velmora {
 namespace {
 
 // The most probable diplotype of the keyed-in genotype: the first row of its breakdown.
-void take_top_diplotype(const risk_report& report, batch_estimate& estimate) {
+void take_top_diplotype(const risk_outcome& outcome, batch_estimate& estimate) {
+  const risk_report& report = outcome.report;
   estimate.diplotypes = report.keyin.diplotypes;
   if (report.keyin.rows.empty()) return;
   const reported_diplotype& top = report.keyin.rows.front();
@@ -21,6 +22,9 @@ void take_top_diplotype(const risk_report& report, batch_estimate& estimate) {
   estimate.top_probability = top.probability;
   estimate.top_first = haplotype_text(top.first, report.loci);
   estimate.top_second = haplotype_text(top.second, report.loci);
+  if (outcome.named_rows.empty()) return;
+  estimate.top_name = diplotype_name_text(outcome.named_rows.front());
+  estimate.top_class = outcome.named_rows.front().phenotype_class;
 }
 
 batch_estimate estimate_one(const risk_request& base, const std::vector<std::uint8_t>& genotype,
@@ -35,7 +39,7 @@ batch_estimate estimate_one(const risk_request& base, const std::vector<std::uin
     estimate.risk = outcome.report.keyin.risk;
     estimate.lower = outcome.report.keyin.interval[0];
     estimate.upper = outcome.report.keyin.interval[1];
-    take_top_diplotype(outcome.report, estimate);
+    take_top_diplotype(outcome, estimate);
     estimate.risk_text = outcome.risk_text;
     estimate.basis = onset_basis_of(outcome.report, outcome.population_estimates);
     estimate.converged = !outcome.report.standard || outcome.report.standard->converged;

@@ -26,6 +26,9 @@ struct batch_estimate {
   bool has_top = false;         // false when no diplotype reaches the reporting cut
   std::string top_first, top_second;  // haplotype texts of the first breakdown row, cp932
   double top_probability = 0.0;
+  // The top diplotype named by the request's allele table ("NAT2*4/*6A") and its phenotype class,
+  // cp932; empty without a table.
+  std::string top_name, top_class;
   std::string risk_text;  // cp932, CR LF, as the window shows it
   onset_basis basis;      // what the onset probability rests on
   chart_data figures;     // only when asked for (patients' reports)

@@ -9,6 +9,7 @@
 #include "input/data_file_lines.h"
 #include "input/genotype_choices.h"
 #include "input/genotype_file.h"
+#include "input/haplotype_texts.h"
 #include "risk/calc_risk.h"
 #include "risk/estimates_file.h"
 #include "risk/result_texts.h"
@@ -160,12 +161,27 @@ risk_outcome run_risk_calculation(const risk_request& request) {
 
   outcome.population_text = population_text(outcome.report);
   outcome.risk_text = risk_text(outcome.report);
+  if (request.alleles)
+    for (const reported_diplotype& row : outcome.report.keyin.rows)
+      outcome.named_rows.push_back(name_diplotype(*request.alleles, row.first, row.second));
   try {
     write_estimates_file(request.estimates_file, outcome.report);
   } catch (const output_error& e) {
     outcome.estimates_error = e;
   }
   return outcome;
+}
+
+std::vector<std::string> named_breakdown_lines(const risk_outcome& outcome) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < outcome.named_rows.size(); ++i) {
+    const reported_diplotype& row = outcome.report.keyin.rows[i];
+    const named_diplotype& named = outcome.named_rows[i];
+    lines.push_back(haplotype_text(row.first, outcome.report.loci) + " " +
+                    haplotype_text(row.second, outcome.report.loci) + "  " + diplotype_name_text(named) + "  " +
+                    named.phenotype_class + c_format("  %.4f", row.probability));
+  }
+  return lines;
 }
 
 genotype_data read_file_population(const std::string& data_file, estimate_set& record) {

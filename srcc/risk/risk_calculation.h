@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/standard_estimation.h"
+#include "input/allele_table.h"
 #include "records/estimation_records.h"
 #include "records/faults.h"
 #include "records/genotype_records.h"
@@ -38,6 +39,8 @@ struct risk_request {
   // cohort's (which stay in the texts and the estimates file); 0: none.
   double prevalence = 0.0;
   estimator_settings estimator;   // the default estimator unless it says otherwise
+  // The phenotype's allele table, naming each breakdown row's alleles and class; none: no names.
+  std::shared_ptr<const allele_table> alleles;
 };
 
 struct risk_outcome {
@@ -51,6 +54,8 @@ struct risk_outcome {
   estimate_set record;
   std::optional<output_error> estimates_error;  // the texts are valid even when this is set
   std::optional<output_error> trace_error;      // a trace file not written; the run went on
+  // Each row of report.keyin.rows named by the request's allele table; empty without one.
+  std::vector<named_diplotype> named_rows;
 };
 
 // Throws input_error, estimation_error or numeric_error when no result can be computed, and
@@ -59,6 +64,11 @@ struct risk_outcome {
 // one per locus, each 0..3 (estimation_error code_out_of_range). Neither a failed estimates file
 // nor a failed trace file is thrown: see estimates_error and trace_error.
 risk_outcome run_risk_calculation(const risk_request& request);
+
+// The breakdown's rows named by the allele table, a line each (cp932, no line end): the two
+// haplotypes, the names, the class and the probability,
+// "GCTCGAG GTTCAAG  NAT2*4/*6A  中間型アセチル化  0.9532"; none without a table.
+std::vector<std::string> named_breakdown_lines(const risk_outcome& outcome);
 
 // The data file's population as a run reads it (counts checked against the file first), subject
 // slot 0 left empty for a keyed-in genotype, and its mode and target into `record`. Throws

@@ -322,6 +322,19 @@ class ChartsTest : public QObject {
              bar_chart_height(chart_bar_limit) + penetrance_chart_height + bar_chart_height(3));
   }
 
+  // With an allele table each diplotype bar carries its allele names and class.
+  void diplotypeBarsCarryTheirAlleleNames() {
+    chart_data data;
+    data.diplotype_labels = {"AC AC", "AC GT"};
+    data.diplotype_probabilities = {0.6, 0.4};
+    data.diplotype_classes = {0, 1};
+    data.diplotype_names = {"X*1/*1", "X*1/未定義"};
+    data.phenotype_classes = {"迅速型", "未定義"};
+    ChartWindow charts(desktop_);
+    charts.show_data(data, QStringLiteral("x"));
+    QCOMPARE(categories(charts.diplotype_view), (QStringList{"AC GT  X*1/未定義 未定義", "AC AC  X*1/*1 迅速型"}));
+  }
+
   void savingAsPngAndPdf() {
     const auto window = window_after_calculation();
     form_controls(*window).button5->click();

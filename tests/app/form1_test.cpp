@@ -227,6 +227,52 @@ class Form1Test : public QObject {
     QVERIFY(!marked(c.textBox(1)) && c.listBox(1)->selectedItems().isEmpty());
   }
 
+  // With an allele table beside the data file the genotype line ends with the named diplotype and
+  // its class, every breakdown row named in its tool tip; a wrong table is said in Japanese with
+  // its file and line, and the calculation goes on without names.
+  void theGenotypeLineNamesTheDiplotypeFromTheAlleleTable() {
+    write_control(folder_->path(), {{"三座位", "three.txt", "three_out.txt"}});
+    write("three.txt", data_file({{"C", "T", "rs1041983"}, {"A", "G", "rs1801280"}, {"A", "", "rs1208"}}));
+    const std::string table = "loci\trs1041983\trs1801280\trs1208\n"
+                              "allele\tC\tA\tA\tG*1\t正常\n"
+                              "allele\tT\t*\tA\tG*2\t低下\n"
+                              "class\t低下\t正常\t中間型\n";
+    write("three_alleles.tsv", table);
+    const QString line = "rs1041983 C/T  rs1801280 A/A  rs1208 A/A";
+    {
+      const auto window = open_window();
+      const form_controls c(*window);
+      const auto* used = named<QLabel>(*window, "genotypeUsed");
+      c.textBox(1)->setText("1");
+      c.textBox(2)->setText("0");
+      c.textBox(3)->setText("0");
+      c.button2->click();
+      QVERIFY2(desktop_.messages.empty(), desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
+      QCOMPARE(used->toolTip(), "使用した遺伝子型：" + line + "  G*1/*2 中間型\nCAA TAA  G*1/*2  中間型  1.0000");
+      // An unknown locus allows several diplotypes: the top one says its probability.
+      c.textBox(2)->setText("3");
+      c.button2->click();
+      const QStringList tip = used->toolTip().split('\n');
+      QVERIFY2(tip.size() > 2 && tip[0].contains(QRegularExpression("  G\\*1/\\*2 中間型（確率 0\\.\\d{4}）$")),
+               qPrintable(used->toolTip()));
+      QCOMPARE(printed_report(c)[4], QString());  // the printout's lines stay as they were
+    }
+    write("three_alleles.tsv", "loci\trs1041983\trs1801280\trs1208\nallele\tC\tA\tG\tG*1\n");
+    const auto window = open_window();
+    const form_controls c(*window);
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    const QString message = desktop_.messages[0].text;
+    QVERIFY2(message.contains("three_alleles.tsv") && message.contains("2 行目") && message.contains("rs1208") &&
+                 message.contains("「G」"),
+             qPrintable(message));
+    c.textBox(1)->setText("1");
+    c.textBox(2)->setText("0");
+    c.textBox(3)->setText("0");
+    c.button2->click();
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(named<QLabel>(*window, "genotypeUsed")->toolTip(), "使用した遺伝子型：" + line);
+  }
+
   // Beside the results and on the printout, the genotype used with the loci's names; the report's
   // lines stay where they were, the genotype going on the blank line under the genotype line.
   void theGenotypeUsedIsNamedLocusByLocus() {

@@ -156,3 +156,23 @@ foreach(source vcf bfile)
     ARGS batch --control control.txt --phenotype chrx --${source} ${patients} --haploid unknown --out results.tsv
     COMPARE results.tsv>${batch_vcf}/chrx_expected.tsv)
 endforeach()
+# The examples' NAT2 allele table names the breakdown of `run` beside its texts (and the batch's
+# top diplotypes, in the tables above); a wrong table stops the phenotype, naming its file and line,
+# and nothing is written.
+velmora_cli_case(run_allele_table EXIT 0
+  ARGS run --data ${PROJECT_SOURCE_DIR}/examples/nat2_adr.txt --genotype 0,1,0,0,1,0,0
+  STDERR "nat2_adr_alleles.tsv:" "GCTCGAG GTTCAAG  NAT2*4/*6A  中間型アセチル化  ")
+set(bad_alleles ${PROJECT_SOURCE_DIR}/examples/nat2_adr.txt>nat2_adr.txt
+                ${PROJECT_SOURCE_DIR}/examples/control.txt>control.txt
+                ${VELMORA_CLI_DATA}/allele_table/bad_alleles.tsv>nat2_adr_alleles.tsv)
+velmora_cli_case(run_allele_table_refused EXIT 3
+  COPY ${bad_alleles}
+  ARGS run --data nat2_adr.txt --genotype 0,0,0,0,0,0,0 --estimates est.txt
+  STDERR "nat2_adr_alleles.tsv, line 3: the locus rs1208 has no allele \"T\" (its alleles: A/G; * for any)"
+  MISSING est.txt)
+velmora_cli_case(batch_allele_table_refused EXIT 3
+  COPY ${bad_alleles}
+  ARGS batch --control control.txt --phenotype NAT2副作用 --vcf ${PROJECT_SOURCE_DIR}/examples/nat2_patients.vcf
+       --out results.tsv
+  STDERR "nat2_adr_alleles.tsv, line 3: the locus rs1208"
+  MISSING results.tsv)

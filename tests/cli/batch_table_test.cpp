@@ -42,6 +42,13 @@ TEST(BatchTable, ColumnsOfGoodBadAndFailedRows) {
   EXPECT_NE(withheld.find("\nx\t0\t0\t\t\t\t\t\t\t1\tAC\tAC\t1.0000\t1\tnot estimable: z\t0.3333\t0.1\t\t\t\t\t\t\n"),
             std::string::npos)
       << withheld;
+  // With an allele table the top diplotype's names and class close the rows, empty where no estimate.
+  estimates[0].top_name = "X*1/*2";
+  estimates[0].top_class = "\x92\x86\x8a\xd4\x8c\x5e";
+  const std::string named = batch_table(d.names, parsed, estimates, {"ok", "b", "f"}, 0.0, true);
+  EXPECT_NE(named.find("\tstatus\tcase_share\tdiplotype_name\tphenotype_class\n"), std::string::npos) << named;
+  EXPECT_NE(named.find("\tok\t0.3333\tX*1/*2\t中間型\n"), std::string::npos) << named;
+  EXPECT_NE(named.find("\tb\t\t\t\n"), std::string::npos) << named;
 }
 
 TEST(EstimateGenotypes, OutputDoesNotDependOnTheNumberOfThreads) {

@@ -48,16 +48,22 @@ foreach(other again shards)
   endforeach()
 endforeach()
 
-# Each report shows its sample ID, its risk and bounds as the table prints them, and every locus
-# name; the date is SOURCE_DATE_EPOCH's. The data file's description heads it; the risk is a
-# percentage beside the cohort's rate; the settings' fields are filled in, the others left as
-# labels alone on their line; one page, numbered.
-file(STRINGS "${WORK}/whole/NAT2副作用.tsv" table)
+# Each report shows its sample ID, its risk and bounds, its named diplotype and class (of the
+# examples' allele table) as the table prints them, and every locus name; the date is
+# SOURCE_DATE_EPOCH's. The data file's description heads it; the risk is a percentage beside the
+# cohort's rate; the settings' fields are filled in, the others left as labels alone on their
+# line; one page, numbered.
+file(STRINGS "${WORK}/whole/NAT2副作用.tsv" table ENCODING UTF-8)
 list(POP_FRONT table header)
 string(REPLACE "\t" ";" header "${header}")
 list(FIND header risk risk_column)
 list(FIND header lower lower_column)
 list(FIND header upper upper_column)
+list(FIND header diplotype_name name_column)
+list(FIND header phenotype_class class_column)
+if(name_column LESS 0 OR class_column LESS 0)
+  message(FATAL_ERROR "the table lacks the allele table's columns: ${header}")
+endif()
 math(EXPR locus_count "${risk_column} - 1")
 list(SUBLIST header 1 ${locus_count} loci)
 foreach(line IN LISTS table)
@@ -67,7 +73,7 @@ foreach(line IN LISTS table)
                   OUTPUT_VARIABLE text RESULT_VARIABLE status)
   set(wanted "検体ID：${sample}" "NAT2副作用" "2025/12/06" ${loci} "NAT2遺伝子型とイソニアジド副作用"
              "比較：データファイルの対象者の発症割合 8.2 %" "臨床検査センター" "PCR-RFLP法" "検査 太郎")
-  foreach(column ${risk_column} ${lower_column} ${upper_column})
+  foreach(column ${risk_column} ${lower_column} ${upper_column} ${name_column} ${class_column})
     list(GET row ${column} value)
     list(APPEND wanted "${value}")
   endforeach()
