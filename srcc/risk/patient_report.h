@@ -31,9 +31,6 @@ struct patient_report {
   std::string date;     // as printed
   std::string version;  // Velmora's
   std::vector<report_locus> loci;
-  // The most probable diplotype by allele names and the phenotype class it predicts; empty
-  // without an allele table.
-  std::string diplotype_name, phenotype_class;
   // As the results table prints them: its population columns with a prevalence, else the cohort's.
   std::string risk, lower, upper;
   double onset = 0.0, onset_lower = 0.0, onset_upper = 0.0;  // the same values, unrounded
