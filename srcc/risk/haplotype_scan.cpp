@@ -17,11 +17,11 @@
 #include <random>
 #include <span>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "base/c_format.h"
 #include "base/failures.h"
+#include "base/worker_pool.h"
 #include "engine/genotype_packs.h"
 #include "engine/model_fit.h"
 #include "numeric/chi_square.h"
@@ -129,15 +129,9 @@ std::size_t rows_side_by_side(const estimate_set& packs, unsigned jobs, std::int
 void estimate_rows(const estimate_set& packs, double null_likelihood,
                    const estimator_settings& estimator, std::size_t threads,
                    std::vector<scan_row>& rows) {
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t r = next++; r < rows.size(); r = next++)
-      estimate_row(packs, null_likelihood, estimator, true, rows[r]);
-  };
-  threads = std::min(threads, rows.size());
-  std::vector<std::jthread> workers;
-  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-  work();
+  for_each_index(rows.size(), threads, [&](std::size_t r) {
+    estimate_row(packs, null_likelihood, estimator, true, rows[r]);
+  });
 }
 
 // One target of the scan: its bit pattern, the loci it leaves open and its frequency.
@@ -283,31 +277,27 @@ double run_permutation(const permutation_plan& plan, int k, std::vector<int>& re
 // in its own slot; the counts are sums of whole numbers, so no order of the threads shows.
 void run_permutations(const permutation_plan& plan, int first, int last, std::size_t threads,
                       scan_result& result, std::vector<scan_row>& rows) {
-  result.permutation_maxima.assign(static_cast<std::size_t>(last - first + 1), 0.0);
-  std::atomic<int> next{first};
+  const auto count = static_cast<std::size_t>(last - first + 1);
+  result.permutation_maxima.assign(count, 0.0);
   std::mutex merge;
-  std::exception_ptr stopped;  // what ended a thread's permutations (a stop request, memory)
-  const auto work = [&] {
+  std::exception_ptr stopped;  // what ended the permutations (a stop request, memory)
+  std::atomic<bool> stopping{false};
+  for_each_index(count, threads, [&](std::size_t i) {
+    if (stopping) return;
     std::vector<int> reached(rows.size(), 0);
     int failures = 0;
     try {
-      for (int k = next++; k <= last; k = next++)
-        result.permutation_maxima[static_cast<std::size_t>(k - first)] = run_permutation(plan, k, reached, failures);
+      result.permutation_maxima[i] = run_permutation(plan, first + static_cast<int>(i), reached, failures);
     } catch (...) {
-      next = last + 1;
+      stopping = true;
       const std::lock_guard lock(merge);
       if (!stopped) stopped = std::current_exception();
+      return;
     }
     const std::lock_guard lock(merge);
     for (std::size_t r = 0; r < rows.size(); ++r) rows[r].permutations_reached += reached[r];
     result.permutation_failures += failures;
-  };
-  threads = std::min(threads, static_cast<std::size_t>(last - first + 1));
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-    work();
-  }
+  });
   if (stopped) std::rethrow_exception(stopped);
 }
 
@@ -363,8 +353,8 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   estimate_set packs;
   packs.memory_limit = settings.memory_limit;
   packs.progress = settings.progress;  // copied into every fit
-  // `jobs` threads in all: the null fit, alone, may take two; rows side by side take one each.
-  packs.threads = settings.jobs >= 2 ? 0 : 1;
+  // The null fit runs alone; the rows then side by side.
+  packs.threads = threads_per_calculation(settings.jobs, 1);
   calc_pre(subjects, packs);
   const std::size_t threads = rows_side_by_side(packs, settings.jobs, settings.memory_limit);
 
@@ -382,7 +372,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
       row.mode = mode;
       rows.push_back(std::move(row));
     }
-  if (std::min(threads, rows.size()) > 1) packs.threads = 1;
+  packs.threads = threads_per_calculation(settings.jobs, std::min(threads, rows.size()));
   estimate_rows(packs, result.null.log10_likelihood, settings.estimator, threads, rows);
   // A stop ends each row's fit as a failure: the scan is cancelled, not made of failed rows.
   packs.report_progress(run_stage::em_steps, 0);
