@@ -158,7 +158,8 @@ void estimate_rows(const estimate_set& packs, double null_likelihood,
                    std::vector<scan_row>& rows) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t r = next++; r < rows.size(); r = next++)
+    // A row begun after a stop would copy the packs and start its kernel only to be cancelled.
+    for (std::size_t r = next++; r < rows.size() && !stop_requested(packs.stop); r = next++)
       estimate_row(packs, null_likelihood, estimator, rows[r]);
   };
   threads = std::min(threads, rows.size());
@@ -216,6 +217,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   estimate_set packs;
   packs.memory_limit = settings.memory_limit;
   packs.progress = settings.progress;  // copied into every fit
+  packs.stop = settings.stop;
   // `jobs` threads in all: the null fit, alone, may take two; rows side by side take one each.
   packs.threads = settings.jobs >= 2 ? 0 : 1;
   calc_pre(subjects, packs);
@@ -237,8 +239,9 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   }
   if (std::min(threads, rows.size()) > 1) packs.threads = 1;
   estimate_rows(packs, result.null.log10_likelihood, settings.estimator, threads, rows);
-  // A stop ends each row's fit as a failure: the scan is cancelled, not made of failed rows.
-  packs.report_progress(run_stage::em_steps, 0);
+  // A stop ends each row's fit as a failure, or leaves it unbegun: the scan is cancelled, not made
+  // of failed rows.
+  check_stop(settings.stop);
 
   const auto untested = std::count_if(rows.begin(), rows.end(), [](const scan_row& row) {
     return !row.failure && !row.tested;

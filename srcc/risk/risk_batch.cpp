@@ -70,9 +70,10 @@ std::vector<batch_estimate> estimate_genotypes(
   // `jobs` threads in all: calculations side by side take one each; a calculation alone may take
   // two.
   request.threads = threads == 1 && jobs >= 2 ? 0 : 1;
-  // Each worker takes the next genotype not yet taken and writes only its own slot.
+  // Each worker takes the next genotype not yet taken and writes only its own slot; none is taken
+  // once the stop is requested.
   const auto work = [&] {
-    for (std::size_t g = next++; g < genotypes.size(); g = next++) {
+    for (std::size_t g = next++; g < genotypes.size() && !stop_requested(request.stop); g = next++) {
       estimates[g] = estimate_one(request, genotypes[g], with_figures);
       const std::lock_guard<std::mutex> hold(progress_lock);
       ++done;

@@ -161,18 +161,24 @@ TEST(HaplotypeScan, TheNumberOfThreadsChangesNothing) {
 }
 
 // A watched scan gives the same rows; one told to stop, during the null fit or among the rows on
-// three threads, ends as cancelled rather than with failed rows.
+// three threads, ends as cancelled rather than with failed rows, and begins no row after the stop.
 TEST(HaplotypeScan, AStopRequestCancelsTheScan) {
   const cohort c = risk_cohort();
   const scan_result unwatched = scan(c, all_modes, 3);
   estimate_set record;
   genotype_data subjects = read_back(c, "stopped.txt", record);
   for (const int stop_after : {-1, 1, 200}) {
-    std::atomic<int> calls = 0;
+    std::atomic<int> calls = 0, after_stop = 0;
+    stop_request stop;
     scan_settings settings;
     settings.modes = all_modes;
     settings.jobs = 3;
-    settings.progress = [&](run_stage, int) { return stop_after < 0 || ++calls < stop_after; };
+    settings.stop = &stop;
+    // Each thread may finish the step it is in; none goes on to a further one.
+    settings.progress = [&](run_stage, int) {
+      if (stop.requested()) ++after_stop;
+      if (++calls == stop_after) stop.request();
+    };
     if (stop_after < 0) {
       const scan_result watched = scan_haplotypes(subjects, settings);
       ASSERT_EQ(watched.rows.size(), unwatched.rows.size());
@@ -180,6 +186,7 @@ TEST(HaplotypeScan, AStopRequestCancelsTheScan) {
         EXPECT_EQ(watched.rows[i].log10_likelihood, unwatched.rows[i].log10_likelihood) << "row " << i;
     } else {
       EXPECT_THROW(scan_haplotypes(subjects, settings), run_cancelled) << "stopped after " << stop_after;
+      EXPECT_LE(after_stop, 2) << "stopped after " << stop_after;
     }
   }
 }
