@@ -17,6 +17,7 @@
 #include "records/faults.h"
 #include "messages.h"
 #include "risk/risk_calculation.h"
+#include "stop_signals.h"
 #include "text/text_file.h"
 
 using namespace velmora;
@@ -134,8 +135,10 @@ int run(const run_options& o) {
     request.memory_limit = o.memory_limit;
     request.prevalence = o.prevalence;
     request.estimator = o.estimator;
+    request.stop = &command_stop();
 
     const risk_outcome outcome = run_risk_calculation(request);
+    check_command_stop();
 
     int status = exit_ok;
     const auto deliver = [&](const std::string& path, const std::string& text) {
@@ -161,6 +164,8 @@ int run(const run_options& o) {
       }
     const int basis_status = tell_basis(outcome, o.prevalence);
     return status == exit_ok ? basis_status : status;
+  } catch (const run_cancelled&) {
+    return report_stopped();
   } catch (...) {
     std::cerr << error_line(describe_failure(std::current_exception()));
   }

@@ -25,6 +25,7 @@
 #include "scan_summary.h"
 #include "scan_table.h"
 #include "status_cells.h"
+#include "stop_signals.h"
 #include "text/cp932.h"
 #include "text/text_file.h"
 
@@ -100,7 +101,9 @@ int scan(const scan_options& o) {
     settings.jobs = o.jobs > 0 ? o.jobs : available_cores();
     settings.memory_limit = o.memory_limit;
     settings.estimator = o.estimator;
+    settings.stop = &command_stop();
     const scan_result result = scan_haplotypes(subjects, settings);
+    check_command_stop();
 
     std::vector<std::string> status;
     std::size_t failed = 0;
@@ -139,6 +142,8 @@ int scan(const scan_options& o) {
         result.rows.empty() ? std::string() : std::string(mode_word(result.rows.front().mode)), failed);
     if (estimator) std::cerr << estimator_summary(*estimator);
     return exit_status;
+  } catch (const run_cancelled&) {
+    return report_stopped();
   } catch (const no_phenotype_contrast& e) {
     std::cerr << error_line(describe_no_contrast(data_file, e));
   } catch (...) {
