@@ -118,7 +118,10 @@ job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const 
   poll.start(job_poll_ms);
   wait.exec();
   job.join();
-  if (progress.wasCanceled()) return {std::nullopt, nullptr, true};
+  if (progress.wasCanceled()) {
+    state->result = {};  // freed while the dialog still says 取り消し中
+    return {std::nullopt, nullptr, true};
+  }
   return std::move(state->result);
 }
 

@@ -495,6 +495,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->callback([options, &exit_status] {
     if (options->samples.empty() && options->vcf.empty() && options->bfile.empty())
       throw CLI::RequiredError("--samples, --vcf or --bfile");
+    install_stop_handlers();
     exit_status = run_batch(*options);
   });
 }

@@ -158,6 +158,7 @@ void add_import_command(CLI::App& app, int& exit_status) {
     check_cohort_options(*o);
     if (!o->vcf.empty() && o->sample_names == "fid_iid")
       throw CLI::ValidationError("--sample-names", "fid_iid joins the FID and IID of a .fam: it needs --bfile");
+    install_stop_handlers();
     exit_status = run_import(*o);
   });
 }

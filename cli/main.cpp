@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "commands.h"
-#include "stop_signals.h"
 #include "text/cp932.h"
 #include "base/large_blocks.h"
 #include "messages.h"
@@ -13,7 +12,6 @@ using namespace velmora;
 
 int main(int argc, char** argv) {
   ignore_file_size_signal();
-  install_stop_handlers();
   reserve_heap_in_huge_pages();
   try {
     check_cp932_available();

@@ -226,6 +226,7 @@ void add_scan_command(CLI::App& app, int& exit_status) {
   cmd->callback([options, &exit_status] {
     if (options->data_file.empty() && options->control_file.empty())
       throw CLI::RequiredError("--data or --control with --phenotype");
+    install_stop_handlers();
     exit_status = scan(*options);
   });
 }

@@ -6,7 +6,8 @@
 
 #include "base/stop_request.h"
 
-// Installs the handlers of SIGINT and SIGTERM; main calls it before any work.
+// Installs the handlers of SIGINT and SIGTERM. The commands that check the stop call it before
+// their work; the others keep the signals' default, ending at once.
 void install_stop_handlers();
 
 // The process's stop request, set by either signal.
