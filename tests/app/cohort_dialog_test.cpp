@@ -130,11 +130,14 @@ void feed_pipe(const QByteArray& path, long most, std::atomic<long>& written) {
   }
   if (fd < 0) return;
   ::fcntl(fd, F_SETFL, 0);  // blocking from here: the reader sets the pace
-  const auto put = [fd](const std::string& text) { return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()); };
+  const auto put = [fd](const std::string& text) {
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  };
+  const auto record = [](long k) {
+    return "1\t" + std::to_string(k) + "\trs" + std::to_string(k) + "\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\n";
+  };
   if (put(vcf("S0001\tS0002", {})))
-    for (long k = 1; k <= most && put("1\t" + std::to_string(k) + "\trs" + std::to_string(k) + "\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\n");
-         ++k)
-      written = k;
+    for (long k = 1; k <= most && put(record(k)); ++k) written = k;
   ::close(fd);
 }
 
@@ -148,7 +151,8 @@ void write_scan_cohort(int samples, int sites) {
   std::vector<std::string> records(sites), header_ids;
   std::string table = "患者ID\t肝障害\n";
   for (int k = 0; k < sites; ++k)
-    records[k] = "1\t" + std::to_string(100 * (k + 1)) + "\tsite" + std::to_string(k + 1) + "\tA\tG\t.\tPASS\t.\tGT";
+    records[k] = "1\t" + std::to_string(100 * (k + 1)) + "\tsite" + std::to_string(k + 1) +
+                 "\tA\tG\t.\tPASS\t.\tGT";
   for (int s = 0; s < samples; ++s) {
     const auto& one = founders[random() % founders.size()];
     const auto& two = founders[random() % founders.size()];
@@ -565,7 +569,8 @@ class CohortDialogTest : public QObject {
       QTimer watch;
       connect(&watch, &QTimer::timeout, [&] {
         auto* progress = dialog.findChild<QProgressDialog*>();
-        if (progress == nullptr || !progress->isVisible() || since_cancel.isValid() || running.elapsed() < busy_ms) return;
+        if (progress == nullptr || !progress->isVisible() || since_cancel.isValid() || running.elapsed() < busy_ms)
+          return;
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
         since_cancel.start();
       });
