@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -83,14 +82,15 @@ constexpr int max_listed_sites = 64;  // a region's sites listed for the choice 
 
 // Runs `work(stop)` on a thread of its own while a nested event loop keeps the windows painting;
 // the progress dialog with its Cancel button shows once the work has lasted `delay_ms`. Cancel
-// sets `stop`, which the scan heeds between its steps (the readers only at their end), and the
-// dialog says 取り消し中 until the work has ended and its memory is freed; its result is dropped.
+// requests `stop`, which the readers heed record by record and the scan step by step and row by
+// row, and the dialog says 取り消し中 until the work has ended and its memory is freed; its result
+// is dropped.
 template <typename T, typename Work>
 job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const std::function<void()>& gate,
                       Work work) {
   auto state = std::make_shared<job_state<T>>();
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  std::thread job([state, stop, gate, work] {
+  auto stop = std::make_shared<stop_request>();
+  std::thread job([state, stop, gate, work]() mutable {
     job_result<T> result;
     try {
       if (gate) gate();
@@ -115,16 +115,14 @@ job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const 
     const std::lock_guard held(state->lock);
     if (state->done) wait.quit();
   });
-  QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&progress, stop] {
-    stop->store(true);
-    progress.setLabelText(messages::cancelling());
-    progress.setCancelButton(nullptr);
-    progress.show();
-  });
+  stop_on_cancel(progress, *stop);
   poll.start(job_poll_ms);
   wait.exec();
   job.join();
-  if (progress.wasCanceled()) return {std::nullopt, nullptr, true};
+  if (progress.wasCanceled()) {
+    state->result = {};  // freed while the dialog still says 取り消し中
+    return {std::nullopt, nullptr, true};
+  }
   return std::move(state->result);
 }
 
@@ -192,8 +190,9 @@ constexpr std::uint64_t window_permutation_seed = 1;
 
 // The population as the import would write its data file `request.out`, built in memory and
 // scanned under every model; nothing is written.
-std::vector<scan_line> scan_population(const import_request& request, const scan_choice& choice,
-                                       const std::atomic<bool>& stop) {
+std::vector<scan_line> scan_population(import_request request, const scan_choice& choice,
+                                       const stop_request& stop) {
+  request.stop = &stop;
   const imported_cohort read = read_import_cohort(request);
   estimate_set record;
   genotype_data subjects = without_keyin_slot(
@@ -201,7 +200,7 @@ std::vector<scan_line> scan_population(const import_request& request, const scan
   scan_settings settings;
   settings.modes.assign(model_modes.begin(), model_modes.end());
   settings.jobs = available_cores();
-  settings.progress = [&stop](run_stage, int) { return !stop.load(); };
+  settings.stop = &stop;
   settings.candidates = choice.candidates;
   settings.permutations = choice.permutations;
   settings.seed = window_permutation_seed;
@@ -586,7 +585,9 @@ void CohortDialog::list_sites() {
 
   form_->setEnabled(false);
   job_result<site_listing> listed = run_job<site_listing>(
-      this, QStringLiteral("部位を読み込み中…"), progress_delay_ms_, work_gate_, [request](const std::atomic<bool>&) {
+      this, QStringLiteral("部位を読み込み中…"), progress_delay_ms_, work_gate_,
+      [request](const stop_request& stop) mutable {
+        request.stop = &stop;
         const imported_cohort read = read_import_cohort(request);
         site_listing listing;
         listing.loci = summarize_loci(read.cohort, read.chosen);
@@ -753,7 +754,9 @@ void CohortDialog::import_cohort() {
     import_counts counts;
   };
   job_result<staged> written =
-      run_job<staged>(this, QStringLiteral("読み込み中…"), progress_delay_ms_, work_gate_, [request](const std::atomic<bool>&) {
+      run_job<staged>(this, QStringLiteral("読み込み中…"), progress_delay_ms_, work_gate_,
+                      [request](const stop_request& stop) mutable {
+        request.stop = &stop;
         const imported_cohort read = read_import_cohort(request);
         staged made{std::make_shared<staged_files>(), read.chosen.counts};
         for (const import_file& file : import_files(request, read)) made.files->add(file.path, file.bytes);
@@ -793,7 +796,7 @@ void CohortDialog::scan_loci() {
                            static_cast<scan_candidates>(std::max(0, scan_candidates_->currentIndex()))};
   job_result<std::vector<scan_line>> scanned = run_job<std::vector<scan_line>>(
       this, QStringLiteral("スキャン中…"), progress_delay_ms_, work_gate_,
-      [request, choice](const std::atomic<bool>& stop) { return scan_population(request, choice, stop); });
+      [request, choice](const stop_request& stop) { return scan_population(request, choice, stop); });
   form_->setEnabled(true);
   if (scanned.cancelled) return;
   if (scanned.failure) return show_error(messages::describe(scanned.failure));

@@ -25,7 +25,7 @@ constexpr int label_refresh_ms = 100;  // how often the dialog reads the run's p
 struct progress_state {
   std::atomic<run_stage> stage{run_stage::em_steps};
   std::atomic<int> step{0};
-  std::atomic<bool> cancelled{false};
+  stop_request stop;
 };
 
 // Holds back the user's input to every window but `open` (the progress dialog): a second press of
@@ -85,8 +85,8 @@ watched_result run_watched_calculation(risk_request request, QWidget* window, in
   request.progress = [&state](run_stage stage, int step) {
     state.stage = stage;
     state.step = step;
-    return !state.cancelled;
   };
+  request.stop = &state.stop;
 
   QProgressDialog dialog(messages::progress_title(), messages::cancel_button(), 0, 0, window);
   dialog.setWindowTitle(messages::progress_title());
@@ -95,10 +95,10 @@ watched_result run_watched_calculation(risk_request request, QWidget* window, in
   dialog.setAutoClose(false);
   dialog.setMinimumDuration(dialog_delay_ms);
   dialog.setValue(0);  // starts the delay
-  QObject::connect(&dialog, &QProgressDialog::canceled, [&state] { state.cancelled = true; });
+  stop_on_cancel(dialog, state.stop);
   QTimer refresh;
   QObject::connect(&refresh, &QTimer::timeout, &dialog, [&state, &dialog] {
-    dialog.setLabelText(messages::progress_stage(state.stage, state.step));
+    if (!state.stop.requested()) dialog.setLabelText(messages::progress_stage(state.stage, state.step));
   });
   refresh.start(label_refresh_ms);
 
@@ -117,6 +117,15 @@ watched_result run_watched_calculation(risk_request request, QWidget* window, in
     wait.exec();
   }
   return watcher.future().takeResult();
+}
+
+void stop_on_cancel(QProgressDialog& dialog, stop_request& stop) {
+  QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog, &stop] {
+    stop.request();
+    dialog.setLabelText(messages::cancelling());
+    dialog.setCancelButton(nullptr);
+    dialog.show();
+  });
 }
 
 }  // namespace WFA

@@ -41,6 +41,7 @@
 #include "sample_sheet.h"
 #include "shard_table.h"
 #include "status_cells.h"
+#include "stop_signals.h"
 #include "text/text_file.h"
 #include "text_file_names.h"
 
@@ -106,8 +107,9 @@ batch_sheet rows_of_cohort_file(const batch_options& o, const text_file_image& d
   for (const site_locator& place : cohort_site_places(loci))
     if (place.position > 0) places.push_back(place);
   const site_selection selection = site_selection::for_loci(cohort_site_names(loci), places, data_file.path());
-  const cohort_genotypes cohort = o.vcf.empty() ? read_plink_cohort(o.bfile, selection, o.fid_iid, o.reading)
-                                                : read_vcf_cohort(o.vcf, selection, o.reading);
+  const cohort_genotypes cohort = o.vcf.empty()
+                                      ? read_plink_cohort(o.bfile, selection, o.fid_iid, o.reading, &command_stop())
+                                      : read_vcf_cohort(o.vcf, selection, o.reading, &command_stop());
   cohort_rows rows = cohort_batch_sheet(cohort, loci, o.absent_as_unknown, o.vcf.empty() ? o.bfile + ".bim" : o.vcf,
                                         o.haploid_unknown);
   std::cerr << loci_found_otherwise(scope, rows, o.absent_as_unknown);
@@ -229,6 +231,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     request.memory_limit = o.memory_limit;
     request.prevalence = o.prevalence;
     request.estimator = o.estimator;
+    request.stop = &command_stop();
     // The data file is read once, for its loci and for every calculation.
     request.data_image = std::make_shared<const text_file_image>(request.data_file);
     const text_file_image& data_file = *request.data_image;
@@ -247,6 +250,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     std::size_t estimated = 0;
     const std::vector<batch_estimate> estimates =
         estimate_chosen(request, sheet.genotypes, mine, part.jobs, !part.reports_dir.empty(), estimated);
+    check_command_stop();  // else the genotypes left unestimated would read as failed rows
 
     std::vector<std::string> status(sheet.rows.size());
     std::vector<bool> good(sheet.rows.size(), false);
@@ -273,6 +277,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       const std::vector<std::string> names = sample_file_names(sheet, ".txt");
       for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         if (!good[r]) continue;
+        check_command_stop();
         try {
           write_file_atomically((std::filesystem::path(part.texts_dir) / names[r]).string(),
                                 estimates[sheet.rows[r].genotype].risk_text);
@@ -284,6 +289,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       }
     }
 
+    check_command_stop();
     if (!part.reports_dir.empty()) {
       const report_basis basis{phenotype.name, data_file_description(data_file), request.data_file,
                                sha256_hex(read_input_bytes(request.data_file)), locus_names, choices,
@@ -298,6 +304,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
         good[r] = false;
         ++bad;
       }
+    check_command_stop();  // a report program may have been stopped by the same signal
     if (part.shards == 0) {
       write_table(part.out, with_estimator_column(batch_table(locus_names, sheet, estimates, status, o.prevalence, named),
                                                   o.estimator, true));
@@ -327,6 +334,8 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
       std::cerr << estimator_summary(standard);
     }
     return bad + failed > 0 && !o.allow_bad_rows ? exit_data_error : exit_ok;
+  } catch (const run_cancelled&) {
+    throw;  // the whole batch stops
   } catch (...) {
     std::cerr << error_line(part.scope + describe_failure(std::current_exception()));
   }
@@ -381,6 +390,8 @@ int run_batch(const batch_options& o) {
       status = std::max(status, run_phenotype(o, (*phenotypes)[i], part));
     }
     return status;
+  } catch (const run_cancelled&) {
+    return report_stopped();
   } catch (...) {
     std::cerr << error_line(describe_failure(std::current_exception()));
   }
@@ -496,6 +507,7 @@ void add_batch_command(CLI::App& app, int& exit_status) {
   cmd->callback([options, &exit_status] {
     if (options->samples.empty() && options->vcf.empty() && options->bfile.empty())
       throw CLI::RequiredError("--samples, --vcf or --bfile");
+    install_stop_handlers();
     exit_status = run_batch(*options);
   });
 }

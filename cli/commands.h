@@ -1,6 +1,7 @@
 // Subcommands of velmora-cli. Each registers itself on the application; its callback sets the
 // process exit status: 0 success, 1 the system lacks the CP932 converter, 2 usage error, 3 data
-// or estimation error, 4 (run) a penetrance class of the model that no subject informs.
+// or estimation error, 4 (run) a penetrance class of the model that no subject informs; 130 and
+// 143 stopped by SIGINT and SIGTERM (stop_signals.h).
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -15,6 +15,7 @@
 #include "input/control_table.h"
 #include "import_summary.h"
 #include "messages.h"
+#include "stop_signals.h"
 #include "text/text_file.h"
 
 using namespace velmora;
@@ -62,6 +63,7 @@ int run_import(const import_command_options& o) {
     request.control = o.control;
     request.name = o.name;
     request.estimates = o.estimates;
+    request.stop = &command_stop();
     const imported_cohort read = read_import_cohort(request);
     const std::vector<import_file> written = import_files(request, read);
     // The control table is meant to change; a data file or name map already there is not.
@@ -77,9 +79,12 @@ int run_import(const import_command_options& o) {
     // The data file, its name map and the control table entry go together or not at all.
     staged_files files;
     for (const import_file& file : written) files.add(file.path, file.bytes);
+    check_command_stop();  // the temporaries go with `files`
     files.commit();
     std::cerr << import_written(o.out, read.cohort.sites.size(), read.chosen.subjects.size());
     return exit_ok;
+  } catch (const run_cancelled&) {
+    return report_stopped();
   } catch (...) {
     std::cerr << error_line(describe_failure(std::current_exception()));
   }
@@ -153,6 +158,7 @@ void add_import_command(CLI::App& app, int& exit_status) {
     check_cohort_options(*o);
     if (!o->vcf.empty() && o->sample_names == "fid_iid")
       throw CLI::ValidationError("--sample-names", "fid_iid joins the FID and IID of a .fam: it needs --bfile");
+    install_stop_handlers();
     exit_status = run_import(*o);
   });
 }

@@ -400,3 +400,7 @@ std::string unnamed_phenotype(const std::string& control_file) {
   return terminal_text(control_file) +
          ": an entry has an empty phenotype name, which no file name can stand for";
 }
+
+std::string stopped_by_signal(const std::string& signal) {
+  return "stopped by " + signal + " before its outputs were complete; no file was left half-written";
+}

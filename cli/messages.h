@@ -43,3 +43,6 @@ std::string bad_shard_number(const std::string& text);
 std::string no_phenotypes(const std::string& control_file);
 // A control table entry whose phenotype name is empty, which no file name can stand for.
 std::string unnamed_phenotype(const std::string& control_file);
+
+// A command stopped by `signal` ("SIGINT", "SIGTERM") at its next check.
+std::string stopped_by_signal(const std::string& signal);

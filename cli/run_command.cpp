@@ -18,6 +18,7 @@
 #include "records/faults.h"
 #include "messages.h"
 #include "risk/risk_calculation.h"
+#include "stop_signals.h"
 #include "text/text_file.h"
 
 using namespace velmora;
@@ -144,8 +145,10 @@ int run(const run_options& o) {
     request.prevalence = o.prevalence;
     request.estimator = o.estimator;
     request.alleles = find_allele_table(request.data_file);
+    request.stop = &command_stop();
 
     const risk_outcome outcome = run_risk_calculation(request);
+    check_command_stop();
 
     int status = exit_ok;
     const auto deliver = [&](const std::string& path, const std::string& text) {
@@ -172,6 +175,8 @@ int run(const run_options& o) {
     tell_names(outcome, request.data_file);
     const int basis_status = tell_basis(outcome, o.prevalence);
     return status == exit_ok ? basis_status : status;
+  } catch (const run_cancelled&) {
+    return report_stopped();
   } catch (...) {
     std::cerr << error_line(describe_failure(std::current_exception()));
   }
@@ -233,6 +238,7 @@ void add_run_command(CLI::App& app, int& exit_status) {
   cmd->callback([options, &exit_status] {
     if (options->data_file.empty() && options->control_file.empty())
       throw CLI::RequiredError("--data or --control with --phenotype");
+    install_stop_handlers();
     exit_status = run(*options);
   });
 }

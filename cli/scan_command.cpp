@@ -27,6 +27,7 @@
 #include "scan_summary.h"
 #include "scan_table.h"
 #include "status_cells.h"
+#include "stop_signals.h"
 #include "text/cp932.h"
 #include "text/text_file.h"
 
@@ -127,7 +128,9 @@ int scan(const scan_options& o) {
     std::vector<permutation_part> parts;
     for (const std::string& path : o.permutation_files)
       parts.push_back(read_permutation_file(read_input_bytes(path), path));
+    settings.stop = &command_stop();
     scan_result result = scan_haplotypes(subjects, settings);
+    check_command_stop();
     if (!parts.empty())
       merge_permutation_parts(parts, data_digest, o.permutations, settings.seed, subjects, result);
     if (!o.permutation_out.empty()) {
@@ -176,6 +179,8 @@ int scan(const scan_options& o) {
         result.rows.empty() ? std::string() : std::string(mode_word(top.mode)), failed);
     if (estimator) std::cerr << estimator_summary(*estimator);
     return exit_status;
+  } catch (const run_cancelled&) {
+    return report_stopped();
   } catch (const no_phenotype_contrast& e) {
     std::cerr << error_line(describe_no_contrast(data_file, e));
   } catch (...) {
@@ -308,6 +313,7 @@ void add_scan_command(CLI::App& app, int& exit_status) {
                                  "must be FIRST:LAST with 1 <= FIRST <= LAST <= --permutations");
     if (seed->count() > 0 && estimator->count() == 0 && options->permutations == 0)
       throw CLI::ValidationError("--seed", "needs --estimator standard or --permutations");
+    install_stop_handlers();
     exit_status = scan(*options);
   });
 }

@@ -40,7 +40,7 @@ class numeric_error : public std::runtime_error {
 // The one raise point of numerical failures.
 [[noreturn]] void numeric_failure(const char* what_failed, double value);
 
-// The caller's progress function asked the run to stop; nothing of the run has been written.
+// A stop request (stop_request.h) ended the work; nothing of it has been written.
 class run_cancelled : public std::runtime_error {
  public:
   run_cancelled();

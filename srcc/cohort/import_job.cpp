@@ -99,9 +99,9 @@ imported_cohort read_import_cohort(const import_request& request) {
   settings.keep_unphenotyped = request.keep_unphenotyped;
   settings.max_unknown_loci = request.max_unknown_loci;
   settings.index_names = request.index_names;
-  read.cohort = request.vcf.empty()
-                    ? read_plink_cohort(request.bfile, request.loci, request.fid_iid_names, request.reading)
-                    : read_vcf_cohort(request.vcf, request.loci, request.reading);
+  read.cohort = request.vcf.empty() ? read_plink_cohort(request.bfile, request.loci, request.fid_iid_names,
+                                                       request.reading, request.stop)
+                                    : read_vcf_cohort(request.vcf, request.loci, request.reading, request.stop);
   read.chosen = choose_subjects(read.cohort, read.options());
   if (!request.haploid_unknown) refuse_haploid_calls(read.cohort, read.chosen, request.vcf.empty() ? request.bfile + ".bed" : request.vcf);
   read.target = !request.target_alleles.empty() ? target_from_alleles(read.cohort, request.target_alleles)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stop_request.h"
 #include "cohort/cohort_genotypes.h"
 #include "cohort/cohort_import.h"
 #include "cohort/phenotype_table.h"
@@ -36,6 +37,7 @@ struct import_request {
   std::string control;     // "": no control table entry
   std::string name;        // the phenotype's name in the control table (UTF-8)
   std::string estimates;   // "": <out stem>_estimates.txt
+  const stop_request* stop = nullptr;  // borrowed; looked at by the readers
 };
 
 struct imported_cohort {
@@ -49,7 +51,7 @@ struct imported_cohort {
 };
 
 // Reads the phenotype table and the cohort, chooses the subjects and takes the target's pattern;
-// throws import_error.
+// throws import_error, and run_cancelled once the request's stop is requested.
 imported_cohort read_import_cohort(const import_request& request);
 
 struct import_file {

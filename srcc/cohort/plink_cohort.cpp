@@ -38,10 +38,11 @@ std::vector<std::string> blank_fields(const std::string& line) {
 // The lines of a whitespace-separated text file, each cut into fields; empty lines are kept as
 // empty field lists so that line numbers stay those of the file.
 template <typename Visit>
-void read_fields(const std::string& path, std::size_t needed, Visit visit) {
+void read_fields(const std::string& path, std::size_t needed, const stop_request* stop, Visit visit) {
   text_line_reader reader(path);
   text_line line;
   while (reader.read(line)) {
+    check_stop(stop);
     if (line.has_nul) throw import_error(import_fault::malformed, path, "a NUL byte", line.number);
     std::vector<std::string> fields = blank_fields(line.text);
     if (fields.size() < needed)
@@ -92,12 +93,12 @@ struct bim_group {
   }
 };
 
-bim_reading read_bim(const std::string& path, const site_selection& selection) {
+bim_reading read_bim(const std::string& path, const site_selection& selection, const stop_request* stop) {
   bim_reading bim;
   std::vector<cohort_site> kept;  // without genotypes, for the selection's checks
   std::map<std::string, int> chrom_rank;
   bim_group group;
-  read_fields(path, bim_fields, [&](int line, const std::vector<std::string>& f) {
+  read_fields(path, bim_fields, stop, [&](int line, const std::vector<std::string>& f) {
     std::int64_t position = 0;
     const auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), position);
     if (ec != std::errc() || end != f[3].data() + f[3].size() || position < 0)
@@ -164,11 +165,11 @@ void blank_sister_carriers(cohort_site& site, const bim_variant& sister, const s
 }  // namespace
 
 cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection, bool fid_iid,
-                                   const call_reading& reading) {
+                                   const call_reading& reading, const stop_request* stop) {
   const std::string fam = prefix + ".fam", bim = prefix + ".bim", bed = prefix + ".bed";
   cohort_genotypes cohort;
   std::map<std::string, std::string> family_of;
-  read_fields(fam, fam_fields, [&](int line, const std::vector<std::string>& f) {
+  read_fields(fam, fam_fields, stop, [&](int line, const std::vector<std::string>& f) {
     const std::string id = fid_iid ? f[0] + "_" + f[1] : f[1];
     const auto [seen, added] = family_of.try_emplace(id, f[0]);
     if (!added)
@@ -178,7 +179,7 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
     cohort.file_status.push_back(fam_status(f[5]));
     cohort.sex.push_back(f[4] == "1" ? 1 : f[4] == "2" ? 2 : 0);
   });
-  bim_reading read = read_bim(bim, selection);
+  bim_reading read = read_bim(bim, selection, stop);
   const std::uint64_t variants = read.variants;
   std::vector<bim_site>& wanted = read.wanted;
 
@@ -200,6 +201,7 @@ cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selecti
   bool on_x = false;
   const bool males = std::find(cohort.sex.begin(), cohort.sex.end(), 1) != cohort.sex.end();
   for (bim_site& w : wanted) {
+    check_stop(stop);
     w.site.codes = read_codes(in, w.index, block, samples, bed, w.site.name);
     for (std::uint64_t s = 0; s < samples; ++s)
       if (w.site.second_allele.empty() && (w.site.codes[s] == 1 || w.site.codes[s] == 2))

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/stop_request.h"
 #include "cohort/cohort_genotypes.h"
 
 namespace velmora {
@@ -21,8 +22,10 @@ namespace velmora {
 // builds disagree on without one is refused, build_needed, when the .fam has males) is coded
 // unknown and flagged haploid;
 // a sample carrying, in another variant at the site's CHROM:POS, an allele the site lacks is
-// coded unknown and flagged other_allele.
+// coded unknown and flagged other_allele. Throws run_cancelled, line by line and site by site, once
+// `stop` is requested.
 cohort_genotypes read_plink_cohort(const std::string& prefix, const site_selection& selection,
-                                   bool fid_iid = false, const call_reading& reading = {});
+                                   bool fid_iid = false, const call_reading& reading = {},
+                                   const stop_request* stop = nullptr);
 
 }  // namespace velmora

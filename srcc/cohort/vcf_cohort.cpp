@@ -105,8 +105,9 @@ std::string sample_given_twice(const std::string& path) {
 
 class vcf_reader {
  public:
-  vcf_reader(const std::string& path, const site_selection& selection, const call_reading& reading)
-      : path_(path), selection_(selection), reading_(reading) {
+  vcf_reader(const std::string& path, const site_selection& selection, const call_reading& reading,
+             const stop_request* stop)
+      : path_(path), selection_(selection), reading_(reading), stop_(stop) {
     errno = 0;
     fp_.reset(hts_open(path.c_str(), "r"));
     if (!fp_) {
@@ -159,6 +160,7 @@ class vcf_reader {
   void stream(std::vector<cohort_site>& sites) {
     if (hts_get_format(fp_.get())->format == vcf) return stream_text(sites);
     for (;;) {
+      check_stop(stop_);
       const int status = bcf_read(fp_.get(), hdr_.get(), rec_.get());
       if (status == -1) return;
       if (status < -1 || fatal(rec_->errcode)) broken(htslib_reason(rec_->errcode));
@@ -178,6 +180,7 @@ class vcf_reader {
     const std::ptrdiff_t samples = bcf_hdr_nsamples(hdr_.get());
     int status = 0;
     while ((status = hts_getline(fp_.get(), '\n', &line)) >= 0) {
+      check_stop(stop_);
       if (line.l == 0) continue;
       // Every line holds the fixed columns and one per sample: a cut line is found here too.
       if (const std::ptrdiff_t tabs = std::count(line.s, line.s + line.l, '\t');
@@ -218,6 +221,7 @@ class vcf_reader {
       if (!itr) continue;
       end_group();
       for (;;) {
+        check_stop(stop_);
         const int status = is_bcf ? bcf_itr_next(fp_.get(), itr.get(), rec_.get())
                                   : tbx_itr_next(fp_.get(), tbx.get(), itr.get(), &line);
         if (status == -1) break;
@@ -452,6 +456,7 @@ class vcf_reader {
     std::int64_t position = -1;
     int ordinal = 0;
     for (;;) {
+      check_stop(stop_);
       std::string_view here_chrom;
       std::int64_t here = 0;
       if (text) {
@@ -504,6 +509,7 @@ class vcf_reader {
   const std::string& path_;
   const site_selection& selection_;
   const call_reading& reading_;
+  const stop_request* stop_;
   std::unique_ptr<htsFile, released_by<hts_close>> fp_;
   std::unique_ptr<bcf_hdr_t, released_by<bcf_hdr_destroy>> hdr_;
   std::unique_ptr<bcf1_t, released_by<bcf_destroy>> rec_;
@@ -524,9 +530,9 @@ class vcf_reader {
 }  // namespace
 
 cohort_genotypes read_vcf_cohort(const std::string& path, const site_selection& selection,
-                                 const call_reading& reading) {
+                                 const call_reading& reading, const stop_request* stop) {
   hts_set_log_level(HTS_LOG_OFF);  // the command line and the window word every failure themselves
-  vcf_reader reader(path, selection, reading);
+  vcf_reader reader(path, selection, reading, stop);
   return reader.read();
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/stop_request.h"
 #include "cohort/cohort_genotypes.h"
 
 namespace velmora {
@@ -18,8 +19,9 @@ namespace velmora {
 // sample, or the line) for an unreadable or broken file, duplicate sample IDs, a wanted
 // multi-allelic site whose name chose no ALT (but for a batch's patients), a site without GT
 // (and without GP/DS or the threshold), a call of more than two alleles, and for everything
-// site_selection::finish refuses.
+// site_selection::finish refuses. Throws run_cancelled, record by record, once `stop` is
+// requested.
 cohort_genotypes read_vcf_cohort(const std::string& path, const site_selection& selection,
-                                 const call_reading& reading = {});
+                                 const call_reading& reading = {}, const stop_request* stop = nullptr);
 
 }  // namespace velmora

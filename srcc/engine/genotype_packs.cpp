@@ -276,6 +276,8 @@ int calc_pre(genotype_data& g_Data, estimate_set& estimate_set) {
   std::int64_t tot_combw = 0;
   std::int32_t tot_group = 0;
   mk_combi0(g_Data, tot_combw, tot_group, gp, gpl, estimate_set.memory_limit);
+  // Between the stages only: a stop before the lists are allocated, and before the haplotypes.
+  check_stop(estimate_set.stop);
 
   estimate_set.geno_info.assign(static_cast<std::size_t>(tot_group), genotype_pack{});
   estimate_set.tot_group = tot_group;
@@ -285,6 +287,7 @@ int calc_pre(genotype_data& g_Data, estimate_set& estimate_set) {
   mk_combiS(tot_group, gp, gpl, tot_combi, ofs, g_Data, estimate_set.geno_info,
             estimate_set.diplotype_block);
   estimate_set.tot_combi = tot_combi;
+  check_stop(estimate_set.stop);
 
   std::int32_t H = 0;
   set_in_Estimate(tot_combi, estimate_set.diplotype_block, H, estimate_set.haplotype);

@@ -28,7 +28,8 @@ inline constexpr std::size_t refusal_subjects = 5;
 
 // Builds geno_info, diplotype_block, haplotype and their counts, and every subject's pack_index.
 // Returns 0. Throws estimation_error for fewer than 2 or more than 16 loci, a code outside 0..3,
-// or diplotypes that would not fit estimate_set.memory_limit (with a diplotype_excess).
+// or diplotypes that would not fit estimate_set.memory_limit (with a diplotype_excess), and
+// run_cancelled between its stages once estimate_set.stop is requested.
 int calc_pre(genotype_data& g_Data, estimate_set& estimate_set);
 
 // First pass: pack marks `gp` and genotype marks `gpl` of every subject (positive = opens a pack /

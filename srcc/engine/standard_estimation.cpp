@@ -32,7 +32,7 @@ constexpr int max_backtracks = 8;
 class textbook_model {
  public:
   explicit textbook_model(const estimate_set& table)
-      : H_(static_cast<std::size_t>(table.number_of_haplotypes)), K_(static_cast<int>(model_class_count(table.mode))) {
+      : H_(static_cast<std::size_t>(table.number_of_haplotypes)), K_(static_cast<int>(model_class_count(table.mode))), stop_(table.stop) {
     std::size_t widest = 0;
     for (std::size_t p = 0; p < table.geno_info.size(); ++p) {
       const genotype_pack& pack = table.geno_info[p];
@@ -50,6 +50,7 @@ class textbook_model {
   std::size_t size() const { return H_ + static_cast<std::size_t>(K_); }
   std::size_t haplotypes() const { return H_; }
   int classes() const { return K_; }
+  const stop_request* stop() const { return stop_; }  // the run's, looked at every cycle of a fit
 
   // One EM step from `in` into `out`, penetrance `fixed` (-1: none) kept; returns ln L(in).
   double step(std::span<const double> in, std::span<double> out, int fixed) {
@@ -113,6 +114,7 @@ class textbook_model {
 
   std::size_t H_;
   int K_;
+  const stop_request* stop_;
   std::vector<flat_pack> packs_;
   std::vector<flat_pair> pairs_;
   std::vector<double> weight_;  // of one pack's pairs
@@ -163,6 +165,7 @@ fit_result fit(textbook_model& model, std::vector<double> theta, int fixed) {
   fit_result result;
   double previous_log_likelihood = minus_infinity;
   for (int cycle = 0;; ++cycle) {
+    check_stop(model.stop());
     const double l0 = model.step(theta, t1, fixed);
     ++result.steps;
     const bool settled = cycle > 0 &&

@@ -14,6 +14,7 @@
 
 #include "records/faults.h"
 #include "base/large_blocks.h"
+#include "base/stop_request.h"
 
 namespace velmora {
 
@@ -89,8 +90,8 @@ inline std::string_view mode_word(std::int32_t mode) {
 enum class run_stage { em_steps, intervals };
 
 // Told the stage and the steps taken in it so far (EM steps; likelihood trials of the interval
-// search), on the thread that runs the calculation; returning false stops the run.
-using progress_function = std::function<bool(run_stage stage, int step)>;
+// search), on the thread that runs the calculation.
+using progress_function = std::function<void(run_stage stage, int step)>;
 
 struct estimate_set {
   std::int32_t mode = 0;
@@ -119,11 +120,14 @@ struct estimate_set {
   // calculations side by side on the cores (the batch, the scan) gives 1.
   unsigned threads = 0;
   progress_function progress;  // none: the run is not watched
+  const stop_request* stop = nullptr;  // borrowed; none: the run is never stopped
 
-  // Tells `progress` how far the run is; throws run_cancelled when it says stop. Consulted between
-  // steps only, so it changes nothing of the arithmetic.
+  // Tells `progress` how far the run is, then throws run_cancelled once `stop` is requested (a
+  // request made by `progress` itself too). Consulted between steps only, so it changes nothing
+  // of the arithmetic.
   void report_progress(run_stage stage, int step) const {
-    if (progress && !progress(stage, step)) throw run_cancelled();
+    if (progress) progress(stage, step);
+    check_stop(stop);
   }
 
   // The diplotype list of pack p.

@@ -130,7 +130,8 @@ void estimate_rows(const estimate_set& packs, double null_likelihood,
                    const estimator_settings& estimator, std::size_t threads,
                    std::vector<scan_row>& rows) {
   for_each_index(rows.size(), threads, [&](std::size_t r) {
-    estimate_row(packs, null_likelihood, estimator, true, rows[r]);
+    // A row begun after a stop would copy the packs and start its kernel only to be cancelled.
+    if (!stop_requested(packs.stop)) estimate_row(packs, null_likelihood, estimator, true, rows[r]);
   });
 }
 
@@ -252,6 +253,7 @@ double run_permutation(const permutation_plan& plan, int k, std::vector<int>& re
   estimate_set packs;
   packs.memory_limit = plan.settings.memory_limit;
   packs.progress = plan.settings.progress;
+  packs.stop = plan.settings.stop;
   packs.threads = 1;  // one permutation a thread: each fit alone, the same on any number of threads
   // A stop ends the permutations at once (a stopped fit would only count as failed).
   packs.report_progress(run_stage::em_steps, 0);
@@ -353,6 +355,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   estimate_set packs;
   packs.memory_limit = settings.memory_limit;
   packs.progress = settings.progress;  // copied into every fit
+  packs.stop = settings.stop;
   // The null fit runs alone; the rows then side by side.
   packs.threads = threads_per_calculation(settings.jobs, 1);
   calc_pre(subjects, packs);
@@ -374,8 +377,9 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
     }
   packs.threads = threads_per_calculation(settings.jobs, std::min(threads, rows.size()));
   estimate_rows(packs, result.null.log10_likelihood, settings.estimator, threads, rows);
-  // A stop ends each row's fit as a failure: the scan is cancelled, not made of failed rows.
-  packs.report_progress(run_stage::em_steps, 0);
+  // A stop ends each row's fit as a failure, or leaves it unbegun: the scan is cancelled, not made
+  // of failed rows.
+  check_stop(settings.stop);
 
   result.permutations = settings.permutations;
   if (settings.permutations > 0) {

@@ -31,9 +31,12 @@ struct scan_settings {
   // and one copy with its kernel per row estimated at a time, so fewer rows run side by side
   // than `jobs` when the limit holds no more.
   std::int64_t memory_limit = 0;
-  // Asked between the EM steps and interval trials of every fit, from all the scan's threads at
-  // once; false stops the scan, which then throws run_cancelled. None: the scan is not watched.
+  // Told the EM steps and interval trials of every fit, from all the scan's threads at once. None:
+  // the scan is not watched.
   progress_function progress;
+  // Looked at there and before each row: once requested, no row is begun and the scan throws
+  // run_cancelled. Borrowed; none: the scan is never stopped.
+  const stop_request* stop = nullptr;
   estimator_settings estimator;  // of the null fit and of every row
   scan_candidates candidates = scan_candidates::full;
   // Phenotype permutations in all (0: none). Permutation k (1..permutations) shuffles the

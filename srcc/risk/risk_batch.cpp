@@ -70,7 +70,9 @@ std::vector<batch_estimate> estimate_genotypes(
     }
   }
   request.threads = threads_per_calculation(jobs, threads);
+  // No genotype is begun once the stop is requested.
   for_each_index(genotypes.size(), threads, [&](std::size_t g) {
+    if (stop_requested(request.stop)) return;
     estimates[g] = estimate_one(request, genotypes[g], with_figures);
     const std::lock_guard<std::mutex> hold(progress_lock);
     ++done;

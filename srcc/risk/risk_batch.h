@@ -38,7 +38,8 @@ struct batch_estimate {
 // Runs one calculation per genotype: `base` with its genotype replaced and no estimates file and
 // no trace written. Results are stored by genotype index, so they do not depend on `jobs` (0 is
 // taken as 1). `progress(done, total)` is called after each genotype, one call at a time.
-// `with_figures` keeps each result's chart_data as well.
+// `with_figures` keeps each result's chart_data as well. Once `base.stop` is requested no genotype
+// is begun, and those left have neither a result nor a failure: the caller checks the stop.
 std::vector<batch_estimate> estimate_genotypes(
     const risk_request& base, const std::vector<std::vector<std::uint8_t>>& genotypes,
     unsigned jobs, const std::function<void(std::size_t, std::size_t)>& progress = {},

@@ -152,11 +152,13 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   read_population(request, outcome);
 
   outcome.record.progress = request.progress;
+  outcome.record.stop = request.stop;
   outcome.record.memory_limit = request.memory_limit;
   outcome.record.threads = request.threads;
   outcome.report = calculate_risk(outcome.population, outcome.record, request.estimator);
-  // The record must not call back the caller once the run has returned.
+  // The record must not call back the caller, nor look at its stop, once the run has returned.
   outcome.record.progress = nullptr;
+  outcome.record.stop = nullptr;
   if (request.prevalence != 0.0) outcome.population_estimates = at_prevalence(outcome.report, request.prevalence);
 
   outcome.population_text = population_text(outcome.report);
@@ -164,6 +166,7 @@ risk_outcome run_risk_calculation(const risk_request& request) {
   if (request.alleles)
     for (const reported_diplotype& row : outcome.report.keyin.rows)
       outcome.named_rows.push_back(name_diplotype(*request.alleles, row.first, row.second));
+  check_stop(request.stop);
   try {
     write_estimates_file(request.estimates_file, outcome.report);
   } catch (const output_error& e) {

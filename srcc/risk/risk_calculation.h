@@ -32,7 +32,8 @@ struct risk_request {
   // Negative: taken from the file itself (read_dat is called first).
   std::int32_t expected_loci = -1;
   std::int32_t expected_subjects = -1;
-  progress_function progress;  // as estimate_set::progress: false throws run_cancelled
+  progress_function progress;  // as estimate_set::progress
+  const stop_request* stop = nullptr;  // as estimate_set::stop; also checked before the estimates file
   std::int64_t memory_limit = 0;  // as estimate_set::memory_limit
   unsigned threads = 0;           // as estimate_set::threads
   // The phenotype's prevalence in the population, in (0, 1), for population values beside the
@@ -59,10 +60,11 @@ struct risk_outcome {
 };
 
 // Throws input_error, estimation_error or numeric_error when no result can be computed, and
-// run_cancelled when `progress` stops the run; nothing but the trace files is written then. A subject count that the file's lines cannot hold is
-// refused (input_error bad_subject_count) before anything is sized from it; keyed-in codes must be
-// one per locus, each 0..3 (estimation_error code_out_of_range). Neither a failed estimates file
-// nor a failed trace file is thrown: see estimates_error and trace_error.
+// run_cancelled once `stop` is requested; nothing but the trace files is written then. A subject
+// count that the file's lines cannot hold is refused (input_error bad_subject_count) before
+// anything is sized from it; keyed-in codes must be one per locus, each 0..3 (estimation_error
+// code_out_of_range). Neither a failed estimates file nor a failed trace file is thrown: see
+// estimates_error and trace_error.
 risk_outcome run_risk_calculation(const risk_request& request);
 
 // The breakdown's rows named by the allele table, a line each (cp932, no line end): the two

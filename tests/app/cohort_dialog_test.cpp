@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,9 +24,18 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
+#include <thread>
 
 #include "cohort_dialog.h"
 #include "fake_desktop.h"
@@ -106,6 +116,56 @@ std::string vcf(const std::string& samples_header, const std::vector<std::string
                     "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t" + samples_header + "\n";
   for (const auto& record : records) out += record + "\n";
   return out;
+}
+
+// Threads of this process.
+qsizetype thread_count() { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }
+
+// Writes a VCF of two samples into the pipe `path` record after record, until its reader closes it
+// or `most` records are written; `written` counts them. Gives up if no reader comes.
+void feed_pipe(const QByteArray& path, long most, std::atomic<long>& written) {
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 2000; ++tries) {  // ENXIO until the reader opens it
+    fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (fd < 0) return;
+  ::fcntl(fd, F_SETFL, 0);  // blocking from here: the reader sets the pace
+  const auto put = [fd](const std::string& text) {
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  };
+  const auto record = [](long k) {
+    return "1\t" + std::to_string(k) + "\trs" + std::to_string(k) + "\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\n";
+  };
+  if (put(vcf("S0001\tS0002", {})))
+    for (long k = 1; k <= most && put(record(k)); ++k) written = k;
+  ::close(fd);
+}
+
+// `samples` samples at `sites` sites made of a few dozen random haplotypes, some calls missing,
+// and their phenotype table: a scan of many candidates that takes a while.
+void write_scan_cohort(int samples, int sites) {
+  std::mt19937 random(7);
+  std::vector<std::vector<int>> founders(40, std::vector<int>(sites));
+  for (auto& founder : founders)
+    for (int& allele : founder) allele = static_cast<int>(random() % 2);
+  std::vector<std::string> records(sites), header_ids;
+  std::string table = "患者ID\t肝障害\n";
+  for (int k = 0; k < sites; ++k)
+    records[k] = "1\t" + std::to_string(100 * (k + 1)) + "\tsite" + std::to_string(k + 1) +
+                 "\tA\tG\t.\tPASS\t.\tGT";
+  for (int s = 0; s < samples; ++s) {
+    const auto& one = founders[random() % founders.size()];
+    const auto& two = founders[random() % founders.size()];
+    header_ids.push_back("S" + std::to_string(s + 1));
+    table += header_ids.back() + "\t" + std::to_string(random() % 3 == 0) + "\n";
+    for (int k = 0; k < sites; ++k)
+      records[k] += random() % 20 == 0 ? "\t./." : "\t" + std::to_string(one[k]) + "/" + std::to_string(two[k]);
+  }
+  std::string ids;
+  for (const std::string& id : header_ids) ids += (ids.empty() ? "" : "\t") + id;
+  write_bytes("scan_cohort.vcf", vcf(ids, records));
+  write_bytes("scan_phenotypes.tsv", table);
 }
 
 }  // namespace
@@ -471,6 +531,87 @@ class CohortDialogTest : public QObject {
     QVERIFY(!phenotypes_of(window).contains("cancelled"));
   }
 
+  // Cancel while a cohort is being read: the reader stops at its next record although the file
+  // would go on (a pipe fed without end), its thread ends and nothing is written.
+  void cancelStopsTheReadingMidFile() {
+    copy_examples();
+    QVERIFY(QDir(folder_->path()).mkdir("pipe"));
+    const QByteArray pipe = QFile::encodeName(folder_->filePath("pipe/endless.vcf"));
+    QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+    std::signal(SIGPIPE, SIG_IGN);  // the reader's close shows as EPIPE to the feeder
+    Form1 window(desktop_);
+    window.show();
+    const auto folder_before = folder_contents(folder_->path());
+    constexpr long most = 5'000'000;  // far more than the reader takes before the Cancel
+    std::atomic<long> written{0};
+    bool cancelled = false;
+    QString said;
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      // A first listing starts what Qt's own threads a listing needs.
+      list_sites(dialog, desktop_, "nat2_cohort.vcf", "nat2_phenotypes.tsv", nat2_loci);
+      dialog.set_progress_delay(0);
+      const qsizetype threads_before = thread_count();
+      std::thread feeder(feed_pipe, pipe, most, std::ref(written));
+      QTimer watch;
+      connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = dialog.findChild<QProgressDialog*>();
+        if (progress == nullptr || !progress->isVisible() || cancelled || written < 20'000) return;
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        cancelled = true;
+        said = progress->labelText();
+      });
+      watch.start(10);
+      list_sites(dialog, desktop_, QString::fromLocal8Bit(pipe), "nat2_phenotypes.tsv", "rs1,rs2");
+      feeder.join();  // ends once the reader has closed the pipe
+      QVERIFY(cancelled);
+      QVERIFY2(said.startsWith("取り消し中"), qPrintable(said));
+      QVERIFY2(written < most, "the reader read on to the end of the file");
+      QCOMPARE(thread_count(), threads_before);
+      QCOMPARE(error_of(dialog), QString());
+      QCOMPARE(named<QTableWidget>(dialog, "siteTable")->rowCount(), 0);
+    });
+    QVERIFY(folder_contents(folder_->path()) == folder_before);
+  }
+
+  // Cancel while the scan estimates its rows: it ends within a few steps, not after the rows left,
+  // its threads end, and it shows and writes nothing.
+  void cancelStopsTheScanMidway() {
+    copy_examples();
+    write_scan_cohort(3000, 12);
+    Form1 window(desktop_);
+    window.show();
+    const auto folder_before = folder_contents(folder_->path());
+    constexpr int busy_ms = 1000;     // the scan is under way by then, far from its end
+    constexpr int stopped_ms = 2000;  // one EM step or interval trial per thread, on a busy machine
+    QElapsedTimer since_cancel;
+
+    with_dialog(window, [&](CohortDialog& dialog) {
+      list_sites(dialog, desktop_, "scan_cohort.vcf", "scan_phenotypes.tsv",
+                 "site1,site2,site3,site4,site5,site6,site7,site8,site9,site10,site11,site12");
+      QCOMPARE(error_of(dialog), QString());
+      dialog.set_progress_delay(0);
+      QElapsedTimer running;
+      QTimer watch;
+      connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = dialog.findChild<QProgressDialog*>();
+        if (progress == nullptr || !progress->isVisible() || since_cancel.isValid() || running.elapsed() < busy_ms)
+          return;
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        since_cancel.start();
+      });
+      watch.start(10);
+      const qsizetype threads_before = thread_count();
+      running.start();
+      named<QPushButton>(dialog, "scanButton")->click();
+      QVERIFY2(since_cancel.isValid(), "the scan ended before the Cancel: make the cohort larger");
+      QVERIFY2(since_cancel.elapsed() < stopped_ms, qPrintable(QString::number(since_cancel.elapsed())));
+      QCOMPARE(thread_count(), threads_before);
+      QCOMPARE(error_of(dialog), QString());
+      QCOMPARE(named<QTableWidget>(dialog, "scanTable")->rowCount(), 0);
+    });
+    QVERIFY(folder_contents(folder_->path()) == folder_before);
+  }
 
   // On a laptop's screen, less a panel and the title bar, every control can be reached: the inputs
   // scroll, the summary, the error line and the buttons stay in view, nothing overlaps.

@@ -652,7 +652,8 @@ class Form1Test : public QObject {
 
   // A quick calculation shows no progress dialog; a long one does, while the window's thread
   // stays free (a timer of the test keeps firing), holds back a second press of "リスク算出",
-  // and Cancel leaves texts, report, case count, charts and the estimates file as they were.
+  // and Cancel leaves texts, report, case count, charts and the estimates file as they were; the
+  // dialog says 取り消し中 until the calculation's thread has ended.
   void cancellingALongCalculationChangesNothing() {
     write_control(folder_->path(), {{"二座位", "two.txt", "two_out.txt"}, {"長い計算", "long.txt", "long_out.txt"}});
     write("two.txt", data_file(2));
@@ -662,6 +663,7 @@ class Form1Test : public QObject {
     const form_controls c(*window);
 
     bool dialog_seen = false, pressed_again = false, cancelled = false;
+    QString said;
     QTimer watch;
     // The first tick of the long calculation presses again, whether or not its progress dialog
     // shows yet (on a busy machine it may show before any tick); the next ticks cancel.
@@ -672,13 +674,14 @@ class Form1Test : public QObject {
         return;
       }
       auto* dialog = window->findChild<QProgressDialog*>();
-      if (dialog == nullptr || !dialog->isVisible()) return;
+      if (dialog == nullptr || !dialog->isVisible() || cancelled) return;
       dialog_seen = true;
       auto* cancel = dialog->findChild<QPushButton*>();
       QVERIFY(cancel != nullptr);
       QCOMPARE(cancel->text(), QString("キャンセル"));
       QTest::mouseClick(cancel, Qt::LeftButton);
       cancelled = true;
+      said = dialog->isVisible() ? dialog->labelText() : QString();
     });
     watch.start(5);
 
@@ -691,10 +694,13 @@ class Form1Test : public QObject {
 
     c.comboBox1->setCurrentIndex(1);
     window->set_progress_delay(0);
+    const qsizetype threads_before = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     calculate(c);
     watch.stop();
     QVERIFY(pressed_again);
     QVERIFY(dialog_seen && cancelled);
+    QVERIFY2(said.startsWith("取り消し中"), qPrintable(said));
+    QCOMPARE(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), threads_before);
     QVERIFY2(desktop_.messages.empty(), desktop_.messages.empty() ? "" : qPrintable(desktop_.messages[0].text));
     QCOMPARE(c.textBoxA->toPlainText(), population);
     QCOMPARE(c.textBoxAA->toPlainText(), risk);

@@ -24,6 +24,18 @@ const std::string bed = magic + "\x4b\x03"s + "\x00\x02"s + "\xfd\x01"s;
 
 const auto all_three = [] { return site_selection::by_names({"rs2", "rs1", "1:300"}, "--loci"); };
 
+// A stop already requested ends the reading at its first line, before anything is kept.
+TEST(ReadPlinkCohort, AStopRequestEndsTheReading) {
+  scratch_folder dir;
+  dir.write("c.fam", fam);
+  dir.write("c.bim", bim);
+  dir.write("c.bed", bed);
+  stop_request stop;
+  EXPECT_NO_THROW(read_plink_cohort(dir.path("c"), all_three(), false, {}, &stop));
+  stop.request();
+  EXPECT_THROW(read_plink_cohort(dir.path("c"), all_three(), false, {}, &stop), run_cancelled);
+}
+
 TEST(ReadPlinkCohort, A2IsTheFirstAlleleAndCodesCountA1) {
   scratch_folder dir;
   dir.write("c.fam", fam);

@@ -212,6 +212,18 @@ TEST(CalcPre, XYXWithKeyedInZ) {
   EXPECT_EQ(es.haplotype, (std::vector<std::uint32_t>{0, 1, 6, 2, 4}));
 }
 
+// A stop already requested ends the enumeration before any diplotype list is made.
+TEST(CalcPre, AStopRequestEndsItBeforeTheLists) {
+  const std::vector<std::uint8_t> Z{0, 0, 1}, X{1, 1, 0};
+  genotype_data g = make_population(Z, {{X, 1}, {X, 0}});
+  stop_request stop;
+  stop.request();
+  estimate_set es;
+  es.stop = &stop;
+  EXPECT_THROW(calc_pre(g, es), run_cancelled);
+  EXPECT_TRUE(es.diplotype_block.empty());
+}
+
 TEST(CalcPre, PackRules) {
   const std::vector<std::uint8_t> K{0, 1}, A{1, 1}, U3{1, 3};
   struct row {

@@ -122,9 +122,9 @@ TEST_F(RiskRun, HeaderLinesCountTheKeyedInSubject) {
 }
 
 // The progress function hears every EM step, then every trial of the interval search, in order,
-// and changes nothing of the results; when it says stop, the run throws run_cancelled and the
-// estimates file keeps its bytes.
-TEST_F(RiskRun, ProgressIsReportedAndCanStopTheRun) {
+// and changes nothing of the results; a stop requested at a step ends the run there, before the
+// next step, with run_cancelled, and the estimates file keeps its bytes.
+TEST_F(RiskRun, ProgressIsReportedAndAStopEndsTheRunAtOnce) {
   write_bytes(dir_ / "data.txt", three_locus_file());
   risk_request request;
   request.data_file = dir_ / "data.txt";
@@ -134,10 +134,7 @@ TEST_F(RiskRun, ProgressIsReportedAndCanStopTheRun) {
   const std::string estimates = read_bytes(request.estimates_file);
 
   std::vector<std::pair<run_stage, int>> heard;
-  request.progress = [&heard](run_stage stage, int step) {
-    heard.emplace_back(stage, step);
-    return true;
-  };
+  request.progress = [&heard](run_stage stage, int step) { heard.emplace_back(stage, step); };
   const risk_outcome watched = run_risk_calculation(request);
   EXPECT_EQ(watched.population_text, plain.population_text);
   EXPECT_EQ(watched.risk_text, plain.risk_text);
@@ -156,10 +153,15 @@ TEST_F(RiskRun, ProgressIsReportedAndCanStopTheRun) {
   for (const auto& [stop_stage, stop_step] :
        {std::pair{run_stage::em_steps, 2}, std::pair{run_stage::intervals, 5}}) {
     write_bytes(request.estimates_file, "previous run\r\n");
-    request.progress = [stop_stage, stop_step](run_stage stage, int step) {
-      return !(stage == stop_stage && step == stop_step);
+    stop_request stop;
+    request.stop = &stop;
+    heard.clear();
+    request.progress = [&, stop_stage, stop_step](run_stage stage, int step) {
+      heard.emplace_back(stage, step);
+      if (stage == stop_stage && step == stop_step) stop.request();
     };
     EXPECT_THROW(run_risk_calculation(request), run_cancelled);
+    EXPECT_EQ(heard.back(), std::pair(stop_stage, stop_step)) << "steps taken after the stop";
     EXPECT_EQ(read_bytes(request.estimates_file), "previous run\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
   }

@@ -179,7 +179,8 @@ TEST(HaplotypeScan, TheNumberOfThreadsChangesNothing) {
 }
 
 // A watched scan gives the same rows; one told to stop, during the null fit, among the rows on
-// three threads or among the permutations, ends as cancelled rather than with failed rows.
+// three threads or among the permutations, ends as cancelled rather than with failed rows, and
+// begins no row after the stop.
 TEST(HaplotypeScan, AStopRequestCancelsTheScan) {
   const cohort c = risk_cohort();
   const scan_result unwatched = scan(c, all_modes, 3);
@@ -189,12 +190,18 @@ TEST(HaplotypeScan, AStopRequestCancelsTheScan) {
   // -1: not stopped; 0: stopped among the permutations, after every call of the observed rows.
   for (const int stop_after : {-1, 1, 200, 0}) {
     const int stop_at = stop_after == 0 ? observed_calls + 100 : stop_after;
-    std::atomic<int> calls = 0;
+    std::atomic<int> calls = 0, after_stop = 0;
+    stop_request stop;
     scan_settings settings;
     settings.modes = all_modes;
     settings.jobs = 3;
     settings.permutations = stop_after == 0 ? 50 : 0;
-    settings.progress = [&](run_stage, int) { return ++calls < stop_at || stop_at < 0; };
+    settings.stop = &stop;
+    // Each thread may finish the step it is in; none goes on to a further one.
+    settings.progress = [&](run_stage, int) {
+      if (stop.requested()) ++after_stop;
+      if (++calls == stop_at) stop.request();
+    };
     if (stop_after < 0) {
       const scan_result watched = scan_haplotypes(subjects, settings);
       observed_calls = calls;
@@ -203,6 +210,7 @@ TEST(HaplotypeScan, AStopRequestCancelsTheScan) {
         EXPECT_EQ(watched.rows[i].log10_likelihood, unwatched.rows[i].log10_likelihood) << "row " << i;
     } else {
       EXPECT_THROW(scan_haplotypes(subjects, settings), run_cancelled) << "stopped after " << stop_after;
+      EXPECT_LE(after_stop, 2) << "stopped after " << stop_after;
     }
   }
 }
