@@ -195,8 +195,8 @@ std::vector<scan_line> scan_population(import_request request, const scan_choice
   request.stop = &stop;
   const imported_cohort read = read_import_cohort(request);
   estimate_set record;
-  genotype_data subjects = without_keyin_slot(
-      read_file_population(text_file_image(request.out, import_files(request, read).front().bytes), record));
+  genotype_data subjects =
+      read_scan_population(text_file_image(request.out, import_files(request, read).front().bytes), record);
   scan_settings settings;
   settings.modes.assign(model_modes.begin(), model_modes.end());
   settings.jobs = available_cores();

@@ -110,7 +110,7 @@ int scan(const scan_options& o) {
       data_file = request->data_file;
     }
     estimate_set file_record;
-    genotype_data subjects = without_keyin_slot(read_file_population(data_file, file_record));
+    genotype_data subjects = read_scan_population(text_file_image(data_file), file_record);
     scan_settings settings;
     settings.modes = modes_of(o.model, file_record.mode);
     settings.min_frequency = o.min_frequency;

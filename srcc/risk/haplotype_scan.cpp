@@ -26,6 +26,7 @@
 #include "engine/model_fit.h"
 #include "numeric/chi_square.h"
 #include "numeric/index_heap_sort.h"
+#include "risk/risk_calculation.h"
 
 namespace velmora {
 
@@ -339,6 +340,10 @@ double scan_case_share(const scan_null& null) {
 
 genotype_data without_keyin_slot(const genotype_data& population) {
   return subjects_from(population, 1);
+}
+
+genotype_data read_scan_population(const text_file_image& data_file, estimate_set& record) {
+  return without_keyin_slot(read_file_population(data_file, record));
 }
 
 scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settings) {

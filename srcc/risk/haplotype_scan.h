@@ -16,6 +16,7 @@
 #include "records/estimation_records.h"
 #include "records/genotype_records.h"
 #include "risk/class_support.h"
+#include "text/text_lines.h"
 
 namespace velmora {
 
@@ -118,6 +119,11 @@ class no_phenotype_contrast : public std::runtime_error {
 
 // The data file's subjects of `population` (slot 0, the keyed-in slot, left out).
 genotype_data without_keyin_slot(const genotype_data& population);
+
+// The subjects of a data file as a scan takes them (no keyed-in slot), the file's mode and target
+// into `record`; the command line and the window's scan read their population through this.
+// Throws as read_file_population does.
+genotype_data read_scan_population(const text_file_image& data_file, estimate_set& record);
 
 // The p-value a row is judged by: family-wise from the permutations when there are any, else
 // Bonferroni's.

@@ -55,7 +55,7 @@ genotype_data read_back(const cohort& c, const std::string& name, estimate_set& 
   const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string path = (std::filesystem::path(testing::TempDir()) / (test + "_" + name)).string();
   std::ofstream(path, std::ios::binary) << format_cohort(c);
-  return without_keyin_slot(read_file_population(path, record));
+  return read_scan_population(text_file_image(path), record);
 }
 
 scan_result scan(const cohort& c, std::vector<std::int32_t> modes, unsigned jobs,
