@@ -257,7 +257,7 @@ double run_permutation(const permutation_plan& plan, int k, std::vector<int>& re
   packs.stop = plan.settings.stop;
   packs.threads = 1;  // one permutation a thread: each fit alone, the same on any number of threads
   // A stop ends the permutations at once (a stopped fit would only count as failed).
-  packs.report_progress(run_stage::em_steps, 0);
+  check_stop(packs.stop);
   calc_pre(shuffled, packs);
   double maximum = 0.0;
   for (std::size_t r = 0; r < plan.observed.size(); ++r) {
@@ -267,7 +267,7 @@ double run_permutation(const permutation_plan& plan, int k, std::vector<int>& re
     row.mask = seen.mask;
     row.mode = seen.mode;
     estimate_row(packs, plan.null_likelihood, plan.settings.estimator, false, row);
-    packs.report_progress(run_stage::em_steps, 0);
+    check_stop(packs.stop);
     failures += bool(row.failure);
     const double strength = permuted_strength(row);
     maximum = std::max(maximum, strength);
@@ -394,7 +394,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
     const int last = settings.last_permutation > 0 ? settings.last_permutation : settings.permutations;
     run_permutations(plan, settings.first_permutation, last,
                      permutations_side_by_side(packs, settings.jobs, settings.memory_limit), result, rows);
-    packs.report_progress(run_stage::em_steps, 0);
+    check_stop(settings.stop);
   }
 
   const auto untested = std::count_if(rows.begin(), rows.end(), [](const scan_row& row) {
