@@ -118,12 +118,14 @@ std::int64_t row_bytes(const estimate_set& packs) {
   return bytes;
 }
 
-// How many rows may be estimated at a time within the memory limit, beside the packs themselves
-// (counted as one more row).
-std::size_t rows_side_by_side(const estimate_set& packs, unsigned jobs, std::int64_t memory_limit) {
+// How many fits may run at a time within the memory limit when each holds `rows_each` rows' bytes
+// (a row: 1; a permutation, its own packs and a row: 2), beside the packs themselves (counted as
+// one more row).
+std::size_t side_by_side(std::int64_t bytes_of_row, std::int64_t rows_each, unsigned jobs,
+                         std::int64_t memory_limit) {
   const std::int64_t limit = memory_limit > 0 ? memory_limit : default_memory_limit();
-  const std::int64_t rows = limit / std::max<std::int64_t>(row_bytes(packs), 1) - 1;
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(rows, 1, std::max(jobs, 1u)));
+  const std::int64_t fits = (limit / std::max<std::int64_t>(bytes_of_row, 1) - 1) / rows_each;
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(fits, 1, std::max(jobs, 1u)));
 }
 
 // Estimates every row on `threads` threads; each row is written by the thread that took it only.
@@ -304,13 +306,6 @@ void run_permutations(const permutation_plan& plan, int first, int last, std::si
   if (stopped) std::rethrow_exception(stopped);
 }
 
-// How many permutations may run at a time: each holds its own packs and one row's copy.
-std::size_t permutations_side_by_side(const estimate_set& packs, unsigned jobs, std::int64_t memory_limit) {
-  const std::int64_t limit = memory_limit > 0 ? memory_limit : default_memory_limit();
-  const std::int64_t side_by_side = (limit / std::max<std::int64_t>(row_bytes(packs), 1) - 1) / 2;
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(side_by_side, 1, std::max(jobs, 1u)));
-}
-
 void check_settings(const scan_settings& settings) {
   if (!(settings.min_frequency > 0.0 && settings.min_frequency <= max_min_frequency))
     throw std::invalid_argument(
@@ -364,7 +359,9 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
   // The null fit runs alone; the rows then side by side.
   packs.threads = threads_per_calculation(settings.jobs, 1);
   calc_pre(subjects, packs);
-  const std::size_t threads = rows_side_by_side(packs, settings.jobs, settings.memory_limit);
+  // Counted once: a pass over every diplotype.
+  const std::int64_t bytes_of_row = row_bytes(packs);
+  const std::size_t threads = side_by_side(bytes_of_row, 1, settings.jobs, settings.memory_limit);
 
   scan_result result;
   result.null = fit_null(packs, affected, unaffected, settings.estimator);
@@ -393,7 +390,7 @@ scan_result scan_haplotypes(genotype_data& subjects, const scan_settings& settin
       if (subjects.Subjects[s].phenotype == 0 || subjects.Subjects[s].phenotype == 1) plan.labelled.push_back(s);
     const int last = settings.last_permutation > 0 ? settings.last_permutation : settings.permutations;
     run_permutations(plan, settings.first_permutation, last,
-                     permutations_side_by_side(packs, settings.jobs, settings.memory_limit), result, rows);
+                     side_by_side(bytes_of_row, 2, settings.jobs, settings.memory_limit), result, rows);
     check_stop(settings.stop);
   }
 
