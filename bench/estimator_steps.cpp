@@ -66,8 +66,7 @@ void compare(const std::string& path, const estimator_settings& settings) {
   });
   const double textbook_at_default = standard_log10_likelihood(plain.record, plain.record.frequency);
 
-  standard_summary summary = estimate_standard(standard.record, settings);
-  summary.interval_em_steps = standard_profile_intervals(standard.record, summary.converged);
+  const standard_summary summary = estimate_standard(standard.record, settings, true);
 
   std::printf("%s: %d haplotypes, %d packs, %d diplotypes\n", path.c_str(),
               plain.record.number_of_haplotypes, plain.record.tot_group, plain.record.tot_combi);

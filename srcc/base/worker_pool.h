@@ -9,7 +9,8 @@ namespace velmora {
 
 // Calls work(i) once for each i in [0, count) on up to `threads` threads, the caller's among them;
 // each free thread takes the next item not yet taken. Returns when every item is done. `work`
-// must not throw and writes only what belongs to its own item.
+// writes only what belongs to its own item. Once an item throws no further item begins, and the
+// first exception is thrown again when every thread has returned.
 void for_each_index(std::size_t count, std::size_t threads,
                     const std::function<void(std::size_t)>& work);
 

@@ -36,8 +36,7 @@ model_fit fit_default(estimate_set& table, bool intervals) {
 }
 
 model_fit fit_standard(estimate_set& table, const estimator_settings& estimator, bool intervals) {
-  standard_summary summary = estimate_standard(table, estimator);
-  if (intervals) summary.interval_em_steps = standard_profile_intervals(table, summary.converged);
+  const standard_summary summary = estimate_standard(table, estimator, intervals);
   return {summary.log10_likelihood, summary.em_steps, summary.converged, summary};
 }
 

@@ -20,7 +20,7 @@ struct model_fit {
 // Fits the record's mode and target to its packs (after calc_pre): frequencies and penetrances
 // into the record, and with `intervals` their bounds. The default estimator starts from uniform
 // frequencies and searches the intervals with the kernel of its EM; the standard one as
-// estimate_standard and standard_profile_intervals do. Throws as they do (run_cancelled when the
+// estimate_standard does. Throws as they do (run_cancelled when the
 // record's progress says stop).
 model_fit fit_model(estimate_set& table, const estimator_settings& estimator, bool intervals);
 

@@ -12,7 +12,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 
+#include "base/machine.h"
+#include "base/worker_pool.h"
 #include "engine/em_estimation.h"
 #include "engine/inheritance.h"
 #include "numeric/chi_square.h"
@@ -27,97 +30,313 @@ constexpr double interval_tail = 0.05;
 // Shortened extrapolations tried in a cycle before the plain EM point is kept.
 constexpr int max_backtracks = 8;
 
-// The packs of a run flattened for the textbook step. A parameter vector holds the H frequencies,
-// then the model's K penetrances.
-class textbook_model {
- public:
-  explicit textbook_model(const estimate_set& table)
-      : H_(static_cast<std::size_t>(table.number_of_haplotypes)), K_(static_cast<int>(model_class_count(table.mode))), stop_(table.stop) {
-    std::size_t widest = 0;
+// A frequency below this counts as 0 in a fit: the haplotype leaves the lists (most of the
+// thousands of haplotypes a cohort's lists hold head for 0 at the maximum, and a step over only the
+// live pairs is many times shorter). Far below any frequency that moves a printed figure; a
+// haplotype left at 0 that would raise the likelihood comes back at the fit's end. A run's lists
+// may lower it further (textbook_lists::dead_frequency).
+constexpr double highest_dead_frequency = 1e-12;
+// A haplotype at 0 comes back when its derivative of ln L exceeds 2N (what every haplotype above 0
+// has at a maximum) by more than this share, at revived_frequency.
+constexpr double revive_margin = 1e-6;
+constexpr double revived_frequency = 1e-8;
+// Rounds of comebacks in one fit, against a haplotype that keeps falling back to 0.
+constexpr int max_revivals = 20;
+
+constexpr std::uint8_t unaffected_row = 0, affected_row = 1, other_row = 2;
+
+struct flat_pack {
+  double count;
+  std::uint8_t row;        // of class_weights: unaffected, affected or other
+  std::size_t begin, end;  // its pairs
+};
+// 12 bytes: a run of tens of millions of diplotypes holds these beside its own lists.
+struct flat_pair {
+  std::uint32_t first, second;  // haplotype indices: whole in the whole lists, live in the live ones
+  std::uint8_t penetrance_class;
+};
+
+// The packs of a run flattened for the textbook step, read by every fit (on any thread).
+struct textbook_lists {
+  explicit textbook_lists(const estimate_set& table)
+      : H(static_cast<std::size_t>(table.number_of_haplotypes)), K(static_cast<int>(model_class_count(table.mode))), stop(table.stop) {
+    std::size_t diplotypes = 0;
+    for (const genotype_pack& pack : table.geno_info) diplotypes += static_cast<std::size_t>(pack.number_of_combi);
+    pairs.reserve(diplotypes);
     for (std::size_t p = 0; p < table.geno_info.size(); ++p) {
       const genotype_pack& pack = table.geno_info[p];
       const std::span<const diplotype> combi = table.combi_of(p);
-      packs_.push_back({pack.count, pack.phenotype, pairs_.size(), pairs_.size() + combi.size()});
+      const std::uint8_t row = pack.phenotype == 1 ? affected_row : pack.phenotype == 0 ? unaffected_row : other_row;
+      packs.push_back({pack.count, row, pairs.size(), pairs.size() + combi.size()});
+      copies += 2.0 * pack.count;
       for (std::size_t d = 0; d < combi.size(); ++d)
-        pairs_.push_back({static_cast<std::uint32_t>(combi[d].first),
-                          static_cast<std::uint32_t>(combi[d].second),
-                          pack.dclass[d].penetrance_class});
+        pairs.push_back({static_cast<std::uint32_t>(combi[d].first),
+                         static_cast<std::uint32_t>(combi[d].second),
+                         pack.dclass[d].penetrance_class});
       widest = std::max(widest, combi.size());
     }
-    weight_.resize(widest);
+    dead_frequency = std::min(highest_dead_frequency, 0.5 / (copies * static_cast<double>(widest)));
   }
 
-  std::size_t size() const { return H_ + static_cast<std::size_t>(K_); }
+  std::size_t H;
+  int K;
+  const stop_request* stop;  // the run's, looked at every cycle of a fit
+  double copies = 0.0;       // 2N: the haplotype copies of every pack
+  std::size_t widest = 0;    // diplotypes of the largest pack
+  // Frequencies below this go to 0. An EM step gives the diplotype with the largest share of a pack
+  // at least 1/widest of a subject, so both its haplotypes a frequency of at least
+  // 1 / (widest copies): below that bound, no pack can lose its last pair to a cut.
+  double dead_frequency = highest_dead_frequency;
+  std::vector<flat_pack> packs;
+  std::vector<flat_pair> pairs;
+};
+
+// One fit's view of the lists. A fit works in the live space: its parameter vectors hold the
+// frequencies of the live haplotypes (those above 0), then the model's K penetrances, and its steps
+// run over the live pairs (both haplotypes live) alone. Vectors outside a fit hold all H
+// frequencies, then the penetrances.
+class textbook_model {
+ public:
+  explicit textbook_model(const textbook_lists& lists)
+      : lists_(lists), H_(lists.H), K_(lists.K), weight_(lists.widest), live_of_(lists.H, not_live) {}
+
   std::size_t haplotypes() const { return H_; }
   int classes() const { return K_; }
-  const stop_request* stop() const { return stop_; }  // the run's, looked at every cycle of a fit
+  std::size_t live_size() const { return live_.size() + static_cast<std::size_t>(K_); }
+  const stop_request* stop() const { return lists_.stop; }
 
-  // One EM step from `in` into `out`, penetrance `fixed` (-1: none) kept; returns ln L(in).
+  // Makes the haplotypes above 0 in the whole vector `theta` the live ones; returns the live vector.
+  std::vector<double> enter(std::span<const double> theta) {
+    // From the live lists when every haplotype above 0 is live already (a profile trial started from
+    // the last fit), else from the whole ones.
+    bool within = !whole_ || live_.size() == H_;
+    for (std::size_t h = 0; h < H_ && within; ++h) within = !(theta[h] > 0.0) || live_of_[h] != not_live;
+    std::vector<std::uint32_t> next(within ? live_.size() : H_, not_live);
+    std::vector<std::uint32_t> live;
+    for (std::size_t h = 0; h < H_; ++h)
+      if (theta[h] > 0.0) {
+        next[within ? live_of_[h] : h] = static_cast<std::uint32_t>(live.size());
+        live.push_back(static_cast<std::uint32_t>(h));
+      }
+    if (live.size() == H_ || !within) {
+      live_packs_.clear();
+      live_pairs_.clear();
+      whole_ = true;
+    }
+    if (live.size() != H_) keep_live(next);
+    set_live(std::move(live));
+    std::vector<double> compact;
+    for (const std::uint32_t h : live_) compact.push_back(theta[h]);
+    compact.insert(compact.end(), theta.begin() + static_cast<std::ptrdiff_t>(H_), theta.end());
+    return compact;
+  }
+
+  // The whole vector of the live vector `theta`.
+  std::vector<double> leave(std::span<const double> theta) const {
+    std::vector<double> whole(H_ + static_cast<std::size_t>(K_), 0.0);
+    for (std::size_t k = 0; k < live_.size(); ++k) whole[live_[k]] = theta[k];
+    std::copy(theta.begin() + static_cast<std::ptrdiff_t>(live_.size()), theta.end(),
+              whole.begin() + static_cast<std::ptrdiff_t>(H_));
+    return whole;
+  }
+
+  // Sets the live haplotypes below the dead frequency to 0 and drops them from the live space;
+  // `theta` and `previous` (live vectors) follow and theta's frequencies are summed to 1 again. `theta` must be the image of an EM step (see
+  // textbook_lists::dead_frequency).
+  void prune(std::vector<double>& theta, std::vector<double>& previous) {
+    const std::size_t n = live_.size();
+    if (std::none_of(theta.begin(), theta.begin() + static_cast<std::ptrdiff_t>(n),
+                     [&](double f) { return f < lists_.dead_frequency; }))
+      return;
+    std::vector<std::uint32_t> next(n, not_live);
+    std::vector<std::uint32_t> live;
+    for (std::size_t k = 0; k < n; ++k)
+      if (theta[k] >= lists_.dead_frequency) {
+        next[k] = static_cast<std::uint32_t>(live.size());
+        live.push_back(live_[k]);
+      }
+    keep_live(next);
+    set_live(std::move(live));
+    for (std::vector<double>* v : {&theta, &previous}) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < n; ++k)
+        if (next[k] != not_live) (*v)[kept++] = (*v)[k];
+      for (std::size_t k = n; k < v->size(); ++k) (*v)[kept++] = (*v)[k];
+      v->resize(kept);
+    }
+    double sum = 0.0;
+    for (std::size_t k = 0; k < live_.size(); ++k) sum += theta[k];
+    for (std::size_t k = 0; k < live_.size(); ++k) theta[k] /= sum;
+  }
+
+  // At the end of a fit: a haplotype at 0 whose derivative of ln L exceeds 2N, the derivative of
+  // every haplotype above 0 at a maximum, would raise ln L if it came back. Such haplotypes come
+  // back at revived_frequency and `theta` becomes the live vector of the new live space. Returns
+  // whether any came back.
+  bool revive(std::vector<double>& theta) {
+    std::vector<double> whole = leave(theta);
+    const std::array<std::array<double, 3>, 3> w = class_weights(whole, H_);
+    std::vector<double> derivative(H_, 0.0);
+    for (const flat_pack& pack : lists_.packs) {
+      double s = 0.0;
+      for (std::size_t d = pack.begin; d < pack.end; ++d) s += pair_weight(lists_.pairs[d], whole, w[pack.row]);
+      if (!(s > 0.0)) continue;
+      const double scale = pack.count / s;
+      for (std::size_t d = pack.begin; d < pack.end; ++d) {
+        const flat_pair& pair = lists_.pairs[d];
+        const double c = w[pack.row][pair.penetrance_class] * scale;
+        if (whole[pair.first] == 0.0) derivative[pair.first] += 2.0 * whole[pair.second] * c;
+        if (whole[pair.second] == 0.0) derivative[pair.second] += 2.0 * whole[pair.first] * c;
+      }
+    }
+    bool any = false;
+    for (std::size_t h = 0; h < H_; ++h)
+      if (whole[h] == 0.0 && derivative[h] > lists_.copies * (1.0 + revive_margin)) {
+        whole[h] = revived_frequency;
+        any = true;
+      }
+    if (!any) return false;
+    double sum = 0.0;
+    for (std::size_t h = 0; h < H_; ++h) sum += whole[h];
+    for (std::size_t h = 0; h < H_; ++h) whole[h] /= sum;
+    theta = enter(whole);
+    return true;
+  }
+
+  // One EM step over the live pairs from the live vector `in` into `out`, penetrance `fixed` (-1:
+  // none) kept; returns ln L(in).
   double step(std::span<const double> in, std::span<double> out, int fixed) {
+    const std::size_t H = live_.size();
     std::fill(out.begin(), out.end(), 0.0);
-    std::array<double, 3> affected{}, unaffected{};
+    const std::array<std::array<double, 3>, 3> w = class_weights(in, H);
+    std::array<std::array<double, 3>, 3> subjects{};  // expected, per phenotype row and class
     double log_likelihood = 0.0;
-    for (const flat_pack& pack : packs_) {
+    bool possible = true;
+    const std::vector<flat_pair>& live_pairs = pairs();
+    for (const flat_pack& pack : packs()) {
       double s = 0.0;
       for (std::size_t d = pack.begin; d < pack.end; ++d) {
-        const flat_pair& pair = pairs_[d];
-        const double w = (pair.first == pair.second ? 1.0 : 2.0) * in[pair.first] *
-                         in[pair.second] * class_weight(in, pack.phenotype, pair.penetrance_class);
-        weight_[d - pack.begin] = w;
-        s += w;
+        const double v = pair_weight(live_pairs[d], in, w[pack.row]);
+        weight_[d - pack.begin] = v;
+        s += v;
       }
       if (!(s > 0.0)) {  // the pack is impossible under `in`: so is the whole sample
-        log_likelihood = minus_infinity;
+        possible = false;
         continue;
       }
       log_likelihood += pack.count * std::log(s);
       const double scale = pack.count / s;
+      std::array<double, 3>& by_class = subjects[pack.row];
       for (std::size_t d = pack.begin; d < pack.end; ++d) {
-        const flat_pair& pair = pairs_[d];
+        const flat_pair& pair = live_pairs[d];
         const double share = weight_[d - pack.begin] * scale;
         out[pair.first] += share;
         out[pair.second] += share;
-        if (pack.phenotype == 1) affected[pair.penetrance_class] += share;
-        if (pack.phenotype == 0) unaffected[pair.penetrance_class] += share;
+        by_class[pair.penetrance_class] += share;
       }
     }
     double copies = 0.0;
-    for (std::size_t h = 0; h < H_; ++h) copies += out[h];
+    for (std::size_t h = 0; h < H; ++h) copies += out[h];
     if (copies > 0.0)
-      for (std::size_t h = 0; h < H_; ++h) out[h] /= copies;
+      for (std::size_t h = 0; h < H; ++h) out[h] /= copies;
     for (int c = 0; c < K_; ++c) {
       const auto k = static_cast<std::size_t>(c);
-      const double n = affected[k] + unaffected[k];
+      const double affected = subjects[affected_row][k];
+      const double n = phenotyped_[k] = affected + subjects[unaffected_row][k];
       // A class without phenotyped subjects leaves the likelihood alone: 0, as the default says.
-      out[H_ + k] = c == fixed ? in[H_ + k] : (n > 0.0 ? affected[k] / n : 0.0);
+      out[H + k] = c == fixed ? in[H + k] : (n > 0.0 ? affected / n : 0.0);
     }
-    return log_likelihood;
+    return possible ? log_likelihood : minus_infinity;
   }
+
+  // Expected phenotyped subjects of class c at the `in` of the last step.
+  double phenotyped(std::size_t c) const { return phenotyped_[c]; }
 
  private:
-  struct flat_pack {
-    double count;
-    std::int32_t phenotype;
-    std::size_t begin, end;  // its pairs
-  };
-  // 12 bytes: a run of tens of millions of diplotypes holds these beside its own lists.
-  struct flat_pair {
-    std::uint32_t first, second;  // haplotype indices
-    std::uint8_t penetrance_class;
-  };
+  static constexpr std::uint32_t not_live = std::numeric_limits<std::uint32_t>::max();
 
-  double class_weight(std::span<const double> theta, std::int32_t phenotype, std::uint8_t c) const {
-    if (phenotype == 1) return theta[H_ + c];
-    if (phenotype == 0) return 1.0 - theta[H_ + c];
-    return 1.0;
+  // Per phenotype row and class, the factor of a diplotype: the penetrance for an affected pack,
+  // its complement for an unaffected one, 1 otherwise; the penetrances follow H frequencies.
+  std::array<std::array<double, 3>, 3> class_weights(std::span<const double> theta, std::size_t H) const {
+    std::array<std::array<double, 3>, 3> w{};
+    for (std::size_t c = 0; c < static_cast<std::size_t>(K_); ++c) {
+      w[affected_row][c] = theta[H + c];
+      w[unaffected_row][c] = 1.0 - theta[H + c];
+      w[other_row][c] = 1.0;
+    }
+    return w;
   }
 
+  // Hardy-Weinberg: f_i f_j for a homozygous diplotype, 2 f_i f_j otherwise.
+  static double pair_weight(const flat_pair& pair, std::span<const double> theta,
+                            const std::array<double, 3>& w) {
+    return (pair.first == pair.second ? 1.0 : 2.0) * theta[pair.first] * theta[pair.second] *
+           w[pair.penetrance_class];
+  }
+
+  // The pairs of `packs`/`pairs` whose two haplotypes have a place in `next`, renumbered by it,
+  // appended to the live lists.
+  void copy_live(const std::vector<flat_pack>& packs, const std::vector<flat_pair>& pairs,
+                 const std::vector<std::uint32_t>& next) {
+    const auto kept_pair = [&](const flat_pair& pair) {
+      return next[pair.first] != not_live && next[pair.second] != not_live;
+    };
+    // Counted first: the copy takes just the memory it fills (fresh pages cost more than a pass).
+    live_pairs_.reserve(live_pairs_.size() +
+                        static_cast<std::size_t>(std::count_if(pairs.begin(), pairs.end(), kept_pair)));
+    live_packs_.reserve(live_packs_.size() + packs.size());
+    for (const flat_pack& pack : packs) {
+      flat_pack kept = pack;
+      kept.begin = live_pairs_.size();
+      for (std::size_t d = pack.begin; d < pack.end; ++d) {
+        const flat_pair& pair = pairs[d];
+        if (kept_pair(pair)) live_pairs_.push_back({next[pair.first], next[pair.second], pair.penetrance_class});
+      }
+      kept.end = live_pairs_.size();
+      live_packs_.push_back(kept);
+    }
+  }
+
+  // The live lists narrowed to the live haplotypes with a place in `next` and renumbered by it.
+  void keep_live(const std::vector<std::uint32_t>& next) {
+    if (whole_) {  // the first narrowing copies what stays of the whole lists
+      copy_live(lists_.packs, lists_.pairs, next);
+      whole_ = false;
+      return;
+    }
+    std::size_t kept = 0;  // in place: a pair never moves up
+    for (flat_pack& pack : live_packs_) {
+      const std::size_t begin = kept;
+      for (std::size_t d = pack.begin; d < pack.end; ++d) {
+        const flat_pair& pair = live_pairs_[d];
+        if (next[pair.first] != not_live && next[pair.second] != not_live)
+          live_pairs_[kept++] = {next[pair.first], next[pair.second], pair.penetrance_class};
+      }
+      pack.begin = begin;
+      pack.end = kept;
+    }
+    live_pairs_.resize(kept);
+  }
+
+  void set_live(std::vector<std::uint32_t> live) {
+    for (const std::uint32_t h : live_) live_of_[h] = not_live;
+    live_ = std::move(live);
+    for (std::size_t k = 0; k < live_.size(); ++k) live_of_[live_[k]] = static_cast<std::uint32_t>(k);
+  }
+
+  const std::vector<flat_pack>& packs() const { return whole_ ? lists_.packs : live_packs_; }
+  const std::vector<flat_pair>& pairs() const { return whole_ ? lists_.pairs : live_pairs_; }
+
+  const textbook_lists& lists_;
   std::size_t H_;
   int K_;
-  const stop_request* stop_;
-  std::vector<flat_pack> packs_;
-  std::vector<flat_pair> pairs_;
   std::vector<double> weight_;  // of one pack's pairs
+  // The live haplotypes (whole indices, rising) and each haplotype's live index or not_live.
+  std::vector<std::uint32_t> live_, live_of_;
+  bool whole_ = true;  // every haplotype is live: the live lists are the whole ones
+  std::vector<flat_pack> live_packs_;
+  std::vector<flat_pair> live_pairs_;
+  std::array<double, 3> phenotyped_{};
 };
 
 struct fit_result {
@@ -158,26 +377,37 @@ double norm(std::span<const double> x) {
 // EM step from there. An extrapolation that leaves the simplex or [0, 1], or lowers ln L below
 // that of F(x), is tried again with a halfway towards -1 (with thousands of haplotypes one of
 // them falling to 0 would otherwise refuse nearly every extrapolation), and after max_backtracks
-// such tries the plain F(F(x)) is kept: ln L never falls from one cycle to the next.
-fit_result fit(textbook_model& model, std::vector<double> theta, int fixed) {
-  const std::size_t n = theta.size();
-  std::vector<double> t1(n), t2(n), t3(n), r(n), v(n), x(n), previous;
+// such tries the plain F(F(x)) is kept: ln L never falls from one cycle to the next. After a cycle
+// the haplotypes below the dead frequency may go to 0 (textbook_model::prune); a fit that meets
+// the stop rule with a haplotype at 0 that would raise ln L brings it back and goes on.
+fit_result fit(textbook_model& model, std::span<const double> start, int fixed) {
+  std::vector<double> theta = model.enter(start), t1, t2, t3, r, v, x, previous;
   fit_result result;
   double previous_log_likelihood = minus_infinity;
+  bool fresh = true;  // no cycle yet from this point: nothing to compare with
+  int revivals = 0;
   for (int cycle = 0;; ++cycle) {
     check_stop(model.stop());
+    const std::size_t n = model.live_size();
+    for (std::vector<double>* w : {&t1, &t2, &t3, &r, &v, &x}) w->resize(n);
     const double l0 = model.step(theta, t1, fixed);
     ++result.steps;
-    const bool settled = cycle > 0 &&
+    const bool settled = !fresh &&
                          std::fabs(l0 - previous_log_likelihood) <= log_likelihood_tolerance &&
                          largest_change(theta, previous) <= parameter_tolerance;
+    if (settled && revivals < max_revivals && model.revive(theta)) {
+      ++revivals;
+      fresh = true;
+      continue;
+    }
     // ln L of minus infinity: a profile trial that no frequencies make possible.
-    if (settled || !std::isfinite(l0) || cycle == max_cycles) {
+    if (settled || !std::isfinite(l0) || cycle >= max_cycles) {
       result.converged = settled || !std::isfinite(l0);
       result.log_likelihood = l0;
-      result.theta = std::move(theta);
+      result.theta = model.leave(theta);
       return result;
     }
+    fresh = false;
     previous_log_likelihood = l0;
     previous = theta;
     const double l1 = model.step(t1, t2, fixed);
@@ -191,7 +421,7 @@ fit_result fit(textbook_model& model, std::vector<double> theta, int fixed) {
     double a = vn > 0.0 ? std::min(-rn / vn, -1.0) : -1.0;
     for (int tries = 0; a < -1.0 && tries < max_backtracks && !extrapolated; ++tries) {
       for (std::size_t k = 0; k < n; ++k) x[k] = theta[k] - 2.0 * a * r[k] + a * a * v[k];
-      if (make_feasible(x, model.haplotypes())) {
+      if (make_feasible(x, n - static_cast<std::size_t>(model.classes()))) {
         const double lx = model.step(x, t3, fixed);
         ++result.steps;
         extrapolated = lx >= l1;
@@ -199,6 +429,7 @@ fit_result fit(textbook_model& model, std::vector<double> theta, int fixed) {
       a = 0.5 * (a - 1.0);  // halfway towards -1, the plain F(F(x))
     }
     theta.swap(extrapolated ? t3 : t2);
+    model.prune(theta, previous);
   }
 }
 
@@ -221,9 +452,9 @@ class start_numbers {
 
 // Start 0: every frequency 1/H and every penetrance at the default's starting value; start k > 0:
 // random frequencies normalised and random penetrances, from the seed and k.
-std::vector<double> start_of(const textbook_model& model, int k, std::uint64_t seed) {
-  const std::size_t H = model.haplotypes();
-  std::vector<double> theta(model.size(), starting_penetrance);
+std::vector<double> start_of(const textbook_lists& lists, int k, std::uint64_t seed) {
+  const std::size_t H = lists.H;
+  std::vector<double> theta(H + static_cast<std::size_t>(lists.K), starting_penetrance);
   if (k == 0) {
     std::fill(theta.begin(), theta.begin() + static_cast<std::ptrdiff_t>(H),
               1.0 / static_cast<double>(H));
@@ -246,98 +477,146 @@ void store(estimate_set& table, std::span<const double> theta, std::size_t H) {
   }
 }
 
-std::vector<double> theta_of(const estimate_set& table, const textbook_model& model) {
-  std::vector<double> theta(table.frequency.begin(), table.frequency.end());
-  for (int c = 0; c < model.classes(); ++c) theta.push_back(table.penetrance[static_cast<std::size_t>(c)]);
-  return theta;
-}
-
 // The profile of penetrance c: ln L maximised over everything else with it held at a trial value.
-// Each fit starts from the fit of the last trial inside the interval on the side searched (the
-// estimate at first), which lies closer to the trial than the estimate does.
+// A bound is a root of r(v) - r_cut, r(v) = sqrt(2 (ln L_max - profile(v))) the signed root of the
+// likelihood ratio, which runs nearly straight in v where the profile is nearly quadratic. The
+// first trial lies at the bound a binomial standard error of the class's phenotyped subjects
+// gives; then the secant through the last two trials, or the midpoint of the bracket where the
+// secant leaves it: a handful of trials where bisection takes some twenty. Each fit starts from
+// the fit of the trial nearest to it.
 struct profile {
-  textbook_model& model;
+  struct trial {
+    double value;
+    double root;  // r(value); +infinity where no frequencies make the trial possible
+    std::vector<double> theta;
+  };
+
+  const textbook_lists& lists;
   const std::vector<double>& estimate;
   std::size_t c;
-  double cut;  // ln L at the bounds
+  double l_max;
+  double root_cut;    // r at the bounds
+  double phenotyped;  // expected phenotyped subjects of the class at the estimate
   int steps = 0;
   bool converged = true;
-  std::vector<double> nearest_inside = estimate;
+  textbook_model model{lists};  // of this search alone: a trial starts from the live space of the last
 
-  double at(double value) {
-    std::vector<double> theta = nearest_inside;
-    theta[model.haplotypes() + c] = value;
-    fit_result r = fit(model, std::move(theta), static_cast<int>(c));
+  trial at(double value, const trial& nearest) {
+    std::vector<double> theta = nearest.theta;
+    theta[lists.H + c] = value;
+    fit_result r = fit(model, theta, static_cast<int>(c));
     steps += r.steps;
     converged = converged && r.converged;
-    if (r.log_likelihood >= cut) nearest_inside = std::move(r.theta);
-    return r.log_likelihood;
+    const double root = std::isfinite(r.log_likelihood)
+                            ? std::sqrt(std::max(2.0 * (l_max - r.log_likelihood), 0.0))
+                            : std::numeric_limits<double>::infinity();
+    return {value, root, std::move(r.theta)};
   }
 
   // The bound between the estimate and `end`: `end` itself when its profile stays at or above the
-  // cut-off, else the bisection of [estimate, end] down to profile_resolution.
+  // cut-off, else the root, to profile_resolution in v or in r.
   double bound(double end) {
-    nearest_inside = estimate;
-    double inside = estimate[model.haplotypes() + c];
-    if (inside == end || at(end) >= cut) return end;
-    double outside = end;
-    while (std::fabs(outside - inside) > profile_resolution) {
-      const double middle = 0.5 * (inside + outside);
-      (at(middle) >= cut ? inside : outside) = middle;
+    trial inside{estimate[lists.H + c], 0.0, estimate};
+    const double v_hat = inside.value;
+    if (v_hat == end) return end;
+    const auto between = [&](double v, double a, double b) { return (v - a) * (v - b) < 0.0; };
+    const double se = std::sqrt(v_hat * (1.0 - v_hat) / phenotyped);
+    double v = se > 0.0 ? v_hat + (end > v_hat ? root_cut : -root_cut) * se : end;
+    if (!between(v, v_hat, end)) v = end;
+    std::optional<trial> outside;  // the nearest trial past the cut-off, once there is one
+    double last_value = v_hat, last_root = 0.0;
+    for (;;) {
+      const bool from_outside = outside && std::isfinite(outside->root) &&
+                                std::fabs(v - outside->value) < std::fabs(v - inside.value);
+      trial t = at(v, from_outside ? *outside : inside);
+      const double gap = t.root - root_cut;
+      if (std::fabs(gap) <= profile_resolution) return v;
+      double next = (std::isfinite(t.root) && t.root != last_root)
+                        ? v + (root_cut - t.root) * (v - last_value) / (t.root - last_root)
+                        : std::numeric_limits<double>::quiet_NaN();
+      last_value = v;
+      last_root = t.root;
+      if (gap < 0.0) {
+        if (v == end) return end;  // the profile stays above the cut-off all the way
+        inside = std::move(t);
+      } else {
+        outside = std::move(t);
+      }
+      if (outside) {
+        if (std::fabs(outside->value - inside.value) <= profile_resolution)
+          return 0.5 * (inside.value + outside->value);
+        if (!between(next, inside.value, outside->value)) next = 0.5 * (inside.value + outside->value);
+      } else if (!between(next, inside.value, end)) {
+        next = end;
+      }
+      v = next;
     }
-    return 0.5 * (inside + outside);
   }
 };
+
+// 95 % profile-likelihood intervals of the model's penetrances at `estimate` (a whole vector) into
+// penetrance_ci: each of the 2K bounds is a search of its own, on any thread.
+void profile_intervals(estimate_set& table, const textbook_lists& lists,
+                       const std::vector<double>& estimate, std::size_t threads,
+                       standard_summary& summary) {
+  table.report_progress(run_stage::intervals, 0);
+  textbook_model model(lists);
+  const std::vector<double> live = model.enter(estimate);
+  std::vector<double> next(live.size());
+  const double l_max = model.step(live, next, -1);
+  const double root_cut = std::sqrt(calc_statistic_by_chi_square(1, interval_tail));
+  const auto K = static_cast<std::size_t>(lists.K);
+  std::vector<profile> searches;
+  searches.reserve(2 * K);
+  for (std::size_t b = 0; b < 2 * K; ++b)
+    searches.push_back({lists, estimate, b / 2, l_max, root_cut, model.phenotyped(b / 2)});
+  for_each_index(searches.size(), threads, [&](std::size_t b) {
+    table.penetrance_ci[b / 2][b % 2] = searches[b].bound(b % 2 == 0 ? 0.0 : 1.0);
+  });
+  for (const profile& search : searches) {
+    summary.interval_em_steps += search.steps;
+    summary.converged = summary.converged && search.converged;
+  }
+}
 
 }  // namespace
 
 double standard_log10_likelihood(const estimate_set& table, std::span<const double> f) {
-  textbook_model model(table);
+  const textbook_lists lists(table);
+  textbook_model model(lists);
   std::vector<double> theta(f.begin(), f.end());
-  for (int c = 0; c < model.classes(); ++c) theta.push_back(table.penetrance[static_cast<std::size_t>(c)]);
-  std::vector<double> next(theta.size());
-  return model.step(theta, next, -1) / std::log(10.0);
+  for (int c = 0; c < lists.K; ++c) theta.push_back(table.penetrance[static_cast<std::size_t>(c)]);
+  const std::vector<double> live = model.enter(theta);
+  std::vector<double> next(live.size());
+  return model.step(live, next, -1) / std::log(10.0);
 }
 
-standard_summary estimate_standard(estimate_set& table, const estimator_settings& settings) {
-  textbook_model model(table);
+standard_summary estimate_standard(estimate_set& table, const estimator_settings& settings, bool intervals) {
+  const textbook_lists lists(table);
+  const std::size_t threads = table.threads != 0 ? table.threads : available_cores();
   standard_summary summary;
   summary.starts = 1 + std::max(settings.random_starts, 0);
   summary.seed = settings.seed;
-  fit_result best;
+  table.report_progress(run_stage::em_steps, 0);
+  std::vector<fit_result> fits(static_cast<std::size_t>(summary.starts));
+  for_each_index(fits.size(), threads, [&](std::size_t k) {
+    textbook_model model(lists);
+    fits[k] = fit(model, start_of(lists, static_cast<int>(k), settings.seed), -1);
+  });
+  const fit_result* best = &fits[0];
   double worst = std::numeric_limits<double>::infinity();
-  for (int k = 0; k < summary.starts; ++k) {
-    table.report_progress(run_stage::em_steps, summary.all_em_steps);
-    fit_result r = fit(model, start_of(model, k, settings.seed), -1);
+  for (const fit_result& r : fits) {
     summary.all_em_steps += r.steps;
     worst = std::min(worst, r.log_likelihood);
-    if (k == 0 || r.log_likelihood > best.log_likelihood) best = std::move(r);
+    if (r.log_likelihood > best->log_likelihood) best = &r;
   }
-  store(table, best.theta, model.haplotypes());
-  summary.log10_likelihood = best.log_likelihood / std::log(10.0);
-  summary.spread = (best.log_likelihood - worst) / std::log(10.0);
-  summary.em_steps = best.steps;
-  summary.converged = best.converged;
+  store(table, best->theta, lists.H);
+  summary.log10_likelihood = best->log_likelihood / std::log(10.0);
+  summary.spread = (best->log_likelihood - worst) / std::log(10.0);
+  summary.em_steps = best->steps;
+  summary.converged = best->converged;
+  if (intervals) profile_intervals(table, lists, best->theta, threads, summary);
   return summary;
-}
-
-int standard_profile_intervals(estimate_set& table, bool& converged) {
-  textbook_model model(table);
-  const std::vector<double> estimate = theta_of(table, model);
-  std::vector<double> next(estimate.size());
-  const double l_max = model.step(estimate, next, -1);
-  const double cut = l_max - 0.5 * calc_statistic_by_chi_square(1, interval_tail);
-  int steps = 0;
-  for (int c = 0; c < model.classes(); ++c) {
-    table.report_progress(run_stage::intervals, steps);
-    profile search{model, estimate, static_cast<std::size_t>(c), cut};
-    const auto k = static_cast<std::size_t>(c);
-    table.penetrance_ci[k][0] = search.bound(0.0);
-    table.penetrance_ci[k][1] = search.bound(1.0);
-    steps += search.steps;
-    converged = converged && search.converged;
-  }
-  return steps;
 }
 
 double standard_diplotype_probabilities(std::span<const diplotype> combi,

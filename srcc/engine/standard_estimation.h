@@ -52,7 +52,8 @@ inline constexpr double log_likelihood_tolerance = 1e-9;
 inline constexpr double parameter_tolerance = 1e-8;
 // A fit that has not met the stop rule after this many cycles stops and says so.
 inline constexpr int max_cycles = 20000;
-// Width of the bisection bracket at which a profile bound stops.
+// A profile bound stops when its bracket is this narrow, or the signed root of the likelihood
+// ratio this close to its cut-off (some 1e-6 standard errors).
 inline constexpr double profile_resolution = 1e-6;
 
 // The textbook log10 likelihood of the record's packs with the record's penetrances and the
@@ -60,16 +61,15 @@ inline constexpr double profile_resolution = 1e-6;
 double standard_log10_likelihood(const estimate_set& table, std::span<const double> f);
 
 // Fits frequencies and penetrances from the uniform start and `settings.random_starts` random
-// ones, keeps the best in table.frequency, penetrance and non_penetrance, and returns what it
-// rests on. The record's classes must be set (trait_inheritance_model).
-standard_summary estimate_standard(estimate_set& table, const estimator_settings& settings);
-
-// 95 % profile-likelihood intervals of the model's penetrances into penetrance_ci: at each trial
-// value of a penetrance the frequencies and the other penetrances are fitted again; the bound is
-// where 2 (ln L_max - ln L_profile) reaches the 1-df chi-square cut-off. The record holds the
-// estimate, which it still holds on return. Returns the EM steps taken; sets `converged` false
-// when a profile fit stopped before its stop rule.
-int standard_profile_intervals(estimate_set& table, bool& converged);
+// ones, keeps the best in table.frequency, penetrance and non_penetrance and, with `intervals`,
+// puts the 95 % profile-likelihood intervals of the model's penetrances into penetrance_ci: at
+// each trial value of a penetrance the frequencies and the other penetrances are fitted again; a
+// bound is where 2 (ln L_max - ln L_profile) reaches the 1-df chi-square cut-off. The starts, and
+// the bounds, run on table.threads threads (0: every core); the result does not depend on how
+// many. Returns what the fit rests on. The record's classes must be set
+// (trait_inheritance_model).
+standard_summary estimate_standard(estimate_set& table, const estimator_settings& settings,
+                                   bool intervals);
 
 // Posterior of each diplotype of one pack under the textbook likelihood (heterozygous pairs
 // doubled); returns their sum before normalising.

@@ -246,6 +246,8 @@ TEST(StandardEstimation, AgreesWithPlainMaximisation) {
       {2, 60, 0.15, mode_dominant, 11},  {2, 80, 0.30, mode_genotype, 12},
       {3, 70, 0.10, mode_recessive, 13}, {3, 90, 0.30, mode_dominant, 14},
       {3, 60, 0.0, mode_genotype, 15},
+      // The upper bound of the second class needs a haplotype that is at 0 at the estimate.
+      {3, 80, 0.30, mode_recessive, 103},
   };
   for (const small_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "L " << c.L << " N " << c.N << " unknown " << c.unknown_rate
@@ -253,10 +255,8 @@ TEST(StandardEstimation, AgreesWithPlainMaximisation) {
     genotype_data g = effect_population(c);
     estimate_set table = prepared_run(g, c.mode, target_of(c.L), 0);
     const standard_summary summary =
-        estimate_standard(table, {estimator_kind::standard, 3, 5});
-    bool converged = true;
-    standard_profile_intervals(table, converged);
-    EXPECT_TRUE(summary.converged && converged);
+        estimate_standard(table, {estimator_kind::standard, 3, 5}, true);
+    EXPECT_TRUE(summary.converged);
 
     const plain_problem problem(g, c.mode, target_of(c.L));
     const plain_fit best = maximise(problem, -1, 0.0,
@@ -282,7 +282,7 @@ TEST(StandardEstimation, SeededStartsKeepTheBest) {
   genotype_data g = effect_population({3, 120, 0.3, mode_genotype, 21});
   const auto fit = [&](int random_starts, std::uint64_t seed, estimate_set& table) {
     table = prepared_run(g, mode_genotype, target_of(3), 0);
-    return estimate_standard(table, {estimator_kind::standard, random_starts, seed});
+    return estimate_standard(table, {estimator_kind::standard, random_starts, seed}, false);
   };
   estimate_set uniform, first, again;
   const standard_summary alone = fit(0, 1, uniform);
@@ -298,6 +298,21 @@ TEST(StandardEstimation, SeededStartsKeepTheBest) {
   EXPECT_EQ(first.frequency, again.frequency);
   EXPECT_EQ(first.penetrance, again.penetrance);
   EXPECT_EQ(a.log10_likelihood, b.log10_likelihood);
+}
+
+// The starts and the profile bounds share the threads: one thread or three give the same fit and
+// intervals bit for bit.
+TEST(StandardEstimation, ThreadsChangeNothing) {
+  genotype_data g = effect_population({3, 150, 0.3, mode_genotype, 31});
+  std::vector<estimate_set> tables;
+  for (const unsigned threads : {1u, 3u}) {
+    tables.push_back(prepared_run(g, mode_genotype, target_of(3), 0));
+    tables.back().threads = threads;
+    estimate_standard(tables.back(), {estimator_kind::standard, 4, 7}, true);
+  }
+  EXPECT_EQ(tables[0].frequency, tables[1].frequency);
+  EXPECT_EQ(tables[0].penetrance, tables[1].penetrance);
+  EXPECT_EQ(tables[0].penetrance_ci, tables[1].penetrance_ci);
 }
 
 }  // namespace
