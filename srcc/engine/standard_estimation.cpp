@@ -380,7 +380,7 @@ double norm(std::span<const double> x) {
 // such tries the plain F(F(x)) is kept: ln L never falls from one cycle to the next. After a cycle
 // the haplotypes below the dead frequency may go to 0 (textbook_model::prune); a fit that meets
 // the stop rule with a haplotype at 0 that would raise ln L brings it back and goes on.
-fit_result fit(textbook_model& model, std::span<const double> start, int fixed) {
+fit_result fit(textbook_model& model, std::span<const double> start, int fixed, stop_rule rule = final_stop) {
   std::vector<double> theta = model.enter(start), t1, t2, t3, r, v, x, previous;
   fit_result result;
   double previous_log_likelihood = minus_infinity;
@@ -393,8 +393,8 @@ fit_result fit(textbook_model& model, std::span<const double> start, int fixed) 
     const double l0 = model.step(theta, t1, fixed);
     ++result.steps;
     const bool settled = !fresh &&
-                         std::fabs(l0 - previous_log_likelihood) <= log_likelihood_tolerance &&
-                         largest_change(theta, previous) <= parameter_tolerance;
+                         std::fabs(l0 - previous_log_likelihood) <= rule.log_likelihood &&
+                         largest_change(theta, previous) <= rule.parameter;
     if (settled && revivals < max_revivals && model.revive(theta)) {
       ++revivals;
       fresh = true;
@@ -601,7 +601,7 @@ standard_summary estimate_standard(estimate_set& table, const estimator_settings
   std::vector<fit_result> fits(static_cast<std::size_t>(summary.starts));
   for_each_index(fits.size(), threads, [&](std::size_t k) {
     textbook_model model(lists);
-    fits[k] = fit(model, start_of(lists, static_cast<int>(k), settings.seed), -1);
+    fits[k] = fit(model, start_of(lists, static_cast<int>(k), settings.seed), -1, start_stop);
   });
   const fit_result* best = &fits[0];
   double worst = std::numeric_limits<double>::infinity();
@@ -610,12 +610,15 @@ standard_summary estimate_standard(estimate_set& table, const estimator_settings
     worst = std::min(worst, r.log_likelihood);
     if (r.log_likelihood > best->log_likelihood) best = &r;
   }
-  store(table, best->theta, lists.H);
-  summary.log10_likelihood = best->log_likelihood / std::log(10.0);
-  summary.spread = (best->log_likelihood - worst) / std::log(10.0);
-  summary.em_steps = best->steps;
-  summary.converged = best->converged;
-  if (intervals) profile_intervals(table, lists, best->theta, threads, summary);
+  textbook_model model(lists);
+  const fit_result kept = fit(model, best->theta, -1);
+  store(table, kept.theta, lists.H);
+  summary.log10_likelihood = kept.log_likelihood / std::log(10.0);
+  summary.spread = (kept.log_likelihood - worst) / std::log(10.0);
+  summary.em_steps = best->steps + kept.steps;
+  summary.all_em_steps += kept.steps;
+  summary.converged = best->converged && kept.converged;
+  if (intervals) profile_intervals(table, lists, kept.theta, threads, summary);
   return summary;
 }
 

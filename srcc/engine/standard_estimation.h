@@ -42,14 +42,21 @@ struct standard_summary {
   bool converged = true;            // every fit kept met the stop rule
 };
 
-// Stop rule of every fit: both the change of ln L and the largest change of a parameter over one
+// Stop rule of a fit: both the change of ln L and the largest change of a parameter over one
 // accelerated cycle (three EM steps) at or below these.
-// 1e-9 in ln L is some 1e-9 of the 1.92 drop that bounds an interval: nothing printed moves.
-inline constexpr double log_likelihood_tolerance = 1e-9;
-// Estimates print with four decimals and are checked to 1e-4 against a generic maximiser; a change
-// of 1e-8 per cycle leaves an accelerated fit well within that. Where the extrapolations are
-// refused the fit crawls like plain EM and may stop further off: flat profiles show it first.
-inline constexpr double parameter_tolerance = 1e-8;
+struct stop_rule {
+  double log_likelihood;
+  double parameter;
+};
+// The kept start and every profile fit. 1e-9 in ln L is some 1e-9 of the 1.92 drop that bounds an
+// interval: nothing printed moves. Estimates print with four decimals and are checked to 1e-4
+// against a generic maximiser; a change of 1e-8 per cycle leaves an accelerated fit well within
+// that. Where the extrapolations are refused the fit crawls like plain EM and may stop further
+// off: flat profiles show it first (a 1e-7 rule moved one bound of a small case by 1.2e-4).
+inline constexpr stop_rule final_stop{1e-9, 1e-8};
+// The starts, before the best of them is taken on to final_stop: the maxima they compare and whose
+// spread is printed (four decimals of log10 L) are reached to well within 1e-6 of ln L.
+inline constexpr stop_rule start_stop{1e-8, 1e-7};
 // A fit that has not met the stop rule after this many cycles stops and says so.
 inline constexpr int max_cycles = 20000;
 // A profile bound stops when its bracket is this narrow, or the signed root of the likelihood

@@ -277,7 +277,8 @@ TEST(StandardEstimation, AgreesWithPlainMaximisation) {
 namespace {
 
 // Random starts: the same seed gives the same fit bit for bit, the best start is kept (never below
-// the uniform start alone) and the spread of the maxima is reported.
+// the uniform start alone by more than the stop rule allows) and the spread of the maxima is
+// reported.
 TEST(StandardEstimation, SeededStartsKeepTheBest) {
   genotype_data g = effect_population({3, 120, 0.3, mode_genotype, 21});
   const auto fit = [&](int random_starts, std::uint64_t seed, estimate_set& table) {
@@ -292,7 +293,7 @@ TEST(StandardEstimation, SeededStartsKeepTheBest) {
   EXPECT_EQ(alone.spread, 0.0);
   EXPECT_EQ(a.starts, 7);
   EXPECT_EQ(a.seed, 99u);
-  EXPECT_GE(a.log10_likelihood, alone.log10_likelihood);
+  EXPECT_GE(a.log10_likelihood, alone.log10_likelihood - 1e-8);  // equal up to the stop rule
   EXPECT_GE(a.spread, 0.0);
   EXPECT_GT(a.all_em_steps, a.em_steps);
   EXPECT_EQ(first.frequency, again.frequency);
