@@ -100,7 +100,6 @@ class textbook_model {
   explicit textbook_model(const textbook_lists& lists)
       : lists_(lists), H_(lists.H), K_(lists.K), weight_(lists.widest), live_of_(lists.H, not_live) {}
 
-  std::size_t haplotypes() const { return H_; }
   int classes() const { return K_; }
   std::size_t live_size() const { return live_.size() + static_cast<std::size_t>(K_); }
   const stop_request* stop() const { return lists_.stop; }
