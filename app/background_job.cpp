@@ -16,7 +16,7 @@ namespace WFA {
 
 namespace {
 
-constexpr int poll_ms = 20;  // how often the window's thread looks at the job: its end, its step
+constexpr int label_refresh_ms = 100;  // how often the dialog reads the work's step
 
 // Holds back the user's input to every window but `open` (the progress dialog): a second press of
 // the risk action or a new phenotype while the work runs would race the files it writes.
@@ -70,7 +70,7 @@ progress_function background_job::progress() {
 // of a large cohort can take long enough to freeze the window, and work that is never re-entered
 // from the window's events needs no guard in the library. The thread hands its result over
 // through its join, not through Qt's futures, whose hand-over inside the uninstrumented Qt the
-// thread sanitizer cannot see; the window's thread polls for the end meanwhile.
+// thread sanitizer cannot see.
 bool background_job::run_thread(const std::function<void()>& work, const std::function<void()>& drop) {
   QProgressDialog dialog(title_, messages::cancel_button(), 0, 0, owner_);
   dialog.setWindowTitle(title_);
@@ -88,18 +88,19 @@ bool background_job::run_thread(const std::function<void()>& work, const std::fu
 
   const input_hold hold(&dialog);
   QEventLoop wait;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-    if (done_.load(std::memory_order_acquire)) return wait.quit();
+  QTimer refresh;
+  QObject::connect(&refresh, &QTimer::timeout, &dialog, [&] {
     const int step = step_.load(std::memory_order_relaxed);
     if (stop_.requested() || step == 0) return;
     const QString label = messages::progress_stage(stage_.load(std::memory_order_relaxed), step);
     if (dialog.labelText() != label) dialog.setLabelText(label);
   });
-  poll.start(poll_ms);
-  std::thread thread([this, &work] {
+  refresh.start(label_refresh_ms);
+  std::thread thread([this, &work, &wait] {
     work();
     done_.store(true, std::memory_order_release);
+    // By the slot's name: no functor of ours crosses the threads where the sanitizer cannot see.
+    QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
   });
   wait.exec();
   // The loop ends early only when the application quits: the work is stopped rather than waited for.
