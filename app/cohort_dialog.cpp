@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -23,17 +21,15 @@
 #include <QSpinBox>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <variant>
 
+#include "background_job.h"
 #include "base/machine.h"
 #include "cohort/cohort_import.h"
 #include "cohort/import_job.h"
@@ -47,7 +43,6 @@
 #include "text/cp932.h"
 #include "text/text_file.h"
 #include "text/text_lines.h"
-#include "watched_calculation.h"
 
 using namespace velmora;
 
@@ -60,71 +55,7 @@ enum site_column { id_column, place_column, alleles_column, missing_column, freq
 enum scan_column { haplotype_column, scan_frequency_column, model_column, p_column, adjusted_p_column,
                    penetrance_column, scan_columns };
 
-template <typename T>
-struct job_result {
-  std::optional<T> value;
-  std::exception_ptr failure;
-  bool cancelled = false;
-};
-
-// A job's hand-over: the job fills it under the lock, the window's thread reads it once done.
-// Plain threads and a mutex rather than Qt's thread pool and futures, whose hand-over inside the
-// uninstrumented Qt the thread sanitizer cannot see.
-template <typename T>
-struct job_state {
-  std::mutex lock;
-  bool done = false;
-  job_result<T> result;
-};
-
-constexpr int job_poll_ms = 20;
 constexpr int max_listed_sites = 64;  // a region's sites listed for the choice of 2 to 16
-
-// Runs `work(stop)` on a thread of its own while a nested event loop keeps the windows painting;
-// the progress dialog with its Cancel button shows once the work has lasted `delay_ms`. Cancel
-// requests `stop`, which the readers heed record by record and the scan step by step and row by
-// row, and the dialog says 取り消し中 until the work has ended and its memory is freed; its result
-// is dropped.
-template <typename T, typename Work>
-job_result<T> run_job(QWidget* owner, const QString& label, int delay_ms, const std::function<void()>& gate,
-                      Work work) {
-  auto state = std::make_shared<job_state<T>>();
-  auto stop = std::make_shared<stop_request>();
-  std::thread job([state, stop, gate, work]() mutable {
-    job_result<T> result;
-    try {
-      if (gate) gate();
-      result.value.emplace(work(*stop));
-    } catch (...) {
-      result.failure = std::current_exception();
-    }
-    const std::lock_guard held(state->lock);
-    state->result = std::move(result);
-    state->done = true;
-  });
-  QProgressDialog progress(label, messages::cancel_button(), 0, 0, owner);
-  progress.setWindowTitle(label);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setAutoReset(false);
-  progress.setAutoClose(false);
-  progress.setMinimumDuration(delay_ms);
-  progress.setValue(0);  // starts the delay
-  QEventLoop wait;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-    const std::lock_guard held(state->lock);
-    if (state->done) wait.quit();
-  });
-  stop_on_cancel(progress, *stop);
-  poll.start(job_poll_ms);
-  wait.exec();
-  job.join();
-  if (progress.wasCanceled()) {
-    state->result = {};  // freed while the dialog still says 取り消し中
-    return {std::nullopt, nullptr, true};
-  }
-  return std::move(state->result);
-}
 
 bool cp932_holds(const std::string& utf8) {
   const std::string cp932 = utf8_to_cp932(utf8);
@@ -584,9 +515,8 @@ void CohortDialog::list_sites() {
   }
 
   form_->setEnabled(false);
-  job_result<site_listing> listed = run_job<site_listing>(
-      this, QStringLiteral("部位を読み込み中…"), progress_delay_ms_, work_gate_,
-      [request](const stop_request& stop) mutable {
+  job_result<site_listing> listed =
+      run_job<site_listing>(QStringLiteral("部位を読み込み中…"), [request](const stop_request& stop) mutable {
         request.stop = &stop;
         const imported_cohort read = read_import_cohort(request);
         site_listing listing;
@@ -754,8 +684,7 @@ void CohortDialog::import_cohort() {
     import_counts counts;
   };
   job_result<staged> written =
-      run_job<staged>(this, QStringLiteral("読み込み中…"), progress_delay_ms_, work_gate_,
-                      [request](const stop_request& stop) mutable {
+      run_job<staged>(QStringLiteral("読み込み中…"), [request](const stop_request& stop) mutable {
         request.stop = &stop;
         const imported_cohort read = read_import_cohort(request);
         staged made{std::make_shared<staged_files>(), read.chosen.counts};
@@ -795,7 +724,7 @@ void CohortDialog::scan_loci() {
   const scan_choice choice{scan_permutations_->value(),
                            static_cast<scan_candidates>(std::max(0, scan_candidates_->currentIndex()))};
   job_result<std::vector<scan_line>> scanned = run_job<std::vector<scan_line>>(
-      this, QStringLiteral("スキャン中…"), progress_delay_ms_, work_gate_,
+      QStringLiteral("スキャン中…"),
       [request, choice](const stop_request& stop) { return scan_population(request, choice, stop); });
   form_->setEnabled(true);
   if (scanned.cancelled) return;

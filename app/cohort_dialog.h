@@ -13,9 +13,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "background_job.h"
 #include "cohort/cohort_genotypes.h"
 #include "cohort/import_job.h"
 #include "desktop.h"
@@ -65,6 +67,13 @@ class CohortDialog : public QDialog {
   void clear_scan();
   void show_error(const QString& text);
   bool confirm_overwrite(const QString& phenotype);
+  // Runs `work(stop)` as a job of the dialog whose progress says `label`.
+  template <typename T, typename Work>
+  job_result<T> run_job(const QString& label, Work work) {
+    background_job job(this, label, progress_delay_ms_);
+    job.set_gate(work_gate_);
+    return job.run<T>(std::move(work));
+  }
   void fit_screen(const QSize& inputs);
   std::vector<QLineEdit*> remembered_texts() const;
   void recall_inputs();

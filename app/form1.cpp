@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "background_job.h"
 #include "base/c_format.h"
 #include "chart_window.h"
 #include "cohort_dialog.h"
@@ -33,7 +34,6 @@
 #include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
-#include "watched_calculation.h"
 
 using namespace velmora;
 
@@ -676,18 +676,23 @@ void Form1::button2_Click() {
     request.genotype.push_back(static_cast<std::uint8_t>(code));
   }
 
-  watched_result run;
+  job_result<risk_outcome> run;
   {
     const busy_cursor busy;
-    run = run_watched_calculation(std::move(request), this, progress_delay_ms_);
+    background_job job(this, messages::progress_title(), progress_delay_ms_);
+    request.progress = job.progress();
+    run = job.run<risk_outcome>([&request](const stop_request& stop) {
+      request.stop = &stop;
+      return run_risk_calculation(request);
+    });
   }
+  if (run.cancelled) return;  // everything stays as it was
   if (run.failure) {
     show_message(messages::calculation_failed(messages::describe(run.failure)),
                  from_cp932(jp::caption_error));
     return;
   }
-  if (!run.outcome) return;  // cancelled: everything stays as it was
-  const risk_outcome& outcome = *run.outcome;
+  const risk_outcome& outcome = *run.value;
 
   textBoxA->setPlainText(from_cp932(outcome.population_text));
   textBoxAA->setPlainText(from_cp932(outcome.risk_text));
