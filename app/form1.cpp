@@ -114,8 +114,8 @@ int choice_row(const QListWidget* list, const QString& text) {
   return -1;
 }
 
-// The genotype after the choice's digit and colon: "T/T" of "2:T/T".
-QString choice_genotype(const QString& choice) { return choice.mid(choice.indexOf(QLatin1Char(':')) + 1); }
+// Where a choice of a locus list keeps its genotype text ("T/T" of "2:T/T").
+constexpr int genotype_role = Qt::UserRole;
 
 // The largest font of `label` down to `smallest_pixels` in which `text` fits its width, else elided
 // at the end; the whole text stays in the tool tip.
@@ -397,13 +397,12 @@ void Form1::button1_Click() {
     checkBox1->setChecked(standard_estimator_[in_file.phenotype_name[i]]);
   }
 
-  std::vector<std::string> choices;
   std::vector<data_file_locus> loci;
   std::string trace;
   std::optional<QString> refusal;
   bool missing_loci = false;
   try {
-    choices = read_dat(in_file.data_file[i], nzai, ndat, &trace);
+    read_dat(in_file.data_file[i], nzai, ndat, &trace);
     loci = read_loci(in_file.data_file[i]);
   } catch (const input_error& error) {
     nzai = 0;
@@ -447,7 +446,7 @@ void Form1::button1_Click() {
   shown_locus_names_.clear();
   for (int k = 1; k <= locus_controls; ++k) {
     if (k <= nzai) {
-      show_locus(k, choices, loci[k - 1]);
+      show_locus(k, loci[k - 1]);
       shown_locus_names_.push_back(from_cp932(loci[k - 1].name));
     } else {
       hide_locus(k);
@@ -458,8 +457,7 @@ void Form1::button1_Click() {
 
 // Lists locus k's choices under its name; the name and alleles go on all its controls as a tool
 // tip, so that a genotype cannot be entered at the wrong locus unnoticed.
-void Form1::show_locus(int k, const std::vector<std::string>& choices,
-                       const data_file_locus& locus) {
+void Form1::show_locus(int k, const data_file_locus& locus) {
   QListWidget* list = locus_lists[k - 1];
   QLineEdit* text = locus_texts[k - 1];
   QLabel* name = locus_names[k - 1];
@@ -469,12 +467,13 @@ void Form1::show_locus(int k, const std::vector<std::string>& choices,
                                           two_alleles ? from_cp932(locus.alleles.second) : QString());
   for (QWidget* control : std::initializer_list<QWidget*>{list, text, name}) control->setToolTip(tip);
 
-  listbox_modify(list, choices, k);
+  listbox_modify(list, locus.alleles);
   text->clear();
   locus_text_changed(k);  // an empty box: unmarked, the fresh list without selection
-  // Only a one-choice locus with a short allele name has a choice string this short.
+  // A one-choice locus with a short allele name is filled in.
   constexpr std::size_t prefilled_below = 8;
-  if (choices[k].size() < prefilled_below) text->setText(from_cp932(choices[k]));
+  const std::vector<std::string> choices = choice_texts(locus.alleles);
+  if (choices.size() == 1 && choices[0].size() < prefilled_below) text->setText(from_cp932(choices[0]));
 
   name->setText(full_name);
   for (QWidget* control : std::initializer_list<QWidget*>{list, text, name}) control->show();
@@ -524,11 +523,14 @@ void Form1::hide_locus(int k) {
   }
 }
 
-void Form1::listbox_modify(QListWidget* listBoxi, const std::vector<std::string>& getss, int ii) {
+void Form1::listbox_modify(QListWidget* listBoxi, const locus_alleles& alleles) {
   const QSignalBlocker quiet(listBoxi);
   listBoxi->clear();
-  for (const auto& choice : splitm(getss[ii])) {
-    auto* item = new QListWidgetItem(from_cp932(choice), listBoxi);
+  const std::vector<std::string> choices = choice_texts(alleles);
+  const std::vector<std::string> genotypes = genotype_texts(alleles);
+  for (std::size_t code = 0; code < choices.size(); ++code) {
+    auto* item = new QListWidgetItem(from_cp932(choices[code]), listBoxi);
+    item->setData(genotype_role, from_cp932(genotypes[code]));
     item->setSizeHint(QSize(listBoxi->width(), locus_list_item_height));
   }
   listBoxi->setCurrentRow(-1);
@@ -672,7 +674,7 @@ void Form1::button2_Click() {
     }
     const int row = choice_row(locus_lists[k - 1], QString::number(code));
     names.push_back(to_cp932(name));
-    genotypes.push_back(to_cp932(row < 0 ? text : choice_genotype(locus_lists[k - 1]->item(row)->text())));
+    genotypes.push_back(to_cp932(row < 0 ? text : locus_lists[k - 1]->item(row)->data(genotype_role).toString()));
     request.genotype.push_back(static_cast<std::uint8_t>(code));
   }
 

@@ -60,7 +60,7 @@ class Form1 : public QWidget {
   void Form1_Load();
   void comboBox1_SelectedIndexChanged();
   void button1_Click();
-  void listbox_modify(QListWidget* listBoxi, const std::vector<std::string>& getss, int ii);
+  void listbox_modify(QListWidget* listBoxi, const velmora::locus_alleles& alleles);
   void listBox1_SelectedIndexChanged();
   void listBox2_SelectedIndexChanged();
   void listBox3_SelectedIndexChanged();
@@ -93,8 +93,7 @@ class Form1 : public QWidget {
   void locus_text_changed(int k);
   void show_genotype_used(const QString& line, const QString& breakdown = QString());
   void clear_results();
-  void show_locus(int k, const std::vector<std::string>& choices,
-                  const velmora::data_file_locus& locus);
+  void show_locus(int k, const velmora::data_file_locus& locus);
   void hide_locus(int k);
   void label_loci();
   void open_link(LinkLabel* link);

@@ -235,14 +235,14 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     // The data file is read once, for its loci and for every calculation.
     request.data_image = std::make_shared<const text_file_image>(request.data_file);
     const text_file_image& data_file = *request.data_image;
-    const std::vector<std::string> choices =
-        read_dat(data_file, request.expected_loci, request.expected_subjects);
+    read_dat(data_file, request.expected_loci, request.expected_subjects);
+    const std::vector<data_file_locus> loci = read_loci(data_file);
     const std::vector<std::string> locus_names = read_locus_names(data_file);
     request.alleles = find_allele_table(data_file);
     const bool named = request.alleles != nullptr;
     const batch_sheet sheet = o.samples.empty()
                                   ? rows_of_cohort_file(o, data_file, part.scope)
-                                  : parse_batch_sheet(part.sheet_bytes, locus_names, choices, o.samples);
+                                  : parse_batch_sheet(part.sheet_bytes, loci, o.samples);
 
     // This run's rows (all, or its shard's) and the distinct genotypes among them.
     const row_range my_rows = rows_of_part(sheet, part);
@@ -292,7 +292,7 @@ int run_phenotype(const batch_options& o, const phenotype_request& phenotype, co
     check_command_stop();
     if (!part.reports_dir.empty()) {
       const report_basis basis{phenotype.name, data_file_description(data_file), request.data_file,
-                               sha256_hex(read_input_bytes(request.data_file)), locus_names, choices,
+                               sha256_hex(read_input_bytes(request.data_file)), loci,
                                report_date(part.report_time), part.report_settings};
       failed += write_reports(basis, part, sheet, estimates, good, status);
     }

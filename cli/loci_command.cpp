@@ -9,7 +9,6 @@
 #include "commands.h"
 #include "text/cp932.h"
 #include "records/faults.h"
-#include "text/field_splitter.h"
 #include "input/genotype_choices.h"
 #include "messages.h"
 
@@ -20,18 +19,18 @@ namespace {
 int list_loci(const std::string& data_file) {
   std::int32_t loci = 0;
   std::int32_t subjects = 0;
-  std::vector<std::string> choices, names;
+  std::vector<data_file_locus> listed;
   try {
-    choices = read_dat(data_file, loci, subjects);
-    names = read_locus_names(data_file);
+    read_dat(data_file, loci, subjects);
+    listed = read_loci(data_file);
   } catch (const input_error& e) {
     std::cerr << error_line(describe(e));
     return exit_data_error;
   }
   std::string out = c_format("loci: %d\nsubjects: %d\n", loci, subjects);
-  for (std::size_t k = 1; k < choices.size(); ++k) {
-    append_format(out, "locus %2zu %s:", k, cp932_to_utf8(names.at(k - 1)).c_str());
-    for (const std::string& choice : splitm(choices[k])) out += "  " + cp932_to_utf8(choice);
+  for (std::size_t k = 1; k <= listed.size(); ++k) {
+    append_format(out, "locus %2zu %s:", k, cp932_to_utf8(listed[k - 1].name).c_str());
+    for (const std::string& choice : choice_texts(listed[k - 1].alleles)) out += "  " + cp932_to_utf8(choice);
     out += "\n";
   }
   std::cout << out << std::flush;

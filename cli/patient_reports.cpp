@@ -20,7 +20,6 @@
 #include "command_files.h"
 #include "messages.h"
 #include "text/cp932.h"
-#include "text/field_splitter.h"
 #include "text/text_file.h"
 
 using namespace velmora;
@@ -29,12 +28,10 @@ extern char** environ;
 
 namespace {
 
-// The text after "<code>:" in a locus's choice string ("0:A/A\n1:A/G\n2:G/G\n3:不明").
-std::string genotype_text(const std::string& choices, std::uint8_t code) {
-  const std::string head = c_format("%d:", code);
-  for (const std::string& line : splitm(choices))
-    if (line.compare(0, head.size(), head) == 0) return cp932_to_utf8(line.substr(head.size()));
-  return std::to_string(code);
+// The genotype that `code` stands for at a locus, UTF-8; the code itself where the locus has none.
+std::string genotype_text(const locus_alleles& alleles, std::uint8_t code) {
+  const std::vector<std::string> texts = genotype_texts(alleles);
+  return code < texts.size() ? cp932_to_utf8(texts[code]) : std::to_string(code);
 }
 
 // A file of the temporary folder, removed when it goes.
@@ -157,8 +154,8 @@ patient_report make_patient_report(const report_basis& basis, const batch_row& r
   report.description = cp932_to_utf8(basis.description);
   report.date = basis.date;
   report.version = VELMORA_VERSION;
-  for (std::size_t k = 0; k < basis.locus_names.size(); ++k)
-    report.loci.push_back({cp932_to_utf8(basis.locus_names[k]), genotype_text(basis.choices[k + 1], row.codes[k])});
+  for (std::size_t k = 0; k < basis.loci.size(); ++k)
+    report.loci.push_back({cp932_to_utf8(basis.loci[k].name), genotype_text(basis.loci[k].alleles, row.codes[k])});
   const onset_basis& b = estimate.basis;
   const bool withheld = b.support() == class_support::not_estimable;
   const std::int32_t phenotyped = b.affected + b.unaffected;

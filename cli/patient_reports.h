@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "input/genotype_choices.h"
 #include "risk/patient_report.h"
 #include "risk/risk_batch.h"
 #include "sample_sheet.h"
@@ -26,8 +27,7 @@ struct report_basis {
   std::string description;  // cp932, the data file's description line
   std::string data_file;  // cp932, as the control table names it
   std::string data_sha256;
-  std::vector<std::string> locus_names;  // cp932, data-file order
-  std::vector<std::string> choices;      // read_dat's choice strings ([k + 1] of locus k)
+  std::vector<velmora::data_file_locus> loci;  // data-file order
   std::string date;
   velmora::report_settings settings;
 };

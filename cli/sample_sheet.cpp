@@ -8,7 +8,6 @@
 #include "base/c_format.h"
 #include "messages.h"
 #include "text/cp932.h"
-#include "text/field_splitter.h"
 #include "text/table_text.h"
 
 using namespace velmora;
@@ -17,11 +16,11 @@ namespace {
 
 struct locus_column {
   std::string name;                  // UTF-8
-  std::vector<std::string> choices;  // UTF-8, line c is the choice of code c
+  std::vector<std::string> choices;  // UTF-8, [c] is the choice of code c
   std::size_t column = 0;            // position in the sheet
 };
 
-// The code of one cell, or a fault: a lone digit, or a digit, ":" and the rest of its choice line.
+// The code of one cell, or a fault: a lone digit, or the whole choice of that code.
 row_fault read_cell(std::string_view cell, const locus_column& locus, std::uint8_t& code) {
   if (cell.empty() || cell[0] < '0' || cell[0] > '9') return row_fault::bad_code;
   if (cell.size() > 1 && cell[1] != ':') return row_fault::bad_code;
@@ -114,21 +113,19 @@ void batch_sheet_builder::add(batch_row row) {
   sheet_.rows.push_back(std::move(row));
 }
 
-batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::string>& locus_names,
-                              const std::vector<std::string>& choices, const std::string& file) {
+batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<data_file_locus>& data_loci,
+                              const std::string& file) {
   if (is_utf16(bytes)) throw sheet_error(sheet_fault::utf16, file, "UTF-16");
   const table_rows table = read_table_rows(bytes, '\t');
   if (table.open_quote_line > 0) throw sheet_error(sheet_fault::open_quote, file, std::to_string(table.open_quote_line));
   const std::vector<table_row>& lines = table.rows;
   if (lines.empty()) throw sheet_error(sheet_fault::empty, file, "the sheet has no header line");
 
-  std::vector<locus_column> loci(locus_names.size());
+  std::vector<locus_column> loci(data_loci.size());
   std::map<std::string, std::size_t> locus_of_name;
-  for (std::size_t k = 0; k < locus_names.size(); ++k) {
-    loci[k].name = cp932_to_utf8(locus_names[k]);
-    if (k + 1 < choices.size())
-      for (const std::string& choice : splitm(choices[k + 1]))
-        loci[k].choices.push_back(cp932_to_utf8(choice));
+  for (std::size_t k = 0; k < data_loci.size(); ++k) {
+    loci[k].name = cp932_to_utf8(data_loci[k].name);
+    for (const std::string& choice : choice_texts(data_loci[k].alleles)) loci[k].choices.push_back(cp932_to_utf8(choice));
     if (!locus_of_name.emplace(loci[k].name, k).second)
       throw sheet_error(sheet_fault::duplicate_locus, file, loci[k].name);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_error.h"
+#include "input/genotype_choices.h"
 
 // The first column of the sheet and of the result tables.
 inline constexpr std::string_view sample_id_column = "sample_id";
@@ -87,9 +88,9 @@ class batch_sheet_builder {
 // Reads the sheet text: UTF-8 when it is valid UTF-8 (a leading BOM skipped), else code page 932.
 // TAB-separated, fields quoted as spreadsheets write them (read_table_rows); empty lines are
 // skipped. The header is "sample_id" (case and blanks around it ignored) and one column per
-// locus, named as in `locus_names` (cp932, data-file order) in any order, each exactly once. A cell is a code 0..3 or a choice text "c:..." that must equal line c of the
-// locus's choice string in `choices` (read_dat's result, [k] for locus k); a code the locus has no
-// choice line for (1..3 at a one-allele locus) is a bad row as well. Throws sheet_error naming
-// `file` (the sheet's name, for messages).
-batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<std::string>& locus_names,
-                              const std::vector<std::string>& choices, const std::string& file = {});
+// locus, named as in `loci` (the data file's, in its order) in any order, each exactly once. A cell
+// is a code 0..3 or a choice text "c:..." that must equal the locus's choice of code c
+// (choice_texts); a code the locus has no choice for (1..3 at a one-allele locus) is a bad row as
+// well. Throws sheet_error naming `file` (the sheet's name, for messages).
+batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<velmora::data_file_locus>& loci,
+                              const std::string& file = {});

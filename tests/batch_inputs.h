@@ -17,15 +17,16 @@ inline const std::string homozygous = std::string(VELMORA_TEST_DATA) + "/risk_ho
 
 struct data_file {
   std::vector<std::string> names;
-  std::vector<std::string> choices;
+  std::vector<velmora::data_file_locus> loci;
   velmora::risk_request base;
 };
 
 inline data_file load(const std::string& path) {
   data_file d;
   d.base.data_file = path;
-  d.choices = velmora::read_dat(path, d.base.expected_loci, d.base.expected_subjects);
+  velmora::read_dat(path, d.base.expected_loci, d.base.expected_subjects);
   d.names = velmora::read_locus_names(path);
+  d.loci = velmora::read_loci(path);
   return d;
 }
 

@@ -10,12 +10,11 @@ namespace velmora {
 
 namespace {
 
-// One line per genotype code, each "code:allele/allele"; no line feed after the last.
+// One line per genotype code; no line feed after the last.
 std::string choice_string(const locus_alleles& alleles) {
-  const std::string& a = alleles.first;
-  const std::string& b = alleles.second;
-  if (alleles.number_of_allele == 1) return "0:" + a + "/" + a;
-  return "0:" + a + "/" + a + "\n1:" + a + "/" + b + "\n2:" + b + "/" + b + jp::choice_unknown;
+  std::string joined;
+  for (const std::string& choice : choice_texts(alleles)) joined += (joined.empty() ? "" : "\n") + choice;
+  return joined;
 }
 
 // `source`: a path or a file image.
@@ -96,5 +95,18 @@ std::vector<std::string> read_locus_names(const text_file_image& datafile) {
 std::vector<data_file_locus> read_loci(const std::string& datafl) { return loci_of(datafl); }
 
 std::vector<data_file_locus> read_loci(const text_file_image& datafile) { return loci_of(datafile); }
+
+std::vector<std::string> genotype_texts(const locus_alleles& alleles) {
+  const std::string& a = alleles.first;
+  const std::string& b = alleles.second;
+  if (alleles.number_of_allele == 1) return {a + "/" + a};
+  return {a + "/" + a, a + "/" + b, b + "/" + b, jp::genotype_unknown};
+}
+
+std::vector<std::string> choice_texts(const locus_alleles& alleles) {
+  std::vector<std::string> choices = genotype_texts(alleles);
+  for (std::size_t code = 0; code < choices.size(); ++code) choices[code] = std::to_string(code) + ":" + choices[code];
+  return choices;
+}
 
 }  // namespace velmora

@@ -43,4 +43,12 @@ struct data_file_locus {
 std::vector<data_file_locus> read_loci(const std::string& datafl);
 std::vector<data_file_locus> read_loci(const text_file_image& datafile);
 
+// The genotype texts of a locus by code, cp932: "A/A", "A/G", "G/G" and 不明 (code 3) for two
+// alleles, "C/C" alone for one.
+std::vector<std::string> genotype_texts(const locus_alleles& alleles);
+
+// The choices of a locus by code, each "code:genotype" as the window lists it ("1:A/G"); read_dat
+// joins them with line feeds.
+std::vector<std::string> choice_texts(const locus_alleles& alleles);
+
 }  // namespace velmora

@@ -77,8 +77,8 @@ inline constexpr char out_haplotype_header[] = "# \x83n\x83v\x83\x8d\x83^\x83" "
 inline constexpr char out_model_header[] = "# \x88\xe2\x93`\x8c`\x8e\xae\t\x83n\x83v\x83\x8d\x83^\x83" "C\x83v\x95\x5c\x8c\xbb\t\x90Z\x93\xa7\x97\xa6" "0\t\x90Z\x93\xa7\x97\xa6" "1\t\x90Z\x93\xa7\x97\xa6" "2\n";
 // ファイルが存在してません。%s
 inline constexpr char trace_missing_file[] = "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xc4\x82\xdc\x82\xb9\x82\xf1\x81" "B%s";
-// \n3:不明
-inline constexpr char choice_unknown[] = "\n3:\x95s\x96\xbe";
+// 不明
+inline constexpr char genotype_unknown[] = "\x95s\x96\xbe";
 // 未定義
 inline constexpr char undefined_allele[] = "\x96\xa2\x92\xe8\x8b`";
 // 表現型  ： %s\n

@@ -18,7 +18,7 @@ using namespace batch_inputs;
 TEST(BatchTable, ColumnsOfGoodBadAndFailedRows) {
   const data_file d = load(homozygous + "/data.txt");
   const batch_sheet parsed = parse_batch_sheet(
-      "sample_id\tSNP2\tSNP1\nx\t0\t0:A/A\nbad\t9\t0\ny\t1\t3\n", d.names, d.choices);
+      "sample_id\tSNP2\tSNP1\nx\t0\t0:A/A\nbad\t9\t0\ny\t1\t3\n", d.loci);
   std::vector<batch_estimate> estimates = estimate_genotypes(d.base, parsed.genotypes, 1);
   estimates[1] = batch_estimate{};
   estimates[1].failure = std::make_exception_ptr(std::runtime_error("x"));
@@ -59,7 +59,7 @@ TEST(EstimateGenotypes, OutputDoesNotDependOnTheNumberOfThreads) {
     for (int k = 0; k < 7; ++k) codes[static_cast<std::size_t>(k)] = (s * (k + 3) / 5 + k) % 4;
     sheet += nat2_row(c_format("S%02d", s), codes);
   }
-  const batch_sheet parsed = parse_batch_sheet(sheet, d.names, d.choices);
+  const batch_sheet parsed = parse_batch_sheet(sheet, d.loci);
   ASSERT_GT(parsed.genotypes.size(), 10u);
   const std::vector<std::string> status(parsed.rows.size(), "ok");
   const std::string one =

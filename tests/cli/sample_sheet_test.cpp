@@ -25,9 +25,9 @@ TEST(BatchSheet, Utf8AndCp932SheetsReadAlikeWithColumnsInAnyOrder) {
       "患者二\t0\t0\t0\t0\t0\t0\t0\r\n"
       "\r\n"
       "  患者三 \t 0 \t0\t0\t0\t0\t0\t0";  // blanks around cells, no final line feed
-  const batch_sheet from_utf8 = parse_batch_sheet(utf8, d.names, d.choices);
-  const batch_sheet from_bom = parse_batch_sheet("\xEF\xBB\xBF" + utf8, d.names, d.choices);
-  const batch_sheet from_cp932 = parse_batch_sheet(sjis(utf8), d.names, d.choices);
+  const batch_sheet from_utf8 = parse_batch_sheet(utf8, d.loci);
+  const batch_sheet from_bom = parse_batch_sheet("\xEF\xBB\xBF" + utf8, d.loci);
+  const batch_sheet from_cp932 = parse_batch_sheet(sjis(utf8), d.loci);
 
   ASSERT_EQ(from_utf8.rows.size(), 3u);
   EXPECT_EQ(from_utf8.rows[0].sample_id, "患者一");
@@ -50,7 +50,7 @@ TEST(BatchSheet, QuotedCellsAndTheFirstColumnInAnyCase) {
   const std::string sheet =
       " SAMPLE_ID \t\"rs1208\"\trs1799931\trs1801279\trs1041983\trs1801280\trs1799929\trs1799930\n"
       "\"患者 \"\"一\"\"\"\t\"1:A/G\"\t0\t2:A/A\t3:不明\t0:T/T\t1\t0\n";
-  const batch_sheet parsed = parse_batch_sheet(sheet, d.names, d.choices);
+  const batch_sheet parsed = parse_batch_sheet(sheet, d.loci);
   ASSERT_EQ(parsed.rows.size(), 1u);
   EXPECT_EQ(parsed.rows[0].sample_id, "患者 \"一\"");
   EXPECT_EQ(parsed.rows[0].codes, bytes_of({2, 3, 0, 1, 0, 1, 0}));
@@ -77,7 +77,7 @@ TEST(BatchSheet, HeaderFaultsStopTheSheet) {
   };
   for (const header_case& c : cases) {
     try {
-      parse_batch_sheet(c.sheet, d.names, d.choices);
+      parse_batch_sheet(c.sheet, d.loci);
       ADD_FAILURE() << "no error for: " << c.sheet;
     } catch (const sheet_error& e) {
       EXPECT_EQ(e.fault(), c.fault) << c.sheet;
@@ -95,10 +95,10 @@ TEST(BatchSheet, HeaderFaultsStopTheSheet) {
 
 TEST(BatchSheet, LociOfTheSameNameCannotBeTold) {
   const data_file d = load(nat2);
-  std::vector<std::string> names = d.names;
-  names[6] = names[0];
+  std::vector<data_file_locus> loci = d.loci;
+  loci[6].name = loci[0].name;
   try {
-    parse_batch_sheet(nat2_header, names, d.choices);
+    parse_batch_sheet(nat2_header, loci);
     ADD_FAILURE() << "no error";
   } catch (const sheet_error& e) {
     EXPECT_EQ(e.fault(), sheet_fault::duplicate_locus);
@@ -130,7 +130,7 @@ TEST(BatchSheet, BadRowsAreMarkedAndTheRestIsRead) {
   };
   std::string sheet = nat2_header;
   for (const row_case& c : cases) sheet += c.line + "\n";
-  const batch_sheet parsed = parse_batch_sheet(sheet, d.names, d.choices);
+  const batch_sheet parsed = parse_batch_sheet(sheet, d.loci);
   ASSERT_EQ(parsed.rows.size(), std::size(cases));
   for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
     EXPECT_EQ(parsed.rows[r].fault, cases[r].fault) << cases[r].line;
@@ -145,7 +145,7 @@ TEST(BatchSheet, OneAlleleLocusTakesOnlyItsOneChoice) {
   const data_file d = load(saa);  // rs2229338 has the one allele G
   const std::string head = "sample_id\trs12218\trs1136743\trs1136747\trs2229338\n";
   const batch_sheet parsed = parse_batch_sheet(
-      head + "a\t0\t0\t0\t0:G/G\nb\t0\t0\t0\t1\nc\t0\t0\t0\t3\nd\t0\t0\t0\t0\n", d.names, d.choices);
+      head + "a\t0\t0\t0\t0:G/G\nb\t0\t0\t0\t1\nc\t0\t0\t0\t3\nd\t0\t0\t0\t0\n", d.loci);
   ASSERT_EQ(parsed.rows.size(), 4u);
   EXPECT_EQ(parsed.rows[0].fault, row_fault::none);
   EXPECT_EQ(parsed.rows[1].fault, row_fault::unknown_choice);
@@ -159,7 +159,7 @@ TEST(BatchSheet, EqualGenotypesShareOneEstimation) {
                             nat2_row("b", {1, 1, 0, 0, 0, 0, 0}) +
                             nat2_row("c", {0, 0, 0, 0, 0, 0, 0}) + "d\t0\t1:C/T\t0\t0\t0\t0\t0\n" +
                             nat2_row("e", {1, 1, 0, 0, 0, 0, 0});
-  const batch_sheet parsed = parse_batch_sheet(sheet, d.names, d.choices);
+  const batch_sheet parsed = parse_batch_sheet(sheet, d.loci);
   ASSERT_EQ(parsed.genotypes.size(), 3u);
   EXPECT_EQ(parsed.genotypes[1], bytes_of({1, 1, 0, 0, 0, 0, 0}));
   const std::size_t expected_index[] = {0, 1, 0, 2, 1};

@@ -17,7 +17,7 @@ TEST(RiskTextFileNames, SafeAndUniqueNames) {
   const std::string ids[] = {"S1", "../etc/passwd", ".hidden", "..", "a\\b:c*d?e\"f<g>h|i",
                              "s1", "S1", "S1~2", "", "患者", std::string(250, 'x')};
   for (const std::string& id : ids) sheet += id + "\t0\t0\n";
-  const batch_sheet parsed = parse_batch_sheet(sheet, d.names, d.choices);
+  const batch_sheet parsed = parse_batch_sheet(sheet, d.loci);
   const std::vector<std::string> names = sample_file_names(parsed, ".txt");
   const std::vector<std::string> expected = {
       "S1.txt", "_._etc_passwd.txt", "_hidden.txt", "_..txt",
@@ -35,7 +35,7 @@ TEST(ReportFileNames, SubfoldersOnlyBeyondAFoldersWorth) {
   for (const std::size_t rows : {reports_per_folder, reports_per_folder + 1}) {
     std::string sheet = "sample_id\tSNP1\tSNP2\n";
     for (std::size_t r = 0; r < rows; ++r) sheet += "P" + std::to_string(r) + (r == 1 ? "\t7\t0\n" : "\t0\t0\n");
-    const std::vector<std::string> names = report_file_names(parse_batch_sheet(sheet, d.names, d.choices));
+    const std::vector<std::string> names = report_file_names(parse_batch_sheet(sheet, d.loci));
     ASSERT_EQ(names.size(), rows);
     const bool split = rows > reports_per_folder;
     EXPECT_EQ(names[0], split ? "00001/P0.pdf" : "P0.pdf");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,44 @@ TEST(ReadLoci, NamesAndAllelesInFileOrder) {
   const std::string bare = folder.write("e.txt", "d\n2\t0\nL1\nL2\tINS\tDEL\nDOMINANT\t1\n");
   EXPECT_THROW(read_loci(bare), input_error);
   EXPECT_THROW(read_loci(text_file_image(bare)), input_error);
+}
+
+// The typed texts of each locus, and read_dat's choice string of the same line is exactly their
+// choices joined by line feeds. Allele names with cp932 trail bytes 0x5C (ソ, 表) must come through
+// whole.
+TEST(GenotypeTexts, ByCodeAndAsReadDatJoinsThem) {
+  struct locus_case {
+    const char* line;
+    texts genotypes;
+  };
+  const std::string so = "\x83\x5c", hyo = "\x95\x5c";
+  const locus_case cases[] = {
+      {"L1\tA\tG", {"A/A", "A/G", "G/G", "\x95s\x96\xbe"}},
+      {"L2\tC", {"C/C"}},
+      {"L3\tINS\tDEL", {"INS/INS", "INS/DEL", "DEL/DEL", "\x95s\x96\xbe"}},
+      {"L4\t\x83\x5c\t\x95\x5c", {so + "/" + so, so + "/" + hyo, hyo + "/" + hyo, "\x95s\x96\xbe"}},
+      {"L5\t\x95\x5c", {hyo + "/" + hyo}},
+  };
+  std::string file = "d\n5\t0\n";
+  for (const locus_case& c : cases) file += std::string(c.line) + "\n";
+  scratch_folder folder;
+  const std::string path = folder.write("d.txt", file);
+  std::int32_t nzai = 0, ndat = 0;
+  const texts choices = read_dat(path, nzai, ndat);
+  const std::vector<data_file_locus> loci = read_loci(path);
+  ASSERT_EQ(loci.size(), std::size(cases));
+  for (std::size_t k = 0; k < loci.size(); ++k) {
+    const texts genotypes = genotype_texts(loci[k].alleles);
+    EXPECT_EQ(genotypes, cases[k].genotypes) << cases[k].line;
+    const texts by_code = choice_texts(loci[k].alleles);
+    ASSERT_EQ(by_code.size(), genotypes.size()) << cases[k].line;
+    std::string joined;
+    for (std::size_t code = 0; code < by_code.size(); ++code) {
+      EXPECT_EQ(by_code[code], std::to_string(code) + ":" + genotypes[code]) << cases[k].line;
+      joined += (code ? "\n" : "") + by_code[code];
+    }
+    EXPECT_EQ(joined, choices[k + 1]) << cases[k].line;
+  }
 }
 
 // Unlike set_dat's trace, every head line is echoed, and of the lines read for a locus all but

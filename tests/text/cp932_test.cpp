@@ -22,7 +22,7 @@ TEST(Cp932, SystemTextsRoundTrip) {
       jp::carries_two,       jp::carries_one_or_more,  jp::carries_one_or_fewer, jp::class_line_pad,
       jp::class_line_tail,
       jp::risk_line,         jp::breakdown_head,       jp::out_description,      jp::out_comment,
-      jp::out_haplotype_header, jp::out_model_header,  jp::trace_missing_file,   jp::choice_unknown,
+      jp::out_haplotype_header, jp::out_model_header,  jp::trace_missing_file,   jp::genotype_unknown,
       jp::print_phenotype_line, jp::print_genotype_label, jp::print_continuation, jp::print_sample_id,
       jp::print_page_number, jp::msg_no_loci_data,     jp::msg_sample_changed,   jp::msg_cleared,
       jp::msg_id_changed,    jp::msg_select_first,     jp::msg_genotype_missing, jp::caption_choice,
@@ -44,7 +44,7 @@ struct conversion_case {
 // Both directions, the UTF-8 side written independently of the converter.
 TEST(Cp932, KnownTextsBothWays) {
   const conversion_case cases[] = {
-      {"unknown choice", jp::choice_unknown, "\n3:\xE4\xB8\x8D\xE6\x98\x8E"},
+      {"unknown genotype", jp::genotype_unknown, "\xE4\xB8\x8D\xE6\x98\x8E"},
       {"caption error", jp::caption_error, "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC"},
       {"ideographic space", "\x81\x40", "\xE3\x80\x80"},
       {"half-width kana", "\xB1\xB2\xB3\xDE", "\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3\xEF\xBE\x9E"},

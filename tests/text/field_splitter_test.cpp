@@ -41,7 +41,7 @@ TEST(Splitm, FieldsFollowTheDelimiterRules) {
 }
 
 TEST(Splitm, ChoiceStringGivesOneEntryPerCode) {
-  const std::string choice = std::string("0:A/A\n1:A/G\n2:G/G") + jp::choice_unknown;
+  const std::string choice = std::string("0:A/A\n1:A/G\n2:G/G\n3:") + jp::genotype_unknown;
   const fields entries = splitm(choice);
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[3], "3:\x95s\x96\xbe");
