@@ -37,7 +37,7 @@
 #include "input/control_table.h"
 #include "messages.h"
 #include "records/faults.h"
-#include "risk/haplotype_scan.h"
+#include "scan/haplotype_scan.h"
 #include "risk/result_texts.h"
 #include "risk/risk_calculation.h"
 #include "text/cp932.h"

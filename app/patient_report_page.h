@@ -7,7 +7,7 @@
 #pragma once
 
 #include "desktop.h"
-#include "risk/patient_report.h"
+#include "batch/patient_report.h"
 
 namespace WFA {
 

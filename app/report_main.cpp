@@ -22,7 +22,7 @@
 
 #include "patient_report_page.h"
 #include "report_painter.h"
-#include "risk/patient_report.h"
+#include "batch/patient_report.h"
 #include "text/text_file.h"
 
 using namespace velmora;

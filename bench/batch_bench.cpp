@@ -13,7 +13,7 @@
 
 #include "cohort.h"
 #include "input/genotype_choices.h"
-#include "risk/risk_batch.h"
+#include "batch/risk_batch.h"
 #include "risk/risk_calculation.h"
 #include "text/text_file.h"
 

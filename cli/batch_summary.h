@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cohort_sheet.h"
+#include "batch/cohort_sheet.h"
 
 // `scope` says of which part of a run the line speaks (empty for the whole of one phenotype).
 std::string batch_summary(const std::string& scope, std::size_t samples, std::size_t genotypes,
@@ -15,4 +15,5 @@ std::string batch_scope(const std::string& phenotype, std::size_t shard, std::si
 
 // The lines of a batch from a cohort file on standard error that name the loci found by position
 // and, with --absent-loci unknown, warn of those taken as unknown.
-std::string loci_found_otherwise(const std::string& scope, const cohort_rows& rows, bool absent_as_unknown);
+std::string loci_found_otherwise(const std::string& scope, const velmora::cohort_rows& rows,
+                                 bool absent_as_unknown);

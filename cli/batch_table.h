@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "risk/risk_batch.h"
-#include "sample_sheet.h"
+#include "batch/risk_batch.h"
+#include "batch/sample_sheet.h"
 
 // UTF-8 with LF line ends: a header line, then one line per row of the sheet in input order.
 // `status` holds each row's status text ("ok" or its reason). Columns: sample_id, one code per
@@ -17,7 +17,7 @@
 // probability draws on a not estimable class leaves its risk cells empty. With `named` (the
 // phenotype has an allele table) two more follow: diplotype_name and phenotype_class of the top
 // diplotype, empty for a row without an estimate.
-std::string batch_table(const std::vector<std::string>& locus_names, const batch_sheet& sheet,
+std::string batch_table(const std::vector<std::string>& locus_names, const velmora::batch_sheet& sheet,
                         const std::vector<velmora::batch_estimate>& estimates,
                         const std::vector<std::string>& status, double prevalence = 0.0, bool named = false);
 
@@ -25,6 +25,6 @@ std::string batch_table(const std::vector<std::string>& locus_names, const batch
 // when the row is good), each with its line feed: the pieces of batch_table.
 std::string batch_table_header(const std::vector<std::string>& locus_names, double prevalence,
                                bool named = false);
-std::string batch_table_line(const batch_row& row, std::size_t loci,
+std::string batch_table_line(const velmora::batch_row& row, std::size_t loci,
                              const std::vector<velmora::batch_estimate>& estimates,
                              const std::string& status, double prevalence, bool named = false);

@@ -246,6 +246,30 @@ std::string import_fault_text(const import_error& e) {
   return "unusable input (" + d + ")";
 }
 
+std::string sheet_fault_text(const sheet_error& e) {
+  switch (e.fault()) {
+    case sheet_fault::empty:
+      return "the sample sheet is empty: it needs a header line (sample_id, then one column per locus)";
+    case sheet_fault::first_column:
+      return "the first column of the sample sheet's header must be sample_id, not \"" + e.detail() + "\"";
+    case sheet_fault::unknown_column:
+      return "the sample sheet has a column \"" + e.detail() + "\" that is no locus of the data file";
+    case sheet_fault::duplicate_column:
+      return "the sample sheet has the column \"" + e.detail() + "\" twice";
+    case sheet_fault::missing_column:
+      return "the sample sheet has no column for the locus \"" + e.detail() + "\"";
+    case sheet_fault::duplicate_locus:
+      return "the data file has two loci named \"" + e.detail() +
+             "\", so a sheet cannot tell them apart";
+    case sheet_fault::utf16:
+      return "the sample sheet is UTF-16 text (a spreadsheet's \"Unicode text\"): save it as UTF-8 or code "
+             "page 932 text, TAB-separated";
+    case sheet_fault::open_quote:
+      return "the quote (\") opened on line " + e.detail() + " of the sample sheet is never closed";
+  }
+  return "unusable sample sheet";
+}
+
 // Missing rates above this get a warning: the estimation leans on few typed subjects there.
 
 }  // namespace
@@ -340,6 +364,11 @@ std::string describe(const output_error& e) {
   return "cannot write " + terminal_text(e.file()) + ": " + terminal_text(e.reason());
 }
 
+std::string describe(const sheet_error& e) {
+  const std::string text = terminal_text(e.file()) + ": " + sheet_fault_text(e);
+  return e.columns().empty() ? text : text + " (the header's columns: " + e.columns() + ")";
+}
+
 std::string describe_failure(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -352,6 +381,8 @@ std::string describe_failure(const std::exception_ptr& failure) {
   } catch (const numeric_error& e) {
     return describe(e);
   } catch (const output_error& e) {
+    return describe(e);
+  } catch (const sheet_error& e) {
     return describe(e);
   } catch (const command_error& e) {
     return e.describe();

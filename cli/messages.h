@@ -17,6 +17,8 @@ std::string describe(const velmora::import_error& e);
 std::string describe(const velmora::estimation_error& e);
 std::string describe(const velmora::numeric_error& e);
 std::string describe(const velmora::output_error& e);
+// A sample sheet's fault, with the header's columns for the faults of a column.
+std::string describe(const velmora::sheet_error& e);
 
 // Any failure in words: the typed ones as above and the command line's own (command_error),
 // others by what they say.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/patient_report.h"
+#include "batch/risk_batch.h"
+#include "batch/sample_sheet.h"
 #include "input/genotype_choices.h"
-#include "risk/patient_report.h"
-#include "risk/risk_batch.h"
-#include "sample_sheet.h"
 #include "text/text_lines.h"
 
 // The time the reports carry: SOURCE_DATE_EPOCH when it is set, else none (the clock). Throws
@@ -36,7 +36,7 @@ struct report_basis {
 std::string data_file_description(const velmora::text_file_image& data_file);
 
 // The report of a good row with its estimate (made with figures).
-velmora::patient_report make_patient_report(const report_basis& basis, const batch_row& row,
+velmora::patient_report make_patient_report(const report_basis& basis, const velmora::batch_row& row,
                                             const velmora::batch_estimate& estimate,
                                             const std::string& file);
 

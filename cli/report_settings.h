@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "command_error.h"
-#include "risk/patient_report.h"
+#include "batch/patient_report.h"
 
 class report_settings_error : public command_error {
  public:

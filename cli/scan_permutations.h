@@ -14,7 +14,7 @@
 
 #include "command_error.h"
 #include "records/genotype_records.h"
-#include "risk/haplotype_scan.h"
+#include "scan/haplotype_scan.h"
 
 class permutation_file_error : public command_error {
  public:

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "risk/haplotype_scan.h"
+#include "scan/haplotype_scan.h"
 
 std::string describe_no_contrast(const std::string& data_file,
                                  const velmora::no_phenotype_contrast& e);

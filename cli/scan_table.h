@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "records/genotype_records.h"
-#include "risk/haplotype_scan.h"
+#include "scan/haplotype_scan.h"
 
 // UTF-8 with LF line ends: a header line, then one line per row. Columns: rank, haplotype (bit
 // pattern of the data file's target line), alleles, frequency, model, p0, p0_lower, p0_upper,

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "risk/onset_basis.h"
-#include "sample_sheet.h"
+#include "batch/sample_sheet.h"
 
 // `text` made one cell: TAB and line ends become blanks.
 std::string one_cell(std::string text);
 
-std::string row_status(const batch_row& row);
+std::string row_status(const velmora::batch_row& row);
 std::string failed_status(const std::string& reason);
 
 // The status of a good row (`status`, "ok" or "ok; ...") after what its onset probability rests on:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sample_sheet.h"
+#include "batch/sample_sheet.h"
 
 // A file name stem for each name: bytes / \ : * ? " < > | and control bytes become "_",
 // a leading "." becomes "_", names are cut to 200 bytes (at a character boundary); a name equal,
@@ -16,7 +16,7 @@ std::vector<std::string> safe_file_stems(const std::vector<std::string>& names);
 
 // "<stem><extension>" from each row's sample ID (".txt" for risk texts, ".pdf" for reports);
 // empty for bad rows.
-std::vector<std::string> sample_file_names(const batch_sheet& sheet, const std::string& extension);
+std::vector<std::string> sample_file_names(const velmora::batch_sheet& sheet, const std::string& extension);
 
 // Reports a folder holds at most: a larger sheet's reports go to subfolders of this many rows.
 inline constexpr std::size_t reports_per_folder = 10000;
@@ -24,4 +24,4 @@ inline constexpr std::size_t reports_per_folder = 10000;
 // Each row's report file in the reports folder: sample_file_names with ".pdf", in the subfolder
 // "00001/", "00002/", ... of its block of rows when the sheet has more rows than a folder holds
 // (the same subfolder in every shard of the sheet).
-std::vector<std::string> report_file_names(const batch_sheet& sheet);
+std::vector<std::string> report_file_names(const velmora::batch_sheet& sheet);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "records/genotype_records.h"
-#include "risk/haplotype_scan.h"
+#include "scan/haplotype_scan.h"
 
 inline velmora::genotype_data two_locus_subjects() {
   velmora::genotype_data subjects;

@@ -26,6 +26,13 @@ import_error::import_error(import_fault fault, std::string file, std::string det
       sample_(std::move(sample)),
       detail_(std::move(detail)) {}
 
+sheet_error::sheet_error(sheet_fault fault, std::string file, std::string detail, std::string columns)
+    : std::runtime_error(file + ": sample sheet: " + detail),
+      fault_(fault),
+      file_(std::move(file)),
+      detail_(std::move(detail)),
+      columns_(std::move(columns)) {}
+
 estimation_error::estimation_error(estimation_fault fault, std::string what_arg, int subject,
                                    int unknown_loci, int heterozygous_loci)
     : std::runtime_error(std::move(what_arg)),

@@ -1,6 +1,6 @@
-// Typed failures of the layers above base/: what is wrong with an input file, a cohort to import
-// or an estimation run. They carry what went wrong and where; the window (in Japanese) and the
-// command line (in English) each turn them into words in one place.
+// Typed failures of the layers above base/: what is wrong with an input file, a cohort to import,
+// a sample sheet or an estimation run. They carry what went wrong and where; the window (in
+// Japanese) and the command line (in English) each turn them into words in one place.
 #pragma once
 
 #include <cstdint>
@@ -107,6 +107,34 @@ class import_error : public std::runtime_error {
   std::string file_;
   int line_;
   std::string site_, sample_, detail_;
+};
+
+// What makes a sample sheet (the patients' genotypes of a batch) unusable as a whole.
+enum class sheet_fault {
+  empty,             // no header line
+  first_column,      // the header does not start with sample_id; detail: the first column
+  unknown_column,    // detail: the column name
+  duplicate_column,  // detail: the column name
+  missing_column,    // detail: the locus name
+  duplicate_locus,   // the data file has two loci of this name; detail: the name
+  utf16,             // saved as UTF-16 ("Unicode text")
+  open_quote,        // a quoted field never closed; detail: its line
+};
+
+class sheet_error : public std::runtime_error {
+ public:
+  // `columns`: the header's columns, ", "-separated, for the faults of a column.
+  sheet_error(sheet_fault fault, std::string file, std::string detail, std::string columns = {});
+  sheet_fault fault() const { return fault_; }
+  const std::string& file() const { return file_; }      // as the caller named it
+  const std::string& detail() const { return detail_; }  // UTF-8
+  const std::string& columns() const { return columns_; }  // UTF-8
+
+ private:
+  sheet_fault fault_;
+  std::string file_;
+  std::string detail_;
+  std::string columns_;
 };
 
 // Why an estimation run cannot go ahead.

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+using namespace velmora;
+
 namespace {
 
 batch_row bad_row(int line, row_fault fault, std::string detail) {

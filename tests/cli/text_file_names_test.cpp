@@ -7,6 +7,8 @@
 
 #include "batch_inputs.h"
 
+using namespace velmora;
+
 namespace {
 
 using namespace batch_inputs;

@@ -1,4 +1,4 @@
-#include "cohort_sheet.h"
+#include "batch/cohort_sheet.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,8 +7,7 @@
 #include "records/genotype_records.h"
 #include "text/cp932.h"
 
-using namespace velmora;
-
+namespace velmora {
 namespace {
 
 // How the codes of a site become the data file's: kept, mirrored (0 <-> 2), or not possible; an
@@ -172,3 +171,5 @@ cohort_rows cohort_batch_sheet(const cohort_genotypes& cohort, const std::vector
   out.warnings = cohort.warnings;
   return out;
 }
+
+}  // namespace velmora

@@ -1,4 +1,4 @@
-#include "risk/scan_text.h"
+#include "scan/scan_text.h"
 
 #include <algorithm>
 #include <cstddef>

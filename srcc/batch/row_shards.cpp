@@ -1,4 +1,4 @@
-#include "risk/row_shards.h"
+#include "batch/row_shards.h"
 
 #include <stdexcept>
 

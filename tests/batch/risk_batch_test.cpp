@@ -1,4 +1,4 @@
-#include "risk/risk_batch.h"
+#include "batch/risk_batch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sample_sheet.h"
+#include "batch/sample_sheet.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,12 +6,10 @@
 #include <utility>
 
 #include "base/c_format.h"
-#include "messages.h"
 #include "text/cp932.h"
 #include "text/table_text.h"
 
-using namespace velmora;
-
+namespace velmora {
 namespace {
 
 struct locus_column {
@@ -66,43 +64,7 @@ bool is_sample_id_column(std::string_view name) {
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-std::string sheet_fault_text(const sheet_error& e) {
-  switch (e.fault()) {
-    case sheet_fault::empty:
-      return "the sample sheet is empty: it needs a header line (sample_id, then one column per locus)";
-    case sheet_fault::first_column:
-      return "the first column of the sample sheet's header must be sample_id, not \"" + e.detail() + "\"";
-    case sheet_fault::unknown_column:
-      return "the sample sheet has a column \"" + e.detail() + "\" that is no locus of the data file";
-    case sheet_fault::duplicate_column:
-      return "the sample sheet has the column \"" + e.detail() + "\" twice";
-    case sheet_fault::missing_column:
-      return "the sample sheet has no column for the locus \"" + e.detail() + "\"";
-    case sheet_fault::duplicate_locus:
-      return "the data file has two loci named \"" + e.detail() +
-             "\", so a sheet cannot tell them apart";
-    case sheet_fault::utf16:
-      return "the sample sheet is UTF-16 text (a spreadsheet's \"Unicode text\"): save it as UTF-8 or code "
-             "page 932 text, TAB-separated";
-    case sheet_fault::open_quote:
-      return "the quote (\") opened on line " + e.detail() + " of the sample sheet is never closed";
-  }
-  return "unusable sample sheet";
-}
-
 }  // namespace
-
-sheet_error::sheet_error(sheet_fault fault, std::string file, std::string detail, std::string columns)
-    : command_error(file + ": sample sheet: " + detail),
-      fault_(fault),
-      file_(std::move(file)),
-      detail_(std::move(detail)),
-      columns_(std::move(columns)) {}
-
-std::string sheet_error::describe() const {
-  const std::string text = terminal_text(file()) + ": " + sheet_fault_text(*this);
-  return columns().empty() ? text : text + " (the header's columns: " + columns() + ")";
-}
 
 void batch_sheet_builder::add(batch_row row) {
   if (row.fault == row_fault::none) {
@@ -151,3 +113,5 @@ batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<data_fil
   for (std::size_t i = 1; i < lines.size(); ++i) sheet.add(read_row(lines[i].line, lines[i].fields, loci));
   return sheet.take();
 }
+
+}  // namespace velmora

@@ -9,40 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "command_error.h"
 #include "input/genotype_choices.h"
+#include "records/faults.h"
+
+namespace velmora {
 
 // The first column of the sheet and of the result tables.
 inline constexpr std::string_view sample_id_column = "sample_id";
-
-// What makes a sample sheet unusable as a whole.
-enum class sheet_fault {
-  empty,             // no header line
-  first_column,      // the header does not start with sample_id; detail: the first column
-  unknown_column,    // detail: the column name
-  duplicate_column,  // detail: the column name
-  missing_column,    // detail: the locus name
-  duplicate_locus,   // the data file has two loci of this name; detail: the name
-  utf16,             // saved as UTF-16 ("Unicode text")
-  open_quote,        // a quoted field never closed; detail: its line
-};
-
-class sheet_error : public command_error {
- public:
-  // `columns`: the header's columns, ", "-separated, for the faults of a column.
-  sheet_error(sheet_fault fault, std::string file, std::string detail, std::string columns = {});
-  std::string describe() const override;
-  sheet_fault fault() const { return fault_; }
-  const std::string& file() const { return file_; }      // as the caller named it
-  const std::string& detail() const { return detail_; }  // UTF-8
-  const std::string& columns() const { return columns_; }  // UTF-8
-
- private:
-  sheet_fault fault_;
-  std::string file_;
-  std::string detail_;
-  std::string columns_;
-};
 
 // Why one row of the sheet is not estimated (the rest of the batch goes on).
 enum class row_fault {
@@ -92,5 +65,7 @@ class batch_sheet_builder {
 // is a code 0..3 or a choice text "c:..." that must equal the locus's choice of code c
 // (choice_texts); a code the locus has no choice for (1..3 at a one-allele locus) is a bad row as
 // well. Throws sheet_error naming `file` (the sheet's name, for messages).
-batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<velmora::data_file_locus>& loci,
+batch_sheet parse_batch_sheet(std::string_view bytes, const std::vector<data_file_locus>& loci,
                               const std::string& file = {});
+
+}  // namespace velmora

@@ -9,7 +9,9 @@
 
 #include "cohort/cohort_genotypes.h"
 #include "input/genotype_choices.h"
-#include "sample_sheet.h"
+#include "batch/sample_sheet.h"
+
+namespace velmora {
 
 // A data-file locus that the cohort file names otherwise, found at its place.
 struct locus_found_by_place {
@@ -29,8 +31,7 @@ struct cohort_rows {
 
 // Where to look for each locus besides its name: the locus line's place CHROM:POS, else the name
 // itself when it is CHROM:POS or CHROM:POS:REF:ALT; nullopt-like entries (position 0) for neither.
-std::vector<velmora::site_locator> cohort_site_places(
-    const std::vector<velmora::data_file_locus>& loci);
+std::vector<site_locator> cohort_site_places(const std::vector<data_file_locus>& loci);
 
 // One row per sample in file order (line 0: no sheet line). Each locus is the site of its name
 // whose alleles are the data file's (in either order), else the one site at its place with those
@@ -46,9 +47,10 @@ std::vector<velmora::site_locator> cohort_site_places(
 // one locus, and
 // no_locus_by_name (no locus has a place) or no_locus_by_place when, with `absent_as_unknown`, no
 // locus is found at all (detail: the loci, ", "-separated).
-cohort_rows cohort_batch_sheet(const velmora::cohort_genotypes& cohort,
-                               const std::vector<velmora::data_file_locus>& loci,
+cohort_rows cohort_batch_sheet(const cohort_genotypes& cohort, const std::vector<data_file_locus>& loci,
                                bool absent_as_unknown, const std::string& file, bool haploid_unknown = false);
 
 // The site names to read from the cohort file for `loci` (UTF-8).
-std::vector<std::string> cohort_site_names(const std::vector<velmora::data_file_locus>& loci);
+std::vector<std::string> cohort_site_names(const std::vector<data_file_locus>& loci);
+
+}  // namespace velmora

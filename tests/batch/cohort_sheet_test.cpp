@@ -1,4 +1,4 @@
-#include "cohort_sheet.h"
+#include "batch/cohort_sheet.h"
 
 #include <gtest/gtest.h>
 

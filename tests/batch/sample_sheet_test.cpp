@@ -1,4 +1,4 @@
-#include "sample_sheet.h"
+#include "batch/sample_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch_inputs.h"
-#include "risk/risk_batch.h"
+#include "batch/risk_batch.h"
 #include "sjis_text.h"
 
 using namespace velmora;
@@ -84,10 +84,9 @@ TEST(BatchSheet, HeaderFaultsStopTheSheet) {
       if (!c.detail.empty()) {
         EXPECT_EQ(e.detail(), c.detail) << c.sheet;
       }
-      // A column's fault shows the header as read.
+      // A column's fault carries the header as read.
       if (c.fault == sheet_fault::unknown_column && !c.detail.empty()) {
-        EXPECT_NE(e.describe().find("(the header's columns: sample_id, rs1801279, "), std::string::npos)
-            << e.describe();
+        EXPECT_EQ(e.columns().rfind("sample_id, rs1801279, ", 0), 0u) << e.columns();
       }
     }
   }

@@ -6,7 +6,7 @@
 //   statistic = 2 ln(L / L0) = 2 ln 10 (log10 L - log10 L0),
 // chi-square with (classes - 1) degrees of freedom under the null.
 
-#include "risk/haplotype_scan.h"
+#include "scan/haplotype_scan.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "records/genotype_records.h"
-#include "risk/haplotype_scan.h"
+#include "scan/haplotype_scan.h"
 
 namespace velmora {
 

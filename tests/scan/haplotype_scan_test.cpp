@@ -1,7 +1,7 @@
 // The haplotype scan on simulated cohorts whose answer is known: the one risk haplotype comes
 // first, shuffled phenotypes give nothing, each row is the engine's own estimate for its target,
 // and the threads change nothing; the permutation p-values and the partial targets.
-#include "risk/haplotype_scan.h"
+#include "scan/haplotype_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Japanese text of a scan: the columns of the table line up in bytes, a failed row says so,
 // each target shows its pattern beside its alleles, and the first row's penetrances are worded as
 // in the population text only when its adjusted p is below 0.05.
-#include "risk/scan_text.h"
+#include "scan/scan_text.h"
 
 #include <gtest/gtest.h>
 

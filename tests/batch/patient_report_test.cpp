@@ -1,4 +1,4 @@
-#include "risk/patient_report.h"
+#include "batch/patient_report.h"
 
 #include <gtest/gtest.h>
 
