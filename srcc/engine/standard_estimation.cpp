@@ -98,44 +98,44 @@ struct textbook_lists {
 class textbook_model {
  public:
   explicit textbook_model(const textbook_lists& lists)
-      : lists_(lists), H_(lists.H), K_(lists.K), weight_(lists.widest), live_of_(lists.H, not_live) {}
+      : lists_(lists), weight_(lists.widest), live_of_(lists.H, not_live) {}
 
-  int classes() const { return K_; }
-  std::size_t live_size() const { return live_.size() + static_cast<std::size_t>(K_); }
+  int classes() const { return lists_.K; }
+  std::size_t live_size() const { return live_.size() + static_cast<std::size_t>(lists_.K); }
   const stop_request* stop() const { return lists_.stop; }
 
   // Makes the haplotypes above 0 in the whole vector `theta` the live ones; returns the live vector.
   std::vector<double> enter(std::span<const double> theta) {
     // From the live lists when every haplotype above 0 is live already (a profile trial started from
     // the last fit), else from the whole ones.
-    bool within = !whole_ || live_.size() == H_;
-    for (std::size_t h = 0; h < H_ && within; ++h) within = !(theta[h] > 0.0) || live_of_[h] != not_live;
-    std::vector<std::uint32_t> next(within ? live_.size() : H_, not_live);
+    bool within = !whole_ || live_.size() == lists_.H;
+    for (std::size_t h = 0; h < lists_.H && within; ++h) within = !(theta[h] > 0.0) || live_of_[h] != not_live;
+    std::vector<std::uint32_t> next(within ? live_.size() : lists_.H, not_live);
     std::vector<std::uint32_t> live;
-    for (std::size_t h = 0; h < H_; ++h)
+    for (std::size_t h = 0; h < lists_.H; ++h)
       if (theta[h] > 0.0) {
         next[within ? live_of_[h] : h] = static_cast<std::uint32_t>(live.size());
         live.push_back(static_cast<std::uint32_t>(h));
       }
-    if (live.size() == H_ || !within) {
+    if (live.size() == lists_.H || !within) {
       live_packs_.clear();
       live_pairs_.clear();
       whole_ = true;
     }
-    if (live.size() != H_) keep_live(next);
+    if (live.size() != lists_.H) keep_live(next);
     set_live(std::move(live));
     std::vector<double> compact;
     for (const std::uint32_t h : live_) compact.push_back(theta[h]);
-    compact.insert(compact.end(), theta.begin() + static_cast<std::ptrdiff_t>(H_), theta.end());
+    compact.insert(compact.end(), theta.begin() + static_cast<std::ptrdiff_t>(lists_.H), theta.end());
     return compact;
   }
 
   // The whole vector of the live vector `theta`.
   std::vector<double> leave(std::span<const double> theta) const {
-    std::vector<double> whole(H_ + static_cast<std::size_t>(K_), 0.0);
+    std::vector<double> whole(lists_.H + static_cast<std::size_t>(lists_.K), 0.0);
     for (std::size_t k = 0; k < live_.size(); ++k) whole[live_[k]] = theta[k];
     std::copy(theta.begin() + static_cast<std::ptrdiff_t>(live_.size()), theta.end(),
-              whole.begin() + static_cast<std::ptrdiff_t>(H_));
+              whole.begin() + static_cast<std::ptrdiff_t>(lists_.H));
     return whole;
   }
 
@@ -174,8 +174,8 @@ class textbook_model {
   // whether any came back.
   bool revive(std::vector<double>& theta) {
     std::vector<double> whole = leave(theta);
-    const std::array<std::array<double, 3>, 3> w = class_weights(whole, H_);
-    std::vector<double> derivative(H_, 0.0);
+    const std::array<std::array<double, 3>, 3> w = class_weights(whole, lists_.H);
+    std::vector<double> derivative(lists_.H, 0.0);
     for (const flat_pack& pack : lists_.packs) {
       double s = 0.0;
       for (std::size_t d = pack.begin; d < pack.end; ++d) s += pair_weight(lists_.pairs[d], whole, w[pack.row]);
@@ -189,15 +189,15 @@ class textbook_model {
       }
     }
     bool any = false;
-    for (std::size_t h = 0; h < H_; ++h)
+    for (std::size_t h = 0; h < lists_.H; ++h)
       if (whole[h] == 0.0 && derivative[h] > lists_.copies * (1.0 + revive_margin)) {
         whole[h] = revived_frequency;
         any = true;
       }
     if (!any) return false;
     double sum = 0.0;
-    for (std::size_t h = 0; h < H_; ++h) sum += whole[h];
-    for (std::size_t h = 0; h < H_; ++h) whole[h] /= sum;
+    for (std::size_t h = 0; h < lists_.H; ++h) sum += whole[h];
+    for (std::size_t h = 0; h < lists_.H; ++h) whole[h] /= sum;
     theta = enter(whole);
     return true;
   }
@@ -238,7 +238,7 @@ class textbook_model {
     for (std::size_t h = 0; h < H; ++h) copies += out[h];
     if (copies > 0.0)
       for (std::size_t h = 0; h < H; ++h) out[h] /= copies;
-    for (int c = 0; c < K_; ++c) {
+    for (int c = 0; c < lists_.K; ++c) {
       const auto k = static_cast<std::size_t>(c);
       const double affected = subjects[affected_row][k];
       const double n = phenotyped_[k] = affected + subjects[unaffected_row][k];
@@ -258,7 +258,7 @@ class textbook_model {
   // its complement for an unaffected one, 1 otherwise; the penetrances follow H frequencies.
   std::array<std::array<double, 3>, 3> class_weights(std::span<const double> theta, std::size_t H) const {
     std::array<std::array<double, 3>, 3> w{};
-    for (std::size_t c = 0; c < static_cast<std::size_t>(K_); ++c) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(lists_.K); ++c) {
       w[affected_row][c] = theta[H + c];
       w[unaffected_row][c] = 1.0 - theta[H + c];
       w[other_row][c] = 1.0;
@@ -327,8 +327,6 @@ class textbook_model {
   const std::vector<flat_pair>& pairs() const { return whole_ ? lists_.pairs : live_pairs_; }
 
   const textbook_lists& lists_;
-  std::size_t H_;
-  int K_;
   std::vector<double> weight_;  // of one pack's pairs
   // The live haplotypes (whole indices, rising) and each haplotype's live index or not_live.
   std::vector<std::uint32_t> live_, live_of_;
